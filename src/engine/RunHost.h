@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// Everything the engine tells the user or asks of them goes through this interface. The GUI host
+// drives the progress dialog and the main window; the command-line host prints and answers by
+// itself; test hosts script the answers and record every call.
+class RunHost {
+public:
+    enum class Answer { Ok, Yes, No, Cancel, NoToAll };
+    enum class ProgressClip { FindFolder = 1, FindFile = 2, CopyFiles = 4 };
+
+    virtual ~RunHost() = default;
+
+    // The progress window: shown (log and detail cleared, cancel flag cleared), updated, hidden.
+    virtual void ShowProgress(const QString& caption, int clip) = 0;
+    // Does nothing before the first ShowProgress; shows a hidden window again (clearing the flag).
+    // An empty line or detail leaves the log or the detail as they are.
+    virtual void UpdateProgress(int position, const QString& line, const QString& detail) = 0;
+    virtual void HideProgress() = 0;
+    // Set by the cancel button; cleared by every showing of the progress window.
+    virtual bool CancelRequested() const = 0;
+    virtual void ClearCancelRequested() = 0;
+    // Lets the user interface handle pending events (the poll point). Hosts throttle it.
+    virtual void ProcessEvents() = 0;
+
+    // The main window's status text (second status panel) and progress bar, when there is one.
+    virtual void SetStatusText(const QString& text) = 0;
+    virtual void SetProgressBar(int position) = 0;
+    virtual void SetBusyCursor(bool busy) = 0;
+
+    // Questions and messages. Text line breaks are "\r\n".
+    virtual void ShowMessage(const QString& text) = 0;
+    virtual Answer AskYesNo(const QString& text) = 0;
+    virtual Answer AskYesCancel(const QString& text) = 0;
+    virtual Answer AskYesCancelNoToAll(const QString& text) = 0;
+};
