@@ -17,17 +17,27 @@ const QString kNameKey = QStringLiteral("NAME_");
 const QString kIdKey = QStringLiteral("ID_");
 const QString kUndefined = QStringLiteral("未定義");
 
+// Only ASCII blanks are trimmed around names and values: a full-width space is part of a Japanese name.
+QStringView blankTrimmed(QStringView t) {
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (!t.isEmpty() && blank(t.front()))
+        t = t.mid(1);
+    while (!t.isEmpty() && blank(t.back()))
+        t.chop(1);
+    return t;
+}
+
 bool sameName(QStringView a, QStringView b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // The section name of a header line; false when the line is not a header.
 bool headerName(QStringView line, QStringView& name) {
-    const QStringView t = line.trimmed();
+    const QStringView t = blankTrimmed(line);
     if (!t.startsWith(u'['))
         return false;
     const qsizetype close = t.indexOf(u']', 1);
-    name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+    name = blankTrimmed(close < 0 ? t.mid(1) : t.mid(1, close - 1));
     return true;
 }
 
@@ -35,8 +45,8 @@ bool keyLine(QStringView line, QStringView& key, QStringView& value) {
     const qsizetype eq = line.indexOf(u'=');
     if (eq < 0)
         return false;
-    key = line.left(eq).trimmed();
-    value = line.mid(eq + 1).trimmed();
+    key = blankTrimmed(line.left(eq));
+    value = blankTrimmed(line.mid(eq + 1));
     return !key.isEmpty();
 }
 
@@ -67,7 +77,7 @@ QString oneLine(const QString& value) {
 }
 
 int parseInt(QStringView text) {
-    const QStringView t = text.trimmed();
+    const QStringView t = blankTrimmed(text);
     bool ok = false;
     if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
         const uint u = t.mid(2).toUInt(&ok, 16);
@@ -171,7 +181,7 @@ public:
         }
         // After the section's last non-blank line, so blank lines before the next section stay there.
         qsizetype insertAt = s->lines.size();
-        while (insertAt > 0 && s->lines[insertAt - 1].trimmed().isEmpty())
+        while (insertAt > 0 && blankTrimmed(s->lines[insertAt - 1]).isEmpty())
             --insertAt;
         s->lines.insert(insertAt, key + u'=' + oneLine(value));
     }
