@@ -21,6 +21,9 @@ public:
     // Set by the cancel button; cleared by every showing of the progress window.
     virtual bool CancelRequested() const = 0;
     virtual void ClearCancelRequested() = 0;
+    // True once a progress window has been shown in this program (HideProgress then restores the
+    // cursor); callers restore the cursor themselves while none exists.
+    virtual bool ProgressWindowExists() const = 0;
     // Lets the user interface handle pending events (the poll point). Hosts throttle it.
     virtual void ProcessEvents() = 0;
 

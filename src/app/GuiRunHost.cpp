@@ -1,0 +1,154 @@
+#include "app/GuiRunHost.h"
+
+#include "engine/BusyCursor.h"
+#include "engine/ProcessDlg.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+
+namespace {
+
+// Pending events are handled at most this often; polls in between cost one clock read.
+constexpr int kEventIntervalMs = 30;
+constexpr int kStatusPaintIntervalMs = 33;
+
+RunHost::Answer toAnswer(QMessageBox::StandardButton button) {
+    switch (button) {
+    case QMessageBox::Yes:
+        return RunHost::Answer::Yes;
+    case QMessageBox::No:
+        return RunHost::Answer::No;
+    case QMessageBox::NoToAll:
+        return RunHost::Answer::NoToAll;
+    case QMessageBox::Ok:
+        return RunHost::Answer::Ok;
+    default:
+        return RunHost::Answer::Cancel;
+    }
+}
+
+// Centred on the screen, titled with the application's title, Japanese buttons from Qt's translations.
+QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton defaultButton) {
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(),
+                    QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), buttons);
+    box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
+GuiRunHost::GuiRunHost(QWidget* owner) : m_owner(owner) {}
+
+void GuiRunHost::setStatusTargets(QLabel* statusPanel, QProgressBar* progressBar) {
+    m_statusPanel = statusPanel;
+    m_progressBar = progressBar;
+}
+
+void GuiRunHost::ShowProgress(const QString& caption, int clip) {
+    TProcessDlg::ShowProgress(caption, clip);
+}
+
+void GuiRunHost::UpdateProgress(int position, const QString& line, const QString& detail) {
+    TProcessDlg::UpdateProgress(position, line, detail);
+}
+
+void GuiRunHost::HideProgress() {
+    TProcessDlg::HideProgress();
+}
+
+bool GuiRunHost::CancelRequested() const {
+    return TProcessDlg::CancelRequested();
+}
+
+bool GuiRunHost::ProgressWindowExists() const {
+    return TProcessDlg::Instance() != nullptr;
+}
+
+void GuiRunHost::ClearCancelRequested() {
+    TProcessDlg::ClearCancelRequested();
+}
+
+void GuiRunHost::ProcessEvents() {
+    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kEventIntervalMs)
+        return;
+    if (TProcessDlg* dialog = TProcessDlg::Instance())
+        dialog->flush();
+    QCoreApplication::processEvents();
+    m_sinceEvents.start();
+}
+
+void GuiRunHost::SetStatusText(const QString& text) {
+    if (!m_statusPanel)
+        return;
+    if (m_statusPanel->text() != text)
+        m_statusPanel->setText(text);
+    if (!m_sinceStatusPaint.isValid() || m_sinceStatusPaint.elapsed() >= kStatusPaintIntervalMs) {
+        m_statusPanel->repaint();
+        m_sinceStatusPaint.start();
+    }
+}
+
+void GuiRunHost::SetProgressBar(int position) {
+    if (!m_progressBar)
+        return;
+    const int value = qBound(m_progressBar->minimum(), position, m_progressBar->maximum());
+    if (m_progressBar->value() != value)
+        m_progressBar->setValue(value);
+}
+
+void GuiRunHost::SetBusyCursor(bool busy) {
+    if (busy)
+        ShowBusyCursor();
+    else
+        RestoreArrowCursor();
+}
+
+// A question is answered with the normal arrow; the hourglass returns afterwards.
+void GuiRunHost::beforeQuestion() {
+    TProcessDlg::FlushProgress();
+}
+
+void GuiRunHost::afterQuestion(bool wasBusy) {
+    if (wasBusy)
+        ShowBusyCursor();
+}
+
+void GuiRunHost::ShowMessage(const QString& text) {
+    const bool wasBusy = IsBusyCursorShown();
+    beforeQuestion();
+    RestoreArrowCursor();
+    ask(QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
+    afterQuestion(wasBusy);
+}
+
+RunHost::Answer GuiRunHost::AskYesNo(const QString& text) {
+    const bool wasBusy = IsBusyCursorShown();
+    beforeQuestion();
+    RestoreArrowCursor();
+    const auto answer = ask(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    afterQuestion(wasBusy);
+    return toAnswer(answer);
+}
+
+RunHost::Answer GuiRunHost::AskYesCancel(const QString& text) {
+    const bool wasBusy = IsBusyCursorShown();
+    beforeQuestion();
+    RestoreArrowCursor();
+    const auto answer = ask(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes);
+    afterQuestion(wasBusy);
+    return toAnswer(answer);
+}
+
+RunHost::Answer GuiRunHost::AskYesCancelNoToAll(const QString& text) {
+    const bool wasBusy = IsBusyCursorShown();
+    beforeQuestion();
+    RestoreArrowCursor();
+    const auto answer = ask(QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::Cancel | QMessageBox::NoToAll,
+                            QMessageBox::Yes);
+    afterQuestion(wasBusy);
+    return toAnswer(answer);
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+// The family every window uses: Meiryo where installed, else Noto Sans CJK JP.
+QString UiFontFamily();
+// A font of that family with the given pixel height (the designed heights are pixel heights).
+QFont UiFont(int pixelHeight);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// An INI file on disk with private-profile semantics: section and key names compared without regard
+// to case, first occurrence wins, new keys appended at the end of their section, new sections at the end
+// of the file. Nothing is cached: every read loads the file, every write replaces it atomically.
+// Files are UTF-8 without byte-order mark; CR LF is accepted on reading, lines are written with LF.
+class IniFile {
+public:
+    // Longest text a string read returns; longer stored values come back cut to this length.
+    static constexpr int kMaxStringLength = 2047;
+
+    explicit IniFile(QString path);
+
+    const QString& path() const { return m_path; }
+
+    // When set, a file this object creates is readable and writable by its owner only (credentials).
+    // An existing file keeps its own permissions either way.
+    void setOwnerOnly(bool ownerOnly) { m_ownerOnly = ownerOnly; }
+    bool ownerOnly() const { return m_ownerOnly; }
+
+    QString readString(const QString& section, const QString& key, const QString& def = {}) const;
+    // Decimal, or hexadecimal with a leading "0x"; def when the key is missing, 0 when it is not a number.
+    int readInt(const QString& section, const QString& key, int def = 0) const;
+    bool hasKey(const QString& section, const QString& key) const;
+    bool hasSection(const QString& section) const;
+    QStringList sectionNames() const;
+    QStringList keyNames(const QString& section) const;
+
+    // Writes throw AppError("<file> に書き込めません") when the file cannot be replaced.
+    void writeString(const QString& section, const QString& key, const QString& value);
+    void writeInt(const QString& section, const QString& key, int value);
+    void eraseKey(const QString& section, const QString& key);
+    void eraseSection(const QString& section);
+
+    // Name list: MAX = count, entries under NAME_01, NAME_02 ... A limit of 0 or less means no limit.
+    QStringList readNameList(const QString& section, int limit) const;
+    void writeNameList(const QString& section, int limit, const QStringList& list);
+    // Pair list: MAX, ID_nn and NAME_nn. Positions with an empty ID are skipped on reading.
+    void readIdNameList(const QString& section, int limit, QStringList& ids, QStringList& names) const;
+    void writeIdNameList(const QString& section, int limit, const QStringList& ids, const QStringList& names);
+
+    // The number part of a list key: 1 -> "01", 9 -> "09", 100 -> "100".
+    static QString listKeyNumber(int position);
+
+private:
+    QStringList loadLines() const;
+    void saveLines(const QStringList& lines) const;
+
+    QString m_path;
+    bool m_ownerOnly = false;
+};

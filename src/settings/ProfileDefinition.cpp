@@ -1,0 +1,211 @@
+#include "settings/ProfileDefinition.h"
+
+#include "settings/SettingsFile.h"
+
+#include <array>
+
+QStringList ProfileNames;
+QStringList ProfileDefinitions;
+QStringList GroupNames;
+
+namespace {
+
+enum Marker { FromDir, ToDir, Bucket, BtDir, Ext, Group, MarkerCount };
+
+const std::array<QString, MarkerCount> kMarkers = {
+    QStringLiteral("FROM_DIR="), QStringLiteral(">TO_DIR="), QStringLiteral(">BUCKET="),
+    QStringLiteral(">BT_DIR="),  QStringLiteral(">EXT="),    QStringLiteral(">GROUP="),
+};
+
+const QString kProfileTable = QStringLiteral("File_Action");
+const QString kGroupList = QStringLiteral("J_Group_NameList");
+const QString kOutDirSuffix = QStringLiteral("_OUTDIR");
+const QString kFilesDirSuffix = QStringLiteral("_FILESDIR");
+
+struct DefinitionValues {
+    std::array<QString, MarkerCount> value;
+    bool anyMarker = false;
+};
+
+// Each value runs from its marker to the marker found next in the string walking back from the end,
+// so a marker out of order leaves the part before it empty.
+DefinitionValues splitDefinition(const QString& d) {
+    DefinitionValues result;
+    std::array<qsizetype, MarkerCount> pos;
+    for (int m = 0; m < MarkerCount; ++m) {
+        pos[m] = d.indexOf(kMarkers[m], 0, Qt::CaseSensitive);
+        if (pos[m] >= 0)
+            result.anyMarker = true;
+    }
+    qsizetype end = -1;
+    for (int m = MarkerCount - 1; m >= 0; --m) {
+        if (pos[m] < 0)
+            continue;
+        const qsizetype start = pos[m] + kMarkers[m].size();
+        if (end < 0)
+            result.value[m] = d.mid(start);
+        else if (end > start)
+            result.value[m] = d.mid(start, end - start);
+        end = pos[m];
+    }
+    return result;
+}
+
+bool needsQuotes(const QString& entry) {
+    for (const QChar c : entry) {
+        if (c <= u' ' || c == u',' || c == u'"')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int IndexOfName(const QStringList& names, const QString& name) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int IndexOfProfile(const QString& name) {
+    return IndexOfName(ProfileNames, name);
+}
+
+void LoadProfileTable() {
+    ReadIdNameList(kProfileTable, 200, ProfileDefinitions, ProfileNames);
+    ReadNameList(kGroupList, 0, GroupNames);
+}
+
+bool ParseProfileDefinition(const QString& name, const QStringList& names, const QStringList& definitions,
+                            TDirBuckupInfo& info, QStringList* exclusions) {
+    if (exclusions)
+        exclusions->clear();
+    info = TDirBuckupInfo{};
+    const int i = IndexOfName(names, name);
+    if (i < 0 || i >= definitions.size())
+        return false;
+    const DefinitionValues v = splitDefinition(definitions.at(i));
+    if (!v.anyMarker)
+        return false;
+    info.ActionName = name;
+    info.FromDir = v.value[FromDir];
+    info.ToDir = v.value[ToDir];
+    info.BucketName = v.value[Bucket];
+    info.BucketDir = v.value[BtDir];
+    info.JOGAI_EXT = v.value[Ext];
+    info.GROUP_NAME = v.value[Group];
+    info.Storage = info.BucketName.isEmpty() ? 0 : 1;
+    if (exclusions) {
+        ReadNameList(name + kOutDirSuffix, 100, *exclusions);
+        info.JOGAI_DIR = CommaText(*exclusions);
+    }
+    return true;
+}
+
+QString ComposeProfileDefinition(ProfileKind kind, ProfileMode mode, const QString& source,
+                                 const QString& targetOrBucket, const QString& folder, const QString& keywords,
+                                 const QString& group, const QStringList& groupList) {
+    const bool fileList = mode == ProfileMode::FileList;
+    QString d = kMarkers[FromDir] + (fileList ? kFromFileMarker : source);
+    if (kind == ProfileKind::OnPremises) {
+        d += kMarkers[ToDir] + targetOrBucket;
+        if (!fileList && !keywords.isEmpty())
+            d += kMarkers[Ext] + keywords;
+        if (!group.isEmpty() && IndexOfName(groupList, group) >= 0)
+            d += kMarkers[Group] + group;
+    } else {
+        d += kMarkers[Bucket] + targetOrBucket;
+        if (folder.size() >= 2)
+            d += kMarkers[BtDir] + folder;
+        if (!fileList && !keywords.isEmpty())
+            d += kMarkers[Ext] + keywords;
+    }
+    return d;
+}
+
+bool ListBucketFolders(const QString& bucket, const QStringList& definitions, QStringList& folders) {
+    folders.clear();
+    for (const QString& d : definitions) {
+        const DefinitionValues v = splitDefinition(d);
+        if (v.value[Bucket] == bucket && !v.value[BtDir].isEmpty())
+            folders << v.value[BtDir];
+    }
+    return !folders.isEmpty();
+}
+
+void StoreProfile(int index, const QString& name, const QString& definition, ProfileMode mode,
+                  const QStringList& directoriesOrFiles) {
+    if (index >= 0 && index < ProfileNames.size() && index < ProfileDefinitions.size()) {
+        ProfileDefinitions[index] = definition;
+        ProfileNames[index] = name;
+    } else {
+        ProfileDefinitions << definition;
+        ProfileNames << name;
+    }
+    WriteIdNameList(kProfileTable, 200, ProfileDefinitions, ProfileNames);
+    const QString section = name + (mode == ProfileMode::Directory ? kOutDirSuffix : kFilesDirSuffix);
+    WriteNameList(section, 200, directoriesOrFiles);
+}
+
+bool IsStorableProfileName(const QString& name) {
+    if (name.isEmpty() || name.contains(u'=') || name.contains(u'[') || name.contains(u']'))
+        return false;
+    return !name.front().isSpace() && !name.back().isSpace();
+}
+
+bool ContainsDefinitionMarker(const QString& text) {
+    for (const QString& marker : kMarkers) {
+        if (text.contains(marker, Qt::CaseSensitive))
+            return true;
+    }
+    return false;
+}
+
+QString CommaText(const QStringList& list) {
+    QStringList parts;
+    parts.reserve(list.size());
+    for (const QString& entry : list) {
+        if (needsQuotes(entry)) {
+            QString quoted = entry;
+            quoted.replace(u'"', QStringLiteral("\"\""));
+            parts << (u'"' + quoted + u'"');
+        } else {
+            parts << entry;
+        }
+    }
+    return parts.join(u',');
+}
+
+QStringList SplitCommaText(const QString& text) {
+    QStringList list;
+    if (text.isEmpty())
+        return list;
+    QString current;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < text.size() && text.at(i + 1) == u'"') {
+                    current += u'"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                current += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            list << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    list << current;
+    return list;
+}

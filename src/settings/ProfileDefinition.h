@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+inline const QString kFromFileMarker = QStringLiteral("FROM_FILE");
+
+// One parsed backup profile.
+struct TDirBuckupInfo {
+    QString ActionName;
+    QString FromDir; // source directory, or kFromFileMarker for a file-list profile
+    QString ToDir;
+    QString BucketName;
+    QString BucketDir;
+    QString JOGAI_EXT;
+    QString JOGAI_DIR; // excluded directories as comma text, filled only when asked for
+    QString GROUP_NAME;
+    quint32 Storage = 0; // 0 on-premises, 1 cloud
+    qint32 Back_mode = 0;
+    QString BIKOU;
+    QString KOUSIN_NITIJI;
+};
+
+enum class ProfileKind : quint32 { OnPremises = 0, Cloud = 1 };
+enum class ProfileMode { Directory, FileList };
+
+// The profile table (parallel lists, display order) and the groups, for the whole run.
+extern QStringList ProfileNames;
+extern QStringList ProfileDefinitions;
+extern QStringList GroupNames;
+
+// Loads ProfileDefinitions/ProfileNames from File_Action and GroupNames from J_Group_NameList.
+void LoadProfileTable();
+// Position of name in ProfileNames, letter case ignored, first match; -1 when absent.
+int IndexOfProfile(const QString& name);
+int IndexOfName(const QStringList& names, const QString& name);
+
+bool ParseProfileDefinition(const QString& name, const QStringList& names, const QStringList& definitions,
+                            TDirBuckupInfo& info, QStringList* exclusions = nullptr);
+
+// source is ignored for a file list (FROM_FILE is written); targetOrBucket is the target directory of an
+// on-premises profile or the bucket of a cloud profile.
+QString ComposeProfileDefinition(ProfileKind kind, ProfileMode mode, const QString& source,
+                                 const QString& targetOrBucket, const QString& folder, const QString& keywords,
+                                 const QString& group, const QStringList& groupList);
+
+bool ListBucketFolders(const QString& bucket, const QStringList& definitions, QStringList& folders);
+
+// Appends (index < 0) or replaces the profile at index in ProfileNames/ProfileDefinitions, writes the
+// table, then the excluded directories (directory mode, name_OUTDIR) or the files (name_FILESDIR).
+void StoreProfile(int index, const QString& name, const QString& definition, ProfileMode mode,
+                  const QStringList& directoriesOrFiles);
+
+// Names that read back under the same section and key: no "=", "[" or "]", no leading or trailing blank.
+bool IsStorableProfileName(const QString& name);
+// True when text holds one of the definition markers and so would not read back from a definition.
+bool ContainsDefinitionMarker(const QString& text);
+
+// Comma text: entries joined by ","; an entry with a blank or control character, "," or '"' is quoted
+// with inner quotes doubled.
+QString CommaText(const QStringList& list);
+QStringList SplitCommaText(const QString& text);

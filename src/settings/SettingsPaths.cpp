@@ -1,0 +1,41 @@
+#include "settings/SettingsPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+QString ExeBaseName;
+QString SettingsFolder;
+QString SettingsFile;
+QString DicFolder;
+QString TempFolder;
+
+QString RoamingConfigFolder() {
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // Relative values are invalid for XDG and are ignored.
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return QDir::cleanPath(xdg);
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
+bool ResolveSettingsPaths() {
+    const QString exe =
+        QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QCoreApplication::applicationName();
+    ExeBaseName = QFileInfo(exe).completeBaseName();
+    if (ExeBaseName.isEmpty())
+        ExeBaseName = QStringLiteral("hozamo");
+    SettingsFolder = RoamingConfigFolder() + QStringLiteral("/Mirudo/") + ExeBaseName;
+    const bool created = QDir().mkpath(SettingsFolder);
+    SettingsFile = SettingsFolder + u'/' + ExeBaseName + QStringLiteral(".ini");
+    DicFolder = SettingsFolder + QStringLiteral("/DIC");
+    QDir().mkpath(DicFolder);
+    TempFolder = SettingsFolder + QStringLiteral("/TEMP");
+    QDir().mkpath(TempFolder);
+    return created;
+}
+
+QString SettingsFolderErrorText() {
+    return QStringLiteral("INIフォルダー") + QDir::toNativeSeparators(SettingsFolder) + QStringLiteral(">") +
+           QStringLiteral("\r\n") + QStringLiteral("の作成に失敗しました(x.x)") + QStringLiteral("\r\n") +
+           QStringLiteral("プログラムを中止します");
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Resolved by ResolveSettingsPaths(); empty before.
+extern QString ExeBaseName;
+extern QString SettingsFolder; // ($XDG_CONFIG_HOME or ~/.config)/Mirudo/<ExeBaseName>
+extern QString SettingsFile;   // SettingsFolder/<ExeBaseName>.ini
+extern QString DicFolder;      // SettingsFolder/DIC
+extern QString TempFolder;     // SettingsFolder/TEMP
+
+// Resolves the paths and creates the folders. False when the settings folder cannot be created; the
+// caller then shows SettingsFolderErrorText() and ends the program.
+bool ResolveSettingsPaths();
+QString SettingsFolderErrorText();
+
+// The roaming configuration folder: $XDG_CONFIG_HOME when set to an absolute path, else ~/.config.
+QString RoamingConfigFolder();

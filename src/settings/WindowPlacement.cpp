@@ -1,0 +1,61 @@
+#include "settings/WindowPlacement.h"
+
+#include "settings/SettingsFile.h"
+
+#include <QStringList>
+
+PlacementRect DefaultPlacementRect;
+
+namespace {
+const QString kPositionSection = QStringLiteral("LAST_Position");
+}
+
+void InitDefaultPlacementRect(int screenWidth, int screenHeight) {
+    DefaultPlacementRect = PlacementRect{5, 0, screenWidth - 20, screenHeight - 60};
+}
+
+PlacementRect HalfPlacementRect() {
+    PlacementRect half = DefaultPlacementRect;
+    half.right = DefaultPlacementRect.right / 2;
+    half.bottom = DefaultPlacementRect.bottom / 2;
+    return half;
+}
+
+std::optional<WindowGeometry> ParseWindowPosition(const QString& value) {
+    const QStringList parts = value.split(u',');
+    if (parts.size() < 4)
+        return std::nullopt;
+    const WindowGeometry g{DigitsToInt(parts[0]), DigitsToInt(parts[1]), DigitsToInt(parts[2]), DigitsToInt(parts[3])};
+    if (g.left < 0 || g.top < 0 || g.width < 0 || g.height < 0)
+        return std::nullopt;
+    return g;
+}
+
+QString FormatWindowPosition(const WindowGeometry& g) {
+    return QStringLiteral("%1,%2,%3,%4").arg(g.left).arg(g.top).arg(g.width).arg(g.height);
+}
+
+WindowGeometry PlaceWindow(const QString& savedValue, const WindowGeometry& current, const PlacementRect& rect) {
+    const QStringList parts = savedValue.split(u',');
+    if (parts.size() >= 4) {
+        // Four parts but a negative or unreadable number: the window stays as it is.
+        return ParseWindowPosition(savedValue).value_or(current);
+    }
+    WindowGeometry placed = current;
+    placed.top = rect.top;
+    if (placed.width > rect.right - rect.left) {
+        placed.left = rect.left;
+        placed.width = rect.right - rect.left;
+    }
+    if (placed.height > rect.bottom - rect.top)
+        placed.height = rect.bottom - rect.top;
+    return placed;
+}
+
+QString ReadSavedWindowPosition(const QString& componentName) {
+    return ReadIniString(kPositionSection, componentName);
+}
+
+void WriteSavedWindowPosition(const QString& componentName, const WindowGeometry& geometry) {
+    WriteIniString(kPositionSection, componentName, FormatWindowPosition(geometry));
+}

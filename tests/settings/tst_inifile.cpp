@@ -1,0 +1,190 @@
+#include "settings/AppError.h"
+#include "settings/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+// IniFile on real files: lookup rules, layout of writes, atomic replace and permissions.
+class TestIniFile : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+
+    QByteArray fileBytes() const {
+        QFile f(m_path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void setFileBytes(const QByteArray& bytes) {
+        QFile f(m_path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    static mode_t modeOf(const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+    }
+
+    static mode_t currentUmask() {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }
+
+private slots:
+    void init() {
+        m_path = m_dir.filePath(QStringLiteral("t.ini"));
+        QFile::remove(m_path);
+    }
+
+    void newKeysAndSectionsAppend() {
+        IniFile ini(m_path);
+        ini.writeString("A", "k1", "v1");
+        ini.writeString("B", "k1", "b1");
+        ini.writeString("a", "K2", "v2");
+        ini.writeString("A", "K1", "v1b");
+        QCOMPARE(fileBytes(), QByteArray("[A]\nk1=v1b\nK2=v2\n[B]\nk1=b1\n"));
+        QCOMPARE(ini.readString("a", "k2"), QString("v2"));
+        QCOMPARE(ini.readString("A", "missing", "def"), QString("def"));
+        QCOMPARE(ini.readString("nosection", "k1", "def"), QString("def"));
+        QCOMPARE(ini.sectionNames(), QStringList({"A", "B"}));
+        QCOMPARE(ini.keyNames("a"), QStringList({"k1", "K2"}));
+    }
+
+    void missingFileReadsDefaults() {
+        IniFile ini(m_dir.filePath("absent.ini"));
+        QCOMPARE(ini.readString("S", "k", "d"), QString("d"));
+        QCOMPARE(ini.readInt("S", "k", -1), -1);
+        QVERIFY(!ini.hasKey("S", "k"));
+        ini.eraseSection("S");
+        QVERIFY(!QFile::exists(ini.path()));
+    }
+
+    // A file edited by hand: byte-order mark, CR LF, other letter case, blanks around "=", comments,
+    // and a duplicate section whose keys stay hidden behind the first.
+    void handEditedFile() {
+        setFileBytes("\xEF\xBB\xBF; comment\r\n[File_Action]\r\n max = 2 \r\nname_01=日本語 プロファイル\r\n\r\n"
+                     "[Other]\r\nk=1\r\n[FILE_ACTION]\r\nNAME_02=hidden\r\n");
+        IniFile ini(m_path);
+        QCOMPARE(ini.readInt("FILE_ACTION", "MAX"), 2);
+        QCOMPARE(ini.readString("file_action", "NAME_01"), QString("日本語 プロファイル"));
+        QCOMPARE(ini.readString("File_Action", "NAME_02", "none"), QString("none"));
+        QCOMPARE(ini.readNameList("File_Action", 0), QStringList({"日本語 プロファイル", "未定義"}));
+
+        ini.writeString("File_Action", "NAME_02", "two");
+        QCOMPARE(fileBytes(),
+                 QByteArray("; comment\n[File_Action]\n max = 2 \nname_01=日本語 プロファイル\nNAME_02=two\n\n"
+                            "[Other]\nk=1\n[FILE_ACTION]\nNAME_02=hidden\n"));
+        QCOMPARE(ini.readString("File_Action", "NAME_02"), QString("two"));
+
+        // Erasing takes every section of the name, so the hidden duplicate cannot surface.
+        ini.eraseSection("file_action");
+        QCOMPARE(fileBytes(), QByteArray("; comment\n[Other]\nk=1\n"));
+    }
+
+    void readInt_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("decimal") << QByteArray("k=42") << 42;
+        QTest::newRow("negative") << QByteArray("k=-5") << -5;
+        QTest::newRow("blanks") << QByteArray("k=  7 ") << 7;
+        QTest::newRow("hex") << QByteArray("k=0x1F") << 31;
+        QTest::newRow("hex upper") << QByteArray("k=0XfF") << 255;
+        QTest::newRow("hex all bits") << QByteArray("k=0xFFFFFFFF") << -1;
+        QTest::newRow("text") << QByteArray("k=abc") << 0;
+        QTest::newRow("trailing text") << QByteArray("k=12abc") << 0;
+        QTest::newRow("empty") << QByteArray("k=") << 0;
+        QTest::newRow("missing") << QByteArray("other=1") << 99;
+    }
+    void readInt() {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, expected);
+        setFileBytes("[S]\n" + stored + "\n");
+        QCOMPARE(IniFile(m_path).readInt("S", "k", 99), expected);
+    }
+
+    void newKeyGoesBeforeBlankLinesOfItsSection() {
+        setFileBytes("[A]\nk=1\n\n[B]\nk=2\n");
+        IniFile ini(m_path);
+        ini.writeInt("A", "n", 3);
+        QCOMPARE(fileBytes(), QByteArray("[A]\nk=1\nn=3\n\n[B]\nk=2\n"));
+        ini.eraseKey("a", "K");
+        QCOMPARE(fileBytes(), QByteArray("[A]\nn=3\n\n[B]\nk=2\n"));
+    }
+
+    void longValuesAreCutOnRead() {
+        IniFile ini(m_path);
+        QString value;
+        for (int i = 0; i < 3000; ++i)
+            value += QChar(u'あ' + i % 50);
+        ini.writeString("S", "k", value);
+        QCOMPARE(ini.readString("S", "k"), value.left(2047));
+        QVERIFY(fileBytes().contains(value.toUtf8()));
+    }
+
+    void lineBreaksInValuesStayOnOneLine() {
+        IniFile ini(m_path);
+        ini.writeString("S", "k", "a\r\nb\nc");
+        ini.writeString("S", "next", "x");
+        QCOMPARE(ini.readString("S", "k"), QString("a  b c"));
+        QCOMPARE(ini.readString("S", "next"), QString("x"));
+    }
+
+    void replaceIsAtomicAndLeavesNoTemporaryFiles() {
+        IniFile ini(m_path);
+        for (int i = 0; i < 20; ++i)
+            ini.writeInt("S", QStringLiteral("k%1").arg(i), i);
+        ini.writeNameList("L", 0, {"a", "b"});
+        ini.eraseSection("L");
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList({"t.ini"}));
+        QCOMPARE(ini.readInt("S", "k19"), 19);
+    }
+
+    void permissionsAreKept() {
+        IniFile ini(m_path);
+        ini.writeString("S", "k", "1");
+        QCOMPARE(modeOf(m_path), mode_t(0666 & ~currentUmask()));
+        QVERIFY(::chmod(QFile::encodeName(m_path).constData(), 0640) == 0);
+        ini.writeString("S", "k", "2");
+        QCOMPARE(modeOf(m_path), mode_t(0640));
+
+        // Credentials: created owner-only, and an existing file loses group and other access.
+        const QString secret = m_dir.filePath("secret.ini");
+        IniFile credentials(secret);
+        credentials.setOwnerOnly(true);
+        credentials.writeString("S", "key", "v");
+        QCOMPARE(modeOf(secret), mode_t(0600));
+        QVERIFY(::chmod(QFile::encodeName(secret).constData(), 0644) == 0);
+        credentials.writeString("S", "key", "w");
+        QCOMPARE(modeOf(secret), mode_t(0600));
+        QCOMPARE(credentials.readString("S", "key"), QString("w"));
+    }
+
+    void refusedWriteThrows() {
+        const QString path = m_dir.filePath("no/such/folder/x.ini");
+        try {
+            IniFile(path).writeString("S", "k", "v");
+            QFAIL("no error");
+        } catch (const AppError& e) {
+            QCOMPARE(e.text(), path + " に書き込めません");
+        }
+        // A folder standing where the file should be.
+        QVERIFY(QDir(m_dir.path()).mkpath("dir.ini"));
+        QVERIFY_THROWS_EXCEPTION(AppError, IniFile(m_dir.filePath("dir.ini")).writeInt("S", "k", 1));
+    }
+
+    void listKeyNumbers() {
+        QCOMPARE(IniFile::listKeyNumber(1), QString("01"));
+        QCOMPARE(IniFile::listKeyNumber(9), QString("09"));
+        QCOMPARE(IniFile::listKeyNumber(99), QString("99"));
+        QCOMPARE(IniFile::listKeyNumber(100), QString("100"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"

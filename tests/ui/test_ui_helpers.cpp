@@ -1,0 +1,90 @@
+#include "ui/SmallHelpers.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestUiHelpers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fileSizeOf() {
+        QTemporaryDir dir;
+        const QString big = dir.filePath(QStringLiteral("big.bin"));
+        QFile file(big);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // A sparse 3 GiB file: the size must not pass through 32 bits.
+        QVERIFY(file.resize(Q_INT64_C(3221225472)));
+        file.close();
+        QCOMPARE(FileSizeOf(big), Q_INT64_C(3221225472));
+        QCOMPARE(FileSizeOf(dir.filePath(QStringLiteral("missing.txt"))), Q_INT64_C(-1));
+        QCOMPARE(FileSizeOf(dir.path()), Q_INT64_C(0));
+        const QString hidden = dir.filePath(QStringLiteral(".hidden"));
+        QFile hiddenFile(hidden);
+        QVERIFY(hiddenFile.open(QIODevice::WriteOnly));
+        hiddenFile.write("12345");
+        hiddenFile.close();
+        QCOMPARE(FileSizeOf(hidden), Q_INT64_C(5));
+    }
+
+    void versionIsTheBuildVersion() { QCOMPARE(GetFileVersionText(), QStringLiteral(HOZAMO_VERSION)); }
+
+    void formatAmount_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << 0 << 1234.0 << QStringLiteral("1,234");
+        QTest::newRow("negative") << 0 << -1234.0 << QStringLiteral("-1,234");
+        QTest::newRow("padded") << 8 << 12.0 << QStringLiteral("      12");
+        QTest::newRow("wide value") << 3 << 1234567.0 << QStringLiteral("1,234,567");
+    }
+    void formatAmount() {
+        QFETCH(int, width);
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        QCOMPARE(FormatAmount(width, value, QLocale(QLocale::Japanese, QLocale::Japan)), expected);
+    }
+
+    void formatAmountStripsASignAfterTheNumber() {
+        // German places the euro sign after the number, separated by a no-break space.
+        const QString text = FormatAmount(0, 1234.5, QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(text, QStringLiteral("1.234,50"));
+    }
+
+    void folderDialogPosition_data() {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<QPoint>("expected");
+        // Screen 1920x1080, dialog 400x300.
+        QTest::newRow("at the pointer") << 100 << 200 << QPoint(100, 200);
+        QTest::newRow("x zero centres both") << 0 << 500 << QPoint(760, 390);
+        QTest::newRow("y zero centres both") << 500 << 0 << QPoint(760, 390);
+        QTest::newRow("bottom-right corner") << 1900 << 1070 << QPoint(1520, 780);
+        QTest::newRow("negative") << -50 << -50 << QPoint(0, 0);
+    }
+    void folderDialogPosition() {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(QPoint, expected);
+        QCOMPARE(FolderDialogPosition(QRect(0, 0, 1920, 1080), QSize(400, 300), x, y), expected);
+    }
+
+    void dialogNameFilters_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty") << QString() << QStringList{QStringLiteral("すべてのファイル (*)")};
+        QTest::newRow("named pattern") << QStringLiteral("ファイル (*.TXT)|*.TXT")
+                                       << QStringList{QStringLiteral("ファイル (*.TXT)")};
+        QTest::newRow("bare description")
+            << QStringLiteral("レポート|*.REP;*.QRP|全て|*.*")
+            << QStringList{QStringLiteral("レポート (*.REP *.QRP)"), QStringLiteral("全て (*.*)")};
+    }
+    void dialogNameFilters() {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, expected);
+        QCOMPARE(DialogNameFilters(filter), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUiHelpers)
+#include "test_ui_helpers.moc"
