@@ -611,7 +611,7 @@ bool S3StorageService::GetObject(const QString& bucket, const QString& key, QByt
 }
 
 bool S3StorageService::GetObjectToFile(const QString& bucket, const QString& key, const QString& path,
-                                       S3ResponseInfo* info, S3ObjectProperties* properties) {
+                                       S3ResponseInfo* info, S3ObjectProperties* properties, bool keepTargetWhenEmpty) {
     if (refuseIncomplete(info, bucket, &key))
         return false;
     QSaveFile file(path);
@@ -626,6 +626,11 @@ bool S3StorageService::GetObjectToFile(const QString& bucket, const QString& key
     if (!r.ok()) {
         file.cancelWriting();
         fillRefusal(info, r);
+        return false;
+    }
+    if (keepTargetWhenEmpty && file.size() == 0) {
+        file.cancelWriting();
+        clearResponse(info, r);
         return false;
     }
     if (!file.commit())

@@ -73,9 +73,10 @@ public:
     bool GetObject(const QString& bucket, const QString& key, QByteArray& data, S3ResponseInfo* response = nullptr,
                    S3ObjectProperties* properties = nullptr);
     // Streams the object into a temporary file beside path and renames it into place when complete; a refused
-    // or failed download leaves path as it was.
+    // or failed download leaves path as it was. With keepTargetWhenEmpty an empty object gives false too.
     bool GetObjectToFile(const QString& bucket, const QString& key, const QString& path,
-                         S3ResponseInfo* response = nullptr, S3ObjectProperties* properties = nullptr);
+                         S3ResponseInfo* response = nullptr, S3ObjectProperties* properties = nullptr,
+                         bool keepTargetWhenEmpty = false);
     bool HeadObject(const QString& bucket, const QString& key, S3ObjectProperties& properties,
                     S3ResponseInfo* response = nullptr);
     // Metadata entries are name=value texts sent as x-amz-meta-<name>; an entry named Content-Type also
