@@ -1,3 +1,4 @@
+#include "ui/ListEditing.h"
 #include "ui/SmallHelpers.h"
 
 #include <QFile>
@@ -83,6 +84,90 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QStringList, expected);
         QCOMPARE(DialogNameFilters(filter), expected);
+    }
+
+    void toggleListItem_data() {
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("absent is appended") << QStringList{"a", "b"} << "c" << QStringList{"a", "b", "c"};
+        QTest::newRow("present is removed") << QStringList{"a", "b"} << "a" << QStringList{"b"};
+        QTest::newRow("letter case ignored") << QStringList{"ABC", "x"} << "abc" << QStringList{"x"};
+        QTest::newRow("only the first of two") << QStringList{"a", "b", "A"} << "a" << QStringList{"b", "A"};
+        QTest::newRow("empty text into empty list") << QStringList{} << "" << QStringList{""};
+    }
+    void toggleListItem() {
+        QFETCH(QStringList, list);
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        ToggleListItem(text, list);
+        QCOMPARE(list, expected);
+    }
+
+    void listEditorWidth_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("short items") << QStringLiteral("グループ") << QStringList{"経理", "営業部", "12345"} << 200;
+        QTest::newRow("25-character item") << QStringLiteral("グループ") << QStringList{"a", QString(25, 'x')} << 350;
+        QTest::newRow("long caption") << QString(24, QChar(0x3042)) << QStringList{} << 250;
+    }
+    void listEditorWidth() {
+        QFETCH(QString, caption);
+        QFETCH(QStringList, items);
+        QFETCH(int, pixels);
+        QCOMPARE(NameListEditorChars(caption, items) * 10, pixels);
+    }
+
+    void listEditorHeight_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("twelve items 9pt 96dpi") << 12 << 9.0 << 100 << 304;
+        QTest::newRow("near the bottom") << 12 << 9.0 << 900 << 180;
+        QTest::newRow("12.5 rounds to 12") << 5 << 1.875 << 0 << 172;
+        QTest::newRow("13.5 rounds to 14") << 3 << 3.375 << 0 << 174;
+        QTest::newRow("no items") << 0 << 9.0 << 0 << 0;
+    }
+    void listEditorHeight() {
+        QFETCH(int, count);
+        QFETCH(double, points);
+        QFETCH(int, top);
+        QFETCH(int, expected);
+        QCOMPARE(NameListEditorHeight(count, points, 96, top, 1080), expected);
+    }
+
+    void memoLines_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty") << QString() << QStringList{};
+        QTest::newRow("trailing break") << QStringLiteral("a\r\nb\r\n") << QStringList{"a", "b"};
+        QTest::newRow("one break") << QStringLiteral("\n") << QStringList{""};
+        QTest::newRow("inner empty line") << QStringLiteral("a\n\nb") << QStringList{"a", "", "b"};
+    }
+    void memoLines() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QCOMPARE(MemoLines(text), lines);
+    }
+
+    void quotedCommaText_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("space quoted") << QStringList{"C:\\a b.txt", "C:\\c.txt"}
+                                      << QStringLiteral("\"C:\\a b.txt\",C:\\c.txt");
+        QTest::newRow("quote doubled") << QStringList{"say \"hi\""} << QStringLiteral("\"say \"\"hi\"\"\"");
+        QTest::newRow("comma and tab") << QStringList{"a,b", "c\td"} << QStringLiteral("\"a,b\",\"c\td\"");
+        QTest::newRow("one empty line") << QStringList{""} << QStringLiteral("\"\"");
+        QTest::newRow("two empty lines") << QStringList{"", ""} << QStringLiteral(",");
+        QTest::newRow("japanese unquoted")
+            << QStringList{"更新済み", "ファイル"} << QStringLiteral("更新済み,ファイル");
+    }
+    void quotedCommaText() {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, expected);
+        QCOMPARE(QuotedCommaText(lines), expected);
     }
 };
 
