@@ -7,6 +7,7 @@
 #include "engine/FolderStatCache.h"
 #include "engine/RunHost.h"
 #include "engine/SourceSelection.h"
+#include "settings/AppError.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -100,7 +101,15 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
         const bool isProtected = IsProtected(TempSize, size);
         if (isProtected)
             SetAsideTarget(dest);
-        if (!CopyWholeFile(source, dest)) {
+        bool present;
+        try {
+            present = CopyWholeFile(source, dest);
+        } catch (const AppError&) {
+            if (isProtected)
+                PutBackTarget(dest); // the failed copy left nothing under the name: the previous one returns
+            throw;
+        }
+        if (!present) {
             // The source vanished since it was looked at: the previous copy goes back in place.
             if (isProtected)
                 PutBackTarget(dest);
@@ -171,7 +180,15 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
         const QString protectedPath = fullToDir + name;
         if (isProtected)
             SetAsideTarget(protectedPath);
-        if (CopyFileBuffered(host, source, ToDir, size)) {
+        bool completed;
+        try {
+            completed = CopyFileBuffered(host, source, ToDir, size);
+        } catch (const AppError&) {
+            if (isProtected)
+                PutBackTarget(protectedPath);
+            throw;
+        }
+        if (completed) {
             progress.recordCopied(source, size, CopiedFiles);
             continue;
         }
