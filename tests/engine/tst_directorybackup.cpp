@@ -281,6 +281,29 @@ private slots:
         QCOMPARE(run.copied, QStringList{src + "/b.txt"});
     }
 
+    void sourceVanishingJustBeforeItsCopy_data() {
+        QTest::addColumn<qint64>("tempSize");
+        QTest::newRow("protected") << qint64(1);
+        QTest::newRow("unprotected") << qint64(0);
+    }
+    void sourceVanishingJustBeforeItsCopy() {
+        QFETCH(qint64, tempSize);
+        QTemporaryDir tmp;
+        const QString src = tmp.path() + "/src", dst = tmp.path() + "/dst";
+        write(src + "/a.txt", "new", {1700000000, 0});
+        write(dst + "/a.txt", "previous", {1600000000, 0});
+        Run run;
+        run.host.onProcessEvents = [&](RecordingHost& h) {
+            if (h.statusText.contains("をコピー中."))
+                QFile::remove(src + "/a.txt");
+        };
+        QCOMPARE(run(Profile(src, dst), tempSize), 0);
+        QCOMPARE(run.host.messages, QStringList{"ファイル= " + src + "/a.txt ありません"});
+        QCOMPARE(read(dst + "/a.txt"), QByteArray("previous"));
+        QVERIFY(!exists(dst + "/a.~TMP"));
+        QCOMPARE(leftoverTemps(dst), QStringList());
+    }
+
     void targetFolderThatCannotBeMadeEndsTheRun() {
         QTemporaryDir tmp;
         const QString src = tmp.path() + "/src", dst = tmp.path() + "/dst";
