@@ -1,17 +1,20 @@
 #include "app/GuiMain.h"
 
+#include "app/TfmFileSave.h"
 #include "app/UiFont.h"
+#include "engine/ProcessDlg.h"
 #include "settings/WindowPlacement.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMainWindow>
 #include <QScreen>
 #include <QTranslator>
 
 void PrepareGuiApplication(QApplication& app) {
-    QApplication::setApplicationDisplayName(QStringLiteral("HozamoⅡ"));
+    // The application title, as message boxes show it. Set as the name, not the display name, which Qt would
+    // append to every window caption.
+    QCoreApplication::setApplicationName(QStringLiteral("HozamoⅡ"));
     auto* translator = new QTranslator(&app);
     if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -27,9 +30,14 @@ void PrepareGuiApplication(QApplication& app) {
 int RunGui(int& argc, char** argv) {
     QApplication app(argc, argv);
     PrepareGuiApplication(app);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Hozamo"));
-    window.resize(800, 500);
-    window.show();
-    return app.exec();
+    int status = 0;
+    {
+        // Closing the main window ends the program; its destruction stores its position and settings.
+        TfmFileSave window;
+        window.show();
+        status = app.exec();
+    }
+    // The secondary windows store their positions as they go, at program end.
+    TProcessDlg::DestroyInstance();
+    return status;
 }
