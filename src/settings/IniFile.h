@@ -46,8 +46,8 @@ public:
     static QString listKeyNumber(int position);
 
 private:
-    QStringList loadLines() const;
-    void saveLines(const QStringList& lines) const;
+    QString loadText() const;
+    void saveText(const QString& text) const;
 
     QString m_path;
     bool m_ownerOnly = false;

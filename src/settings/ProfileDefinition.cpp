@@ -150,9 +150,13 @@ void StoreProfile(int index, const QString& name, const QString& definition, Pro
 }
 
 bool IsStorableProfileName(const QString& name) {
-    if (name.isEmpty() || name.contains(u'=') || name.contains(u'[') || name.contains(u']'))
+    if (name.isEmpty() || name.front() <= u' ' || name.back() <= u' ')
         return false;
-    return !name.front().isSpace() && !name.back().isSpace();
+    for (const QChar c : name) {
+        if (c == u'=' || c == u'[' || c == u']' || c == u'\r' || c == u'\n')
+            return false;
+    }
+    return true;
 }
 
 bool ContainsDefinitionMarker(const QString& text) {

@@ -51,7 +51,8 @@ bool ListBucketFolders(const QString& bucket, const QStringList& definitions, QS
 void StoreProfile(int index, const QString& name, const QString& definition, ProfileMode mode,
                   const QStringList& directoriesOrFiles);
 
-// Names that read back under the same section and key: no "=", "[" or "]", no leading or trailing blank.
+// Names that read back under the same section and key: no "=", "[", "]" or line break, no leading or
+// trailing blank.
 bool IsStorableProfileName(const QString& name);
 // True when text holds one of the definition markers and so would not read back from a definition.
 bool ContainsDefinitionMarker(const QString& text);

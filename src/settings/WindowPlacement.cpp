@@ -43,12 +43,15 @@ WindowGeometry PlaceWindow(const QString& savedValue, const WindowGeometry& curr
     }
     WindowGeometry placed = current;
     placed.top = rect.top;
-    if (placed.width > rect.right - rect.left) {
+    // An empty rectangle (not set from a screen yet) limits nothing rather than shrinking windows to nothing.
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    if (width > 0 && placed.width > width) {
         placed.left = rect.left;
-        placed.width = rect.right - rect.left;
+        placed.width = width;
     }
-    if (placed.height > rect.bottom - rect.top)
-        placed.height = rect.bottom - rect.top;
+    if (height > 0 && placed.height > height)
+        placed.height = height;
     return placed;
 }
 

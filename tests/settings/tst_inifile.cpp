@@ -76,6 +76,13 @@ private slots:
         QCOMPARE(ini.readString("File_Action", "NAME_02", "none"), QString("none"));
         QCOMPARE(ini.readNameList("File_Action", 0), QStringList({"日本語 プロファイル", "未定義"}));
 
+        // Full-width spaces belong to names and values; only ASCII blanks are trimmed.
+        QTemporaryDir other;
+        IniFile wide(other.filePath("w.ini"));
+        wide.writeString("営業　", "　キー", "　値　");
+        QCOMPARE(wide.readString("営業　", "　キー"), QString("　値　"));
+        QVERIFY(!wide.hasSection("営業"));
+
         ini.writeString("File_Action", "NAME_02", "two");
         QCOMPARE(fileBytes(),
                  QByteArray("; comment\n[File_Action]\n max = 2 \nname_01=日本語 プロファイル\nNAME_02=two\n\n"

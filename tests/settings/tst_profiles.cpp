@@ -345,7 +345,9 @@ private slots:
         QTest::newRow("close bracket") << "a]" << false;
         QTest::newRow("leading blank") << " a" << false;
         QTest::newRow("trailing blank") << "a " << false;
-        QTest::newRow("trailing full-width blank") << "a　" << false;
+        QTest::newRow("trailing tab") << "a\t" << false;
+        QTest::newRow("line break") << "a\nb" << false;
+        QTest::newRow("full-width blank reads back") << "　a　" << true;
     }
     void storableNames() {
         QFETCH(QString, name);

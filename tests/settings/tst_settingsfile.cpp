@@ -207,6 +207,11 @@ private slots:
         QCOMPARE(PlaceWindow(saved, current, DefaultPlacementRect), expected);
     }
 
+    void emptyRectLimitsNothing() {
+        const WindowGeometry large{300, 200, 2000, 1100};
+        QCOMPARE(PlaceWindow("", large, PlacementRect{}), (WindowGeometry{300, 0, 2000, 1100}));
+    }
+
     void placementRects() {
         InitDefaultPlacementRect(1920, 1080);
         QCOMPARE(DefaultPlacementRect.left, 5);

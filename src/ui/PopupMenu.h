@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QAction;
+class QMenu;
+
+using PopupHandler = std::function<void(QAction*)>;
+
+// Replaces the menu's items by one item per string, named "Val<index>", in columns: the first column
+// holds columnLength items and every later column columnLength + 1 (columnLength <= 0: one column).
+// Captions get no keyboard accelerators. A menu of one column holds the items as ordinary actions; a
+// menu of several columns shows them in a column layout whose entries trigger the same actions.
+void BuildPopupMenu(int columnLength, QMenu* menu, const QStringList& strings, const PopupHandler& handler);
+
+// The items made by BuildPopupMenu, in index order.
+QList<QAction*> PopupMenuItems(const QMenu* menu);
+// The string an item was built from (its caption as the user reads it).
+QString PopupItemCaption(const QAction* item);
+// The zero-based column an item is shown in.
+int PopupItemColumn(const QAction* item);
