@@ -172,6 +172,13 @@ void BuildPopupMenu(int columnLength, QMenu* menu, const QStringList& strings, c
     menu->addAction(layout);
 }
 
+void BuildPopupMenu(int columnLength, QMenu* menu, const QStringList& strings, const PopupCaptionHandler& handler) {
+    PopupHandler byItem;
+    if (handler)
+        byItem = [handler](QAction* item) { handler(PopupItemCaption(item)); };
+    BuildPopupMenu(columnLength, menu, strings, byItem);
+}
+
 QList<QAction*> PopupMenuItems(const QMenu* menu) {
     QList<QAction*> items;
     for (QAction* action : menu->findChildren<QAction*>(Qt::FindDirectChildrenOnly))

@@ -70,10 +70,10 @@ private slots:
 
     void popupRebuildReplacesItemsAndKeepsAmpersands() {
         QMenu menu;
-        BuildPopupMenu(30, &menu, names(45), {});
+        BuildPopupMenu(30, &menu, names(45), PopupHandler{});
         QString chosen;
         BuildPopupMenu(30, &menu, {QStringLiteral("R&D"), QStringLiteral("経理")},
-                       [&](QAction* a) { chosen = PopupItemCaption(a); });
+                       [&](const QString& caption) { chosen = caption; });
         const QList<QAction*> items = PopupMenuItems(&menu);
         QCOMPARE(items.size(), 2);
         QCOMPARE(menu.actions().size(), 2);
@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(items[0]->iconText(), QStringLiteral("R&D"));
         items[0]->trigger();
         QCOMPARE(chosen, QStringLiteral("R&D"));
-        BuildPopupMenu(20, &menu, {}, {});
+        BuildPopupMenu(20, &menu, {}, PopupHandler{});
         QVERIFY(menu.actions().isEmpty());
         QVERIFY(PopupMenuItems(&menu).isEmpty());
     }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class RunHost;
+
+// The phases every backup run goes through after its walk, shared by the local and the cloud runs.
+
+// Check phase of the excluded directories: removes each candidate whose path contains an excluded
+// directory. Returns false when cancelled, with Candidates emptied.
+bool RunDirectoryExclusionPhase(RunHost& host, const QString& caption, QStringList& Candidates,
+                                const QStringList& ExcludedDirs);
+// Check phase of the keywords: removes each candidate whose upper-cased path contains a keyword and
+// adds up the sizes of the others into totalBytes. Returns false when cancelled, with Candidates emptied.
+bool RunKeywordPhase(RunHost& host, const QString& caption, QStringList& Candidates, const QStringList& Keywords,
+                     qint64& totalBytes);
+
+// "%3.1f" with a "." whatever the locale.
+QString FormatPercent(double value);
+
+// The progress of a copy phase: counters, status texts and log lines, and the poll points.
+class CopyPhaseProgress {
+public:
+    CopyPhaseProgress(RunHost& host, int total, qint64 totalBytes);
+
+    // Status "<total>のファイルを更新中です･･････････".
+    void begin();
+    // Entry E (0-based) is being looked at: progress and the poll point. False when cancelled.
+    bool checkEntry(int E, const QString& source);
+    // The file is about to be copied: status, progress and the poll point. False when cancelled.
+    bool announceCopy(const QString& source);
+    // The file has been copied: counters, CopiedFiles and the closing texts.
+    void recordCopied(const QString& source, qint64 size, QStringList& CopiedFiles);
+
+    int copied() const { return m_copied; }
+    qint64 copiedBytes() const { return m_copiedBytes; }
+
+private:
+    QString copyDetail(double percent) const;
+
+    RunHost& m_host;
+    int m_total;
+    qint64 m_totalBytes;
+    int m_copied = 0;
+    qint64 m_copiedBytes = 0;
+    double m_entryPercent = 0;
+};

@@ -1,0 +1,165 @@
+#include "engine/BackupRuns.h"
+
+#include "engine/BackupPhases.h"
+#include "engine/CopyPrimitives.h"
+#include "engine/EngineTexts.h"
+#include "engine/RunHost.h"
+#include "engine/SourceSelection.h"
+#include "settings/SettingsFile.h"
+
+namespace {
+
+constexpr int kFileListLimit = 100;
+
+bool IsProtected(qint64 TempSize, qint64 size) {
+    return TempSize > 0 && size > TempSize;
+}
+
+} // namespace
+
+RunEndGuard::RunEndGuard(RunHost& host) : m_host(host) {
+    m_host.SetBusyCursor(true);
+}
+
+RunEndGuard::~RunEndGuard() {
+    m_host.SetBusyCursor(false);
+    m_host.HideProgress();
+}
+
+int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const QDateTime& Since,
+                       QStringList& Candidates, QStringList& CopiedFiles, QStringList& ExcludedDirs,
+                       QStringList& FailedFiles) {
+    Q_UNUSED(FailedFiles); // this run has no per-file failures: errors end it
+    host.ClearCancelRequested();
+    const QString& FromDir = Profile.FromDir;
+    const QString& ToDir = Profile.ToDir;
+    if (FromDir.isEmpty() || ToDir.isEmpty())
+        return 0;
+
+    const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
+    RunEndGuard guard(host);
+
+    if (Candidates.isEmpty())
+        CollectChangedFiles(FromDir, Candidates, true, Since);
+
+    const QString caption = FromDir + kTextCaptionArrows + ToDir;
+    if (!Candidates.isEmpty())
+        RunDirectoryExclusionPhase(host, caption, Candidates, ExcludedDirs);
+    qint64 totalBytes = 0;
+    if (Candidates.isEmpty())
+        host.SetStatusText(kTextNothingToUpdate);
+    else
+        RunKeywordPhase(host, caption, Candidates, keywords, totalBytes);
+    if (Candidates.isEmpty())
+        return 0;
+
+    const int total = int(Candidates.size());
+    CopyPhaseProgress progress(host, total, totalBytes);
+    progress.begin();
+    TargetFolderMaker folders;
+    const qsizetype fromLength = FromDir.size();
+    QString source;
+    qint64 size = 0;
+    for (int E = 0; E < total; ++E) {
+        ParseCandidateEntry(Candidates.at(E), source, size);
+        // Plain concatenation: a FromDir ending in "/" joins the rest straight onto ToDir.
+        const QString target = ToDir + source.mid(fromLength);
+        const QString folder = FolderOfPath(target);
+        folders.ensure(folder);
+
+        const CopyDecision decision = DecideCopy(host, source, target);
+        if (decision == CopyDecision::Stop)
+            break;
+        if (decision == CopyDecision::Missing)
+            continue;
+        if (!progress.checkEntry(E, source))
+            break;
+        if (decision == CopyDecision::Skip)
+            continue;
+        if (!progress.announceCopy(source))
+            break;
+
+        // The copy goes exactly where the decision looked.
+        QString dest = ExpandFullPath(folder);
+        if (!dest.endsWith(QLatin1Char('/')))
+            dest += QLatin1Char('/');
+        dest += FileNameOfPath(target);
+        if (IsProtected(TempSize, size))
+            SetAsideTarget(dest);
+        CopyWholeFile(source, dest);
+        progress.recordCopied(source, size, CopiedFiles);
+    }
+    return progress.copied();
+}
+
+int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const QDateTime& Since,
+                      QStringList& Candidates, QStringList& CopiedFiles, QStringList& ExcludedDirs,
+                      QStringList& FailedFiles) {
+    host.ClearCancelRequested();
+    const QString& FromDir = Profile.FromDir;
+    const QString& ToDir = Profile.ToDir;
+    if (FromDir.isEmpty() || ToDir.isEmpty())
+        return 0;
+
+    const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
+    RunEndGuard guard(host);
+
+    if (Candidates.isEmpty() && FromDir == kFromFileMarker) {
+        ExcludedDirs.clear();
+        ReadNameList(Profile.ActionName + QStringLiteral("_FILESDIR"), kFileListLimit, ExcludedDirs);
+        CollectListedFiles(ExcludedDirs, Candidates, Since);
+        ExcludedDirs.clear();
+    }
+
+    qint64 totalBytes = 0;
+    if (Candidates.isEmpty())
+        host.SetStatusText(kTextNothingToUpdate);
+    else
+        RunKeywordPhase(host, QString(), Candidates, keywords, totalBytes);
+    if (Candidates.isEmpty())
+        return 0;
+
+    const int total = int(Candidates.size());
+    CopyPhaseProgress progress(host, total, totalBytes);
+    progress.begin();
+    TargetFolderMaker folders;
+    QString fullToDir = ExpandFullPath(ToDir);
+    if (!fullToDir.endsWith(QLatin1Char('/')))
+        fullToDir += QLatin1Char('/');
+    QString source;
+    qint64 size = 0;
+    for (int E = 0; E < total; ++E) {
+        ParseCandidateEntry(Candidates.at(E), source, size);
+        const QString name = FileNameOfPath(source);
+        const QString target = ToDir + QLatin1Char('/') + name;
+        folders.ensure(ToDir);
+
+        const CopyDecision decision = DecideCopy(host, source, target);
+        if (decision == CopyDecision::Stop)
+            break;
+        if (decision == CopyDecision::Missing)
+            continue;
+        if (!progress.checkEntry(E, source))
+            break;
+        if (decision == CopyDecision::Skip)
+            continue;
+        if (!progress.announceCopy(source))
+            break;
+
+        const bool isProtected = IsProtected(TempSize, size);
+        const QString protectedPath = fullToDir + name;
+        if (isProtected)
+            SetAsideTarget(protectedPath);
+        if (CopyFileBuffered(host, source, ToDir, size)) {
+            progress.recordCopied(source, size, CopiedFiles);
+            continue;
+        }
+        if (isProtected)
+            PutBackTarget(protectedPath);
+        FailedFiles.append(source);
+        const QString question = kTextContinueHead + source + QStringLiteral("\r\n") + kTextInterruptedNote;
+        if (host.AskYesCancelNoToAll(question) == RunHost::Answer::NoToAll)
+            break;
+    }
+    return progress.copied();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class RunHost;
+
+// File attribute bits as the profile and run logic test them.
+namespace FileAttribute {
+constexpr quint16 ReadOnly = 0x0001;
+constexpr quint16 Hidden = 0x0002;
+constexpr quint16 System = 0x0004;
+constexpr quint16 Directory = 0x0010;
+constexpr quint16 Normal = 0x0080;
+} // namespace FileAttribute
+
+// True when every bit of Attributes is set for Path (links followed). A path that cannot be read
+// reports every bit, so a missing path counts as a folder.
+bool FileHasAttributes(const QString& Path, quint16 Attributes);
+
+// P with its extension replaced by ".~TMP" (appended when the name has none).
+QString SetAsideFile(const QString& P);
+// Moves an existing P to SetAsideFile(P), deleting an older set-aside file first.
+// Throws AppError(P + "を\r\n" + aside + "へ変更できません") when the rename fails.
+void SetAsideTarget(const QString& P);
+// After a cancelled copy: deletes P when present, then renames the set-aside file back to P.
+// Throws AppError(aside + "を\r\n" + P + "へ書き戻すことができません") when that rename fails.
+void PutBackTarget(const QString& P);
+
+// Chunk size of CopyFileBuffered for a file of the given size.
+qint64 CopyBufferSize(qint64 Size);
+
+// Copies Source into Dest (a folder, or an existing file replaced). Size chooses the chunk and drives the
+// progress shown above 10,000,000 bytes, where the host can cancel between chunks. The data goes to a
+// temporary name beside the target and is renamed into place complete, with the source's modification
+// time. Returns false when cancelled (the previous target is untouched). Throws AppError
+// "Cannot open file %s" / "Cannot create file %s", or with the system's message when a read or write fails.
+bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest, qint64 Size);
+
+// The whole-file copy of the directory run: contents, permission bits and exact modification time,
+// through a temporary name renamed into place. An existing read-only Dest is refused. Throws AppError
+// with the system's message.
+void CopyWholeFile(const QString& Source, const QString& Dest);
+
+// Dest made absolute against the working folder (not cleaned: the runs join paths as typed).
+QString ExpandFullPath(const QString& path);
+// The part of a path after its last "/".
+QString FileNameOfPath(const QString& path);
+// The folder part of a path without its trailing "/" (the root stays "/").
+QString FolderOfPath(const QString& path);
+
+// Creates target folders with their missing parents, remembering the last one so that the files of one
+// folder cost one check. Throws AppError with the system's message when a folder cannot be created.
+class TargetFolderMaker {
+public:
+    void ensure(const QString& folder);
+
+private:
+    QString m_last;
+    bool m_haveLast = false;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// The texts the backup runs show. Shared by the local and the cloud runs so that both read alike.
+
+inline const QString kTextFileMissingPrefix = QStringLiteral("ファイル= ");
+inline const QString kTextFileMissingSuffix = QStringLiteral(" ありません");
+inline const QString kTextInvalidDate = QStringLiteral("不正な日付です");
+inline const QString kTextPromptPHead =
+    QStringLiteral("日付不正につき、以下のファイルのコピーをスキップしてもいいですか？ \r\n作成日＝");
+inline const QString kTextPromptPUpdated = QStringLiteral("更新日＝");
+inline const QString kTextPromptPFileName = QStringLiteral("ファイル名＝");
+inline const QString kTextCaptionArrows = QStringLiteral("　→→→　");
+inline const QString kTextCollating = QStringLiteral("対象ファイルの更新日時を照合しています････ ");
+inline const QString kTextCheckingStatus = QStringLiteral("のファイルを検査中です･･････････");
+inline const QString kTextUpdatingStatus = QStringLiteral("のファイルを更新中です･･････････");
+inline const QString kTextNothingToUpdate = QStringLiteral("更新対象ファイルはありません");
+inline const QString kTextCheckingLine = QStringLiteral("を検査中･････ ");
+inline const QString kTextCopyingLine = QStringLiteral("をコピー中･････ ");
+inline const QString kTextCopiedLine = QStringLiteral("をコピーしました･････ ");
+inline const QString kTextContinueHead = QStringLiteral("続けますか？\r\n");
+inline const QString kTextInterruptedNote =
+    QStringLiteral("※中断処理により、上記のファイルは正しく保存されていませんのでご注意下さい。");
+inline const QString kTextRenameFailed = QStringLiteral("へ変更できません");
+inline const QString kTextPutBackFailed = QStringLiteral("へ書き戻すことができません");
+inline const QString kDateTextFormat = QStringLiteral("yyyy年MM月dd日 hh時mm分");

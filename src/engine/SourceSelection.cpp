@@ -1,0 +1,364 @@
+#include "engine/SourceSelection.h"
+
+#include "engine/EngineTexts.h"
+#include "engine/RunHost.h"
+#include "engine/SystemError.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool NeedsQuotes(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u <= u' ' || u == u',' || u == u'"')
+            return true;
+    }
+    return false;
+}
+
+void AppendNumber(QString& out, qint64 value) {
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(QLatin1StringView(buffer, r.ptr - buffer));
+}
+
+FileTimeNs ModificationTime(const struct stat& st) {
+    return FileTimeFromParts(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+}
+
+FileTimeNs StatxTime(const struct statx_timestamp& t) {
+    return FileTimeFromParts(t.tv_sec, t.tv_nsec);
+}
+
+bool IsMissingError(int error) {
+    return error == ENOENT || error == ENOTDIR;
+}
+
+// One folder of the directory walk: its own files are stat'ed while the folder is open, its subfolders
+// are walked after it has been closed, so the depth of the tree costs no open descriptors.
+class TreeWalker {
+public:
+    TreeWalker(QStringList& out, bool recurse, FileTimeNs since) : m_out(out), m_recurse(recurse), m_since(since) {}
+
+    void walk(const QString& dir, bool top) {
+        const QString base = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+        // Below the top folder a link is never followed, so no walk can loop.
+        const int fd = ::open(NativePath(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
+        if (fd < 0)
+            return;
+        DIR* d = ::fdopendir(fd);
+        if (!d) {
+            ::close(fd);
+            return;
+        }
+
+        struct Entry {
+            QByteArray name;
+            unsigned char type;
+        };
+        std::vector<Entry> entries;
+        while (const dirent* e = ::readdir(d)) {
+            if (e->d_name[0] == '.') // hidden, and "." and ".."
+                continue;
+            entries.push_back({QByteArray(e->d_name), e->d_type});
+        }
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+
+        QStringList files;
+        std::vector<QByteArray> folders;
+        for (const Entry& e : entries) {
+            struct stat st;
+            switch (e.type) {
+            case DT_DIR:
+                folders.push_back(e.name);
+                continue;
+            case DT_REG:
+                if (::fstatat(fd, e.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                    continue;
+                break;
+            case DT_LNK:
+                // A link counts by what it points to; a link to a folder is not descended.
+                if (::fstatat(fd, e.name.constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+                    continue;
+                break;
+            case DT_UNKNOWN:
+                if (::fstatat(fd, e.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                if (S_ISDIR(st.st_mode)) {
+                    folders.push_back(e.name);
+                    continue;
+                }
+                if (S_ISLNK(st.st_mode) && ::fstatat(fd, e.name.constData(), &st, 0) != 0)
+                    continue;
+                if (!S_ISREG(st.st_mode))
+                    continue;
+                break;
+            default: // sockets, pipes, devices
+                continue;
+            }
+            if (ModificationTime(st) > m_since)
+                files << MakeCandidateEntry(base + QFile::decodeName(e.name), st.st_size);
+        }
+        ::closedir(d);
+        entries.clear();
+
+        if (m_recurse)
+            for (const QByteArray& name : folders)
+                walk(base + QFile::decodeName(name), false);
+        m_out.append(std::move(files));
+    }
+
+private:
+    QStringList& m_out;
+    bool m_recurse;
+    FileTimeNs m_since;
+};
+
+CopyDecision AskSkipForInvalidDate(RunHost& host, const QString& source, const SourceDates& dates) {
+    const QString text = kTextPromptPHead + dates.created + QStringLiteral("\r\n") + kTextPromptPUpdated +
+                         dates.written + QStringLiteral("\r\n") + kTextPromptPFileName + source;
+    return host.AskYesCancel(text) == RunHost::Answer::Cancel ? CopyDecision::Stop : CopyDecision::Skip;
+}
+
+// Reads the source's times. Missing: the message has been shown.
+enum class SourceState { Missing, Unreadable, Read };
+
+SourceState ReadSourceTimes(RunHost& host, const QString& source, struct statx& sx) {
+    if (::statx(AT_FDCWD, NativePath(source).constData(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME,
+                &sx) != 0) {
+        if (IsMissingError(errno)) {
+            host.ShowMessage(kTextFileMissingPrefix + source + kTextFileMissingSuffix);
+            return SourceState::Missing;
+        }
+        return SourceState::Unreadable;
+    }
+    return (sx.stx_mask & STATX_MTIME) ? SourceState::Read : SourceState::Unreadable;
+}
+
+void FormatSourceDates(const struct statx& sx, SourceDates& dates) {
+    // File systems without a birth time: the last write is the earliest time known.
+    dates.created = FormatFileDateText(StatxTime((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime));
+    dates.written = FormatFileDateText(dates.lastWrite);
+    dates.accessed = FormatFileDateText(StatxTime(sx.stx_atime));
+}
+
+CopyDecision Decide(RunHost& host, const QString& source, const QString* target, FileTimeNs knownTargetTime,
+                    SourceDates* wanted) {
+    SourceDates local;
+    SourceDates& dates = wanted ? *wanted : local;
+    dates.created = dates.written = dates.accessed = kTextInvalidDate;
+    dates.lastWrite = kNoFileTime;
+    struct statx sx;
+    switch (ReadSourceTimes(host, source, sx)) {
+    case SourceState::Missing:
+        return CopyDecision::Missing;
+    case SourceState::Unreadable:
+        return AskSkipForInvalidDate(host, source, dates);
+    case SourceState::Read:
+        break;
+    }
+    dates.lastWrite = StatxTime(sx.stx_mtime);
+    // The texts cost a time-zone conversion each: made only when someone reads them.
+    if (wanted)
+        FormatSourceDates(sx, dates);
+
+    FileTimeNs targetTime = knownTargetTime;
+    if (target) {
+        struct stat st;
+        if (::stat(NativePath(*target).constData(), &st) == 0) {
+            targetTime = S_ISDIR(st.st_mode) ? kNoFileTime : ModificationTime(st);
+        } else if (IsMissingError(errno)) {
+            targetTime = kNoFileTime;
+        } else {
+            // The copy's time cannot be read (no permission on its folder, a link loop, ...).
+            if (!wanted)
+                FormatSourceDates(sx, dates);
+            return AskSkipForInvalidDate(host, source, dates);
+        }
+    }
+    return dates.lastWrite > targetTime ? CopyDecision::Copy : CopyDecision::Skip;
+}
+
+} // namespace
+
+QString FormatFileDateText(FileTimeNs t) {
+    const QDateTime local = DateTimeFromFileTime(t);
+    if (!local.isValid())
+        return kTextInvalidDate;
+    return local.toString(kDateTextFormat);
+}
+
+QString MakeCandidateEntry(const QString& path, qint64 size) {
+    QString entry;
+    if (!NeedsQuotes(path)) {
+        entry.reserve(path.size() + 21);
+        entry.append(path);
+    } else {
+        entry.reserve(path.size() + 24);
+        entry.append(QLatin1Char('"'));
+        for (const QChar c : path) {
+            if (c == QLatin1Char('"'))
+                entry.append(c);
+            entry.append(c);
+        }
+        entry.append(QLatin1Char('"'));
+    }
+    entry.append(QLatin1Char(','));
+    AppendNumber(entry, size);
+    return entry;
+}
+
+void ParseCandidateEntry(const QString& entry, QString& path, qint64& size) {
+    bool ok = false;
+    if (!entry.startsWith(QLatin1Char('"'))) {
+        // An unquoted path holds no comma and no blank: the first one ends it.
+        qsizetype end = 0;
+        while (end < entry.size() && entry.at(end).unicode() > u' ' && entry.at(end) != QLatin1Char(','))
+            ++end;
+        if (end == entry.size() || entry.at(end) == QLatin1Char(',')) {
+            path = entry.left(end);
+            size = end < entry.size() ? QStringView(entry).mid(end + 1).toLongLong(&ok) : 0;
+            if (!ok)
+                size = 0;
+            return;
+        }
+    }
+    const QStringList fields = SplitCommaTextItems(entry);
+    path = fields.value(0);
+    size = fields.size() > 1 ? fields.at(1).toLongLong(&ok) : 0;
+    if (!ok)
+        size = 0;
+}
+
+QString CandidatePath(const QString& entry) {
+    QString path;
+    qint64 size;
+    ParseCandidateEntry(entry, path, size);
+    return path;
+}
+
+int CollectChangedFiles(const QString& Dir, QStringList& Out, bool Recurse, const QDateTime& Since) {
+    TreeWalker(Out, Recurse, FileTimeFromDateTime(Since)).walk(Dir, true);
+    return 0;
+}
+
+int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTime& Since) {
+    const FileTimeNs since = FileTimeFromDateTime(Since);
+    for (const QString& listed : Paths) {
+        QString path = listed;
+        path.remove(QLatin1Char('"'));
+        if (path.isEmpty())
+            continue;
+        struct stat st;
+        if (::stat(NativePath(path).constData(), &st) != 0)
+            continue;
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            continue; // pipes and devices would block or never end
+        if (ModificationTime(st) > since)
+            Out << MakeCandidateEntry(path, st.st_size);
+    }
+    return 0;
+}
+
+QStringList SplitCommaTextItems(const QString& input) {
+    // The text ends at a NUL, as the stored texts always have.
+    const qsizetype nul = input.indexOf(QChar(0));
+    const QStringView s = nul < 0 ? QStringView(input) : QStringView(input).left(nul);
+    const qsizetype n = s.size();
+    auto blank = [&](qsizetype i) { return s[i].unicode() >= 1 && s[i].unicode() <= u' '; };
+
+    QStringList out;
+    qsizetype i = 0;
+    while (i < n && blank(i))
+        ++i;
+    while (i < n) {
+        QString item;
+        if (s[i] == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (s[i] == QLatin1Char('"')) {
+                    if (i + 1 < n && s[i + 1] == QLatin1Char('"')) {
+                        item.append(QLatin1Char('"'));
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item.append(s[i]);
+                ++i;
+            }
+        } else {
+            const qsizetype start = i;
+            while (i < n && s[i].unicode() > u' ' && s[i] != QLatin1Char(','))
+                ++i;
+            item = s.mid(start, i - start).toString();
+        }
+        out << item;
+        while (i < n && blank(i))
+            ++i;
+        if (i < n && s[i] == QLatin1Char(',')) {
+            if (i + 1 == n)
+                out << QString();
+            do
+                ++i;
+            while (i < n && blank(i));
+        }
+    }
+    return out;
+}
+
+QString UpperCaseAscii(const QString& text) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && !(text.at(i).unicode() >= u'a' && text.at(i).unicode() <= u'z'))
+        ++i;
+    if (i == n)
+        return text;
+    QString out = text;
+    char16_t* p = reinterpret_cast<char16_t*>(out.data());
+    for (; i < n; ++i)
+        if (p[i] >= u'a' && p[i] <= u'z')
+            p[i] = char16_t(p[i] - (u'a' - u'A'));
+    return out;
+}
+
+QStringList ParseExclusionKeywords(const QString& JOGAI_EXT) {
+    if (JOGAI_EXT.isEmpty())
+        return {};
+    return SplitCommaTextItems(UpperCaseAscii(JOGAI_EXT));
+}
+
+bool IsExcludedByDirectory(const QString& sourcePath, const QStringList& ExcludedDirs) {
+    for (const QString& dir : ExcludedDirs)
+        if (!dir.isEmpty() && sourcePath.contains(dir, Qt::CaseSensitive))
+            return true;
+    return false;
+}
+
+bool IsExcludedByKeyword(const QString& upperCasedPath, const QStringList& Keywords) {
+    for (const QString& keyword : Keywords)
+        if (!keyword.isEmpty() && upperCasedPath.contains(keyword, Qt::CaseSensitive))
+            return true;
+    return false;
+}
+
+CopyDecision DecideCopy(RunHost& host, const QString& Source, const QString& Target, SourceDates* dates) {
+    return Decide(host, Source, &Target, kNoFileTime, dates);
+}
+
+CopyDecision DecideCopyAgainstTime(RunHost& host, const QString& Source, const QDateTime& TargetTime,
+                                   SourceDates* dates) {
+    return Decide(host, Source, nullptr, FileTimeFromDateTime(TargetTime), dates);
+}
