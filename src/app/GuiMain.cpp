@@ -2,6 +2,7 @@
 
 #include "app/TfmFileSave.h"
 #include "engine/ProcessDlg.h"
+#include "ui/SharedDialogs.h"
 
 #include <QApplication>
 
@@ -17,5 +18,6 @@ int RunGui(int& argc, char** argv) {
     }
     // The secondary windows store their positions as they go, at program end.
     TProcessDlg::DestroyInstance();
+    DestroySharedDialogs();
     return status;
 }

@@ -2,14 +2,13 @@
 #include "app/LoginDialog.h"
 #include "app/RunOrchestrator.h"
 #include "app/TfmFileSave.h"
-#include "net/NetworkInfo.h"
+#include "net/NetworkCommands.h"
 #include "settings/AppError.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPaths.h"
-#include "ui/ErrListDlg.h"
-#include "ui/FileDialog.h"
-#include "ui/ListDlg.h"
+#include "ui/TErrListDlg.h"
+#include "ui/TList_Dlg.h"
 #include "ui/MessageBox.h"
 #include "ui/PopupMenu.h"
 #include "ui/SmallHelpers.h"
@@ -106,28 +105,19 @@ void TfmFileSave::N4Click() {
 }
 
 void TfmFileSave::Item_LogOnClick() {
-    const QPoint at = QCursor::pos();
-    QString folder;
-    BrowseForFolder(QStringLiteral("ネットワークリソースにログオンしてください"), ErrNetDir, folder, at.x(), at.y());
+    NetworkLogon(ErrNetDir, QCursor::pos());
 }
 
 void TfmFileSave::NetPCClick() {
-    qInfoLines = NetworkIdentityLines(ResolveLocalIdentity());
-    ShowMessageList(QStringLiteral("このマシンのIPアドレス"), qInfoLines);
+    ShowNetworkIdentity(qInfoLines);
 }
 
 void TfmFileSave::MAC1Click() {
-    ShowMessageText(QStringLiteral("MACアドレス"), QStringLiteral("このマシンのMACアドレス＝　") + GetLocalMacAddress());
+    ShowMacAddress();
 }
 
 void TfmFileSave::netBrowseClick() {
-    qInfoLines.clear();
-    QString error;
-    if (EnumNetworkResources(qInfoLines, &error))
-        qInfoLines.append(QStringLiteral("--- Enum end ---"));
-    else if (!error.isEmpty())
-        MessageBox::information(this, error);
-    ShowMessageList(QStringLiteral("ネットワーク情報"), qInfoLines);
+    ShowNetworkList(qInfoLines);
 }
 
 void TfmFileSave::test1Click() {

@@ -8,8 +8,9 @@
 #include "app/TfmFileSave.h"
 #include "engine/ProcessDlg.h"
 #include "settings/ProfileDefinition.h"
-#include "ui/ErrListDlg.h"
-#include "ui/ListDlg.h"
+#include "ui/TErrListDlg.h"
+#include "ui/SharedDialogs.h"
+#include "ui/TList_Dlg.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -108,5 +109,6 @@ int main(int argc, char** argv) {
     }
     window.reset();
     TProcessDlg::DestroyInstance();
+    DestroySharedDialogs();
     return status;
 }
