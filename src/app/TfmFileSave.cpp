@@ -153,7 +153,8 @@ TfmFileSave::TfmFileSave(QWidget* parent) : QMainWindow(parent), m_host(this) {
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFixedHeight(22);
+    StatusBar1->setMinimumHeight(22);
+    StatusBar1->setFont(UiFont(13));
     StatusBar1->setSizeGripEnabled(false);
     m_statusPanel0 = new QLabel(StatusBar1);
     m_statusPanel0->setObjectName(QStringLiteral("StatusBar1_Panel0"));

@@ -65,8 +65,10 @@ private slots:
 
 private:
     // The profile table: name -> (source, target), stored in this order.
-    void storeProfiles(const QList<std::pair<QString, std::pair<QString, QString>>>& profiles,
-                       const QStringList& groups = {});
+    // Starts over from an empty settings file: the window is closed first, so that what its closing stores
+    // goes too. Returns the definitions.
+    QStringList storeProfiles(const QList<std::pair<QString, std::pair<QString, QString>>>& profiles,
+                              const QStringList& groups = {});
     void restart();
     QStringList listNames() const;
     QList<bool> listChecks() const;
@@ -104,26 +106,29 @@ void TestMainWindow::cleanupTestCase() {
     QFile::remove(SettingsFile);
 }
 
-void TestMainWindow::storeProfiles(const QList<std::pair<QString, std::pair<QString, QString>>>& profiles,
-                                   const QStringList& groups) {
+QStringList TestMainWindow::storeProfiles(const QList<std::pair<QString, std::pair<QString, QString>>>& profiles,
+                                          const QStringList& groups) {
+    m_window.reset();
+    QFile::remove(SettingsFile);
+    QStringList groupNames = groups;
+    groupNames.removeAll(QString());
+    groupNames.removeDuplicates();
     QStringList names;
     QStringList definitions;
     for (const auto& [name, dirs] : profiles) {
         names.append(name);
         const QString group = groups.value(names.size() - 1);
         definitions.append(ComposeProfileDefinition(ProfileKind::OnPremises, ProfileMode::Directory, dirs.first,
-                                                    dirs.second, QString(), QString(), group, GroupNames));
+                                                    dirs.second, QString(), QString(), group, groupNames));
     }
     WriteIdNameList(QStringLiteral("File_Action"), 200, definitions, names);
-    QStringList groupNames = groups;
-    groupNames.removeAll(QString());
-    groupNames.removeDuplicates();
     if (!groupNames.isEmpty())
         WriteNameList(QStringLiteral("J_Group_NameList"), 0, groupNames);
+    return definitions;
 }
 
 void TestMainWindow::restart() {
-    m_window.reset();
+    m_window.reset(); // stores what a closing window stores
     m_window = std::make_unique<TfmFileSave>();
 }
 
@@ -242,11 +247,10 @@ void TestMainWindow::saveAllChecksBySubstring() {
 }
 
 void TestMainWindow::dragThenDeleteDeletesTheDraggedProfile() {
-    storeProfiles({{"A", {path("a"), path("ta")}},
-                   {"B", {path("b"), path("tb")}},
-                   {"C", {path("c"), path("tc")}},
-                   {"D", {path("d"), path("td")}}});
-    const QStringList definitions = ProfileDefinitions;
+    const QStringList definitions = storeProfiles({{"A", {path("a"), path("ta")}},
+                                                   {"B", {path("b"), path("tb")}},
+                                                   {"C", {path("c"), path("tc")}},
+                                                   {"D", {path("d"), path("td")}}});
     WriteIniString(kSection, QStringLiteral("SAVE_ALL"), QStringLiteral("A,C"));
     restart();
     TCheckListBox* list = m_window->ckl_ActionName;

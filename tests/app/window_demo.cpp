@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
         status = app.exec();
     } else if (mode == QLatin1String("messages")) {
         QTimer::singleShot(300, window.get(), [&] {
-            window->Save_BtnClick();
+            // A profile whose target is still empty, so the list has something to show.
+            window->RunProfileFromMenu(QStringLiteral("メール保存"));
             QStringList lines = window->orchestrator().qCopyFiles;
             ShowMessageList(QStringLiteral("更新済みファイル一覧"), lines);
             QTimer::singleShot(800, &app, [&] {
