@@ -23,3 +23,27 @@ function(hozamo_add_test name)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()
 endfunction()
+
+# The loopback S3 test server (tests/s3server) as two ctest fixtures, "s3server" over HTTP and
+# "s3server_https" over HTTPS with a certificate made at test time. A test that needs one declares
+# FIXTURES s3server and ENVIRONMENT ${HOZAMO_S3_ENV} (or ${HOZAMO_S3_HTTPS_ENV}), which tells it the
+# state folder holding "port" (and "cert.pem").
+find_program(HOZAMO_NODE node)
+set(HOZAMO_S3_STATE_HTTP ${CMAKE_BINARY_DIR}/s3server-http)
+set(HOZAMO_S3_STATE_HTTPS ${CMAKE_BINARY_DIR}/s3server-https)
+set(HOZAMO_S3_ENV "HOZAMO_S3_STATE=${HOZAMO_S3_STATE_HTTP}")
+set(HOZAMO_S3_HTTPS_ENV "HOZAMO_S3_STATE=${HOZAMO_S3_STATE_HTTPS}")
+get_property(_s3_fixtures_defined GLOBAL PROPERTY HOZAMO_S3_FIXTURES_DEFINED)
+if(NOT _s3_fixtures_defined)
+  set_property(GLOBAL PROPERTY HOZAMO_S3_FIXTURES_DEFINED TRUE)
+  set(_fixture_script ${CMAKE_SOURCE_DIR}/tests/s3server/fixture.js)
+  add_test(NAME s3server_start COMMAND ${HOZAMO_NODE} ${_fixture_script} start ${HOZAMO_S3_STATE_HTTP})
+  add_test(NAME s3server_stop COMMAND ${HOZAMO_NODE} ${_fixture_script} stop ${HOZAMO_S3_STATE_HTTP})
+  add_test(NAME s3server_https_start
+           COMMAND ${HOZAMO_NODE} ${_fixture_script} start ${HOZAMO_S3_STATE_HTTPS} --https)
+  add_test(NAME s3server_https_stop COMMAND ${HOZAMO_NODE} ${_fixture_script} stop ${HOZAMO_S3_STATE_HTTPS})
+  set_tests_properties(s3server_start PROPERTIES FIXTURES_SETUP s3server LABELS s3server TIMEOUT 120)
+  set_tests_properties(s3server_stop PROPERTIES FIXTURES_CLEANUP s3server LABELS s3server TIMEOUT 120)
+  set_tests_properties(s3server_https_start PROPERTIES FIXTURES_SETUP s3server_https LABELS s3server TIMEOUT 120)
+  set_tests_properties(s3server_https_stop PROPERTIES FIXTURES_CLEANUP s3server_https LABELS s3server TIMEOUT 120)
+endif()

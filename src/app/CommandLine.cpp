@@ -1,16 +1,276 @@
 #include "app/CommandLine.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
+#include "app/CommandLineHost.h"
+#include "app/HeadlessWindowState.h"
+#include "app/RunOrchestrator.h"
+#include "settings/AppError.h"
+#include "settings/ProfileDefinition.h"
+#include "settings/SettingsPaths.h"
 
-int RunCommandLine(int& argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    const QStringList args = app.arguments().mid(1);
-    if (args.value(0) == QLatin1String("--version")) {
-        out << "hozamo " << HOZAMO_VERSION << Qt::endl;
-        return 0;
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+namespace {
+
+enum ExitStatus { kExitOk = 0, kExitFailedFiles = 1, kExitError = 2, kExitCancelled = 3 };
+
+const QString kWithProgressDialog = QStringLiteral("--with-progress-dialog");
+
+enum class Command { None, Help, Version, List, Run, RunChecked, RunGroup };
+
+struct Options {
+    Command command = Command::None;
+    QString argument; // profile name, kind or group
+    bool fullScan = false;
+    bool withProgressDialog = false;
+};
+
+QString UsageText() {
+    return QStringLiteral(
+        "使い方: hozamo [コマンド] [--full-scan]\n"
+        "引数なしで起動するとウィンドウを開きます。\n"
+        "\n"
+        "コマンド:\n"
+        "  --list                          プロファイルを表示順に一覧します (名前<TAB>種類<TAB>グループ)\n"
+        "  --run 名前                      プロファイルをひとつ実行します\n"
+        "  --run-checked onpremises|cloud  チェックされたオンプレミスまたはクラウドのプロファイルを実行します\n"
+        "  --run-group グループ            グループのプロファイルをすべて実行します\n"
+        "  --help                          この説明を表示します\n"
+        "  --version                       バージョンを表示します\n"
+        "\n"
+        "オプション:\n"
+        "  --full-scan                     丁寧<全スキャン>モードで実行します (省略時は高速モード)\n"
+        "\n"
+        "標準出力: コピーしたファイルのパス (1行に1つ、コピーした順)\n"
+        "標準エラー出力: 進行状況、メッセージ、最後の状態表示\n"
+        "終了ステータス: 0 正常終了 / 1 失敗したファイルがある / 2 実行できない、またはエラーで終了 / 3 中止\n");
+}
+
+void Print(FILE* stream, const QString& text) {
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QByteArray bytes = (plain + u'\n').toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+int UsageError(const QString& text) {
+    Print(stderr, text + QStringLiteral("\n詳しくは hozamo --help を参照してください"));
+    return kExitError;
+}
+
+// Parses the arguments; on a mistake returns the message to show.
+std::optional<QString> ParseArguments(const QStringList& args, Options& options) {
+    auto setCommand = [&](Command command, const QString& option) -> std::optional<QString> {
+        if (options.command != Command::None)
+            return QStringLiteral("コマンドはひとつだけ指定してください: ") + option;
+        options.command = command;
+        return std::nullopt;
+    };
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString arg = args[i];
+        QString value;
+        bool hasValue = false;
+        if (arg.startsWith(QStringLiteral("--")) && arg.contains(u'=')) {
+            value = arg.mid(arg.indexOf(u'=') + 1);
+            arg = arg.left(arg.indexOf(u'='));
+            hasValue = true;
+        }
+        auto takeValue = [&]() -> std::optional<QString> {
+            if (!hasValue) {
+                if (i + 1 >= args.size())
+                    return QStringLiteral("%1 には値を指定してください").arg(arg);
+                value = args[++i];
+            }
+            if (value.isEmpty())
+                return QStringLiteral("%1 には値を指定してください").arg(arg);
+            options.argument = value;
+            return std::nullopt;
+        };
+        std::optional<QString> error;
+        const bool isFlag = arg == QStringLiteral("--help") || arg == QStringLiteral("-h") ||
+                            arg == QStringLiteral("--version") || arg == QStringLiteral("--list") ||
+                            arg == QStringLiteral("--full-scan") || arg == kWithProgressDialog;
+        if (isFlag && hasValue)
+            return QStringLiteral("%1 は値をとりません").arg(arg);
+        if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
+            error = setCommand(Command::Help, arg);
+        } else if (arg == QStringLiteral("--version")) {
+            error = setCommand(Command::Version, arg);
+        } else if (arg == QStringLiteral("--list")) {
+            error = setCommand(Command::List, arg);
+        } else if (arg == QStringLiteral("--run")) {
+            error = setCommand(Command::Run, arg);
+            if (!error)
+                error = takeValue();
+        } else if (arg == QStringLiteral("--run-checked")) {
+            error = setCommand(Command::RunChecked, arg);
+            if (!error)
+                error = takeValue();
+            if (!error && value != QStringLiteral("onpremises") && value != QStringLiteral("cloud"))
+                error = QStringLiteral("--run-checked には onpremises か cloud を指定してください: ") + value;
+        } else if (arg == QStringLiteral("--run-group")) {
+            error = setCommand(Command::RunGroup, arg);
+            if (!error)
+                error = takeValue();
+        } else if (arg == QStringLiteral("--full-scan")) {
+            options.fullScan = true;
+        } else if (arg == kWithProgressDialog) {
+            options.withProgressDialog = true;
+        } else {
+            error = QStringLiteral("不明な引数です: ") + args[i];
+        }
+        if (error)
+            return error;
     }
-    QTextStream(stderr) << "usage: hozamo [--version]" << Qt::endl;
-    return 2;
+    if (options.command == Command::None)
+        return QStringLiteral("コマンドを指定してください");
+    const bool runs = options.command == Command::Run || options.command == Command::RunChecked ||
+                      options.command == Command::RunGroup;
+    if (options.fullScan && !runs)
+        return QStringLiteral("--full-scan は --run、--run-checked、--run-group と一緒に指定してください");
+    if (options.withProgressDialog && options.command != Command::Run)
+        return kWithProgressDialog + QStringLiteral(" は --run と一緒に指定してください");
+    return std::nullopt;
+}
+
+QString KindText(const TDirBuckupInfo& profile) {
+    const QString mode = profile.FromDir == kFromFileMarker ? QStringLiteral("files") : QStringLiteral("directory");
+    return (profile.Storage == 1 ? QStringLiteral("cloud-") : QStringLiteral("onpremises-")) + mode;
+}
+
+int ListProfiles() {
+    QByteArray out;
+    for (qsizetype i = 0; i < ProfileNames.size(); ++i) {
+        TDirBuckupInfo profile;
+        const bool parsed = ParseProfileDefinition(ProfileNames[i], ProfileNames, ProfileDefinitions, profile);
+        // A definition without markers cannot run; it is listed so the display order stays complete.
+        const QString kind = parsed ? KindText(profile) : QStringLiteral("invalid");
+        out += (ProfileNames[i] + u'\t' + kind + u'\t' + profile.GROUP_NAME + u'\n').toUtf8();
+    }
+    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+    std::fflush(stdout);
+    return kExitOk;
+}
+
+int RunBackupCommand(const Options& options, RunHost* presentation) {
+    CommandLineHost host(presentation);
+    HeadlessWindowState window;
+    window.Load(options.fullScan ? RunWindowState::CopyMode::FullScan : RunWindowState::CopyMode::Fast);
+    RunOrchestrator orchestrator(host, window);
+    // Place of the cloud side: orchestrator.SetCloudHook(...) with the S3 connection of this process.
+
+    if (options.command == Command::Run) {
+        const int index = IndexOfProfile(options.argument);
+        if (index < 0) {
+            Print(stderr, QStringLiteral("プロファイル「%1」は登録されていません").arg(options.argument));
+            return kExitError;
+        }
+        TDirBuckupInfo profile;
+        if (!ParseProfileDefinition(ProfileNames[index], ProfileNames, ProfileDefinitions, profile)) {
+            Print(stderr, QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(ProfileNames[index]));
+            return kExitError;
+        }
+    }
+
+    int profilesRun = 0;
+    int failedFiles = 0;
+    host.WatchCopiedFiles(&orchestrator.qCopyFiles);
+    orchestrator.ProfileStarting = [&](const QString&) {
+        ++profilesRun;
+        host.RestartCopiedFiles();
+    };
+    orchestrator.ProfileFinished = [&](const QString&, int) {
+        host.FlushCopiedFiles();
+        for (const QString& file : orchestrator.qErrFiles)
+            host.PrintError(QStringLiteral("更新に失敗しました: ") + file);
+        failedFiles += static_cast<int>(orchestrator.qErrFiles.size());
+    };
+
+    host.InstallInterruptHandler();
+    try {
+        switch (options.command) {
+        case Command::Run:
+            orchestrator.RunProfileFromMenu(ProfileNames[IndexOfProfile(options.argument)]);
+            break;
+        case Command::RunChecked:
+            orchestrator.RunChecked(options.argument == QStringLiteral("cloud") ? 1 : 0);
+            break;
+        case Command::RunGroup:
+            orchestrator.RunGroupFromMenu(options.argument);
+            break;
+        default:
+            break;
+        }
+    } catch (const AppError& error) {
+        host.FlushCopiedFiles();
+        host.PrintError(error.text());
+        return kExitError;
+    } catch (const std::exception& error) {
+        host.FlushCopiedFiles();
+        host.PrintError(QString::fromLocal8Bit(error.what()));
+        return kExitError;
+    }
+    host.FlushCopiedFiles();
+
+    // The checked and group commands have shown their message when nothing matched.
+    if (profilesRun == 0 && options.command != Command::Run)
+        return kExitError;
+    host.PrintError(window.Caption());
+    if (!window.StatusText().isEmpty())
+        host.PrintError(window.StatusText());
+    if (host.CancelSeen())
+        return kExitCancelled;
+    return failedFiles > 0 ? kExitFailedFiles : kExitOk;
+}
+
+int RunCommand(const Options& options, RunHost* presentation) {
+    switch (options.command) {
+    case Command::Help:
+        Print(stdout, UsageText());
+        return kExitOk;
+    case Command::Version:
+        Print(stdout, QStringLiteral("hozamo ") + QStringLiteral(HOZAMO_VERSION));
+        return kExitOk;
+    default:
+        break;
+    }
+    // Place of commands that need no profile table (the cloud credentials command).
+
+    if (!ResolveSettingsPaths()) {
+        Print(stderr, SettingsFolderErrorText());
+        return kExitError;
+    }
+    LoadProfileTable();
+    if (options.command == Command::List)
+        return ListProfiles();
+    return RunBackupCommand(options, presentation);
+}
+
+} // namespace
+
+int RunCommandLine(int& argc, char** argv, GuiHostFactory guiHostFactory) {
+    bool withProgressDialog = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QString::fromLocal8Bit(argv[i]) == kWithProgressDialog)
+            withProgressDialog = true;
+    }
+    std::unique_ptr<RunHost> presentation;
+    if (withProgressDialog) {
+        if (!guiHostFactory)
+            return UsageError(kWithProgressDialog + QStringLiteral(" はこのプログラムでは使用できません"));
+        presentation = guiHostFactory(argc, argv);
+    }
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+
+    Options options;
+    if (const auto error = ParseArguments(QCoreApplication::arguments().mid(1), options))
+        return UsageError(*error);
+    return RunCommand(options, presentation.get());
 }

@@ -1,4 +1,14 @@
 #pragma once
 
-// The headless command line (no display needed). Returns the process exit status.
-int RunCommandLine(int& argc, char** argv);
+#include <memory>
+
+class RunHost;
+
+// Creates the application object (a QApplication) and returns a host that shows progress in the progress
+// dialog, for the hidden option --with-progress-dialog. Supplied by the window library.
+using GuiHostFactory = std::unique_ptr<RunHost> (*)(int& argc, char** argv);
+
+// The headless command line (no display needed, unless --with-progress-dialog is given and a factory is
+// supplied). Returns the process exit status: 0 the command ran and no file failed, 1 at least one file
+// failed, 2 the command could not run or an error ended it, 3 cancelled.
+int RunCommandLine(int& argc, char** argv, GuiHostFactory guiHostFactory = nullptr);

@@ -52,6 +52,7 @@ public:
 private:
     int RunEngine(const TDirBuckupInfo& profile, const QDateTime& since, QStringList& candidates,
                   QStringList& exclusions);
+    void RestoreAfterRun();
     void FinishMultiRun(bool ran, const QStringList& accumulated, int total, int selected,
                         const QString& nothingMessage);
 

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "engine/RunHost.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+
+// The run host of the command line. Progress goes to standard error: one updating line on a terminal
+// (throttled), plain log lines otherwise. Every message is printed and answered without asking: a message
+// goes on, prompt P skips the file (Yes), a Yes/No question is answered No and the question after an
+// interrupted file No to all. Ctrl-C acts as the cancel button; a second Ctrl-C ends the process at once.
+// Copied files are streamed to standard output from the list being watched.
+//
+// With a presentation host (the progress dialog), progress, cancel, event processing, status text, progress bar
+// and cursor go to that host instead; the questions are still answered here.
+class CommandLineHost : public RunHost {
+public:
+    explicit CommandLineHost(RunHost* presentation = nullptr);
+    ~CommandLineHost() override;
+
+    // Ctrl-C handling for the lifetime of this host.
+    void InstallInterruptHandler();
+
+    // Streams the entries appended to list to standard output. RestartCopiedFiles: the list was emptied.
+    void WatchCopiedFiles(const QStringList* list) { m_copied = list; }
+    void RestartCopiedFiles() { m_printed = 0; }
+    void FlushCopiedFiles();
+
+    // True when the run saw a cancel (Ctrl-C or the dialog's button) at a poll point.
+    bool CancelSeen() const { return m_cancelSeen; }
+
+    // A line on standard error, clear of the progress line.
+    void PrintError(const QString& text);
+    // Writes out what is still buffered for standard error.
+    void FlushErrors();
+
+    void ShowProgress(const QString& caption, int clip) override;
+    void UpdateProgress(int position, const QString& line, const QString& detail) override;
+    void HideProgress() override;
+    bool CancelRequested() const override;
+    void ClearCancelRequested() override;
+    bool ProgressWindowExists() const override;
+    void ProcessEvents() override;
+    void SetStatusText(const QString& text) override;
+    void SetProgressBar(int position) override;
+    void SetBusyCursor(bool busy) override;
+    void ShowMessage(const QString& text) override;
+    Answer AskYesNo(const QString& text) override;
+    Answer AskYesCancel(const QString& text) override;
+    Answer AskYesCancelNoToAll(const QString& text) override;
+
+private:
+    void TakeInterrupt();
+    void DrawProgressLine();
+    void ClearProgressLine();
+    void WriteError(const QByteArray& bytes);
+    void Answered(const QString& question, const QString& answer);
+
+    RunHost* m_presentation;
+    const QStringList* m_copied = nullptr;
+    qsizetype m_printed = 0;
+
+    bool m_terminal = false;
+    int m_width = 80;
+    bool m_created = false; // ShowProgress was called once
+    bool m_shown = false;
+    bool m_cancel = false;
+    mutable bool m_cancelSeen = false;
+    bool m_handlerInstalled = false;
+
+    int m_position = 0;
+    QString m_line;
+    bool m_lineOnScreen = false;
+    bool m_lineDirty = false;
+    QElapsedTimer m_drawTimer;
+    QElapsedTimer m_flushTimer;
+    QByteArray m_errBuffer;
+};

@@ -1,0 +1,237 @@
+#include "app/RunOrchestrator.h"
+
+#include "app/CloudRunHook.h"
+#include "app/RunWindowState.h"
+#include "engine/BackupRuns.h"
+#include "engine/RunHost.h"
+#include "settings/AppError.h"
+#include "settings/BackupTime.h"
+#include "settings/ProfileDefinition.h"
+#include "settings/SettingsFile.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QString kLastUpdateSection = QStringLiteral("LAST_UpDateTime");
+
+// Clears the busy flag and, for the commands that drop it, the S3 service, on every way out.
+class CommandScope {
+public:
+    CommandScope(bool& running, CloudRunHook* cloud, bool dropCloud)
+        : m_running(running), m_cloud(dropCloud ? cloud : nullptr) {
+        m_running = true;
+    }
+    ~CommandScope() {
+        m_running = false;
+        if (m_cloud)
+            m_cloud->Free();
+    }
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+private:
+    bool& m_running;
+    CloudRunHook* m_cloud;
+};
+
+QString UpdatedFilesText(qsizetype count) {
+    return QString::number(count) + QStringLiteral("ファイルを更新しました");
+}
+
+} // namespace
+
+RunOrchestrator::RunOrchestrator(RunHost& host, RunWindowState& window) : m_host(host), m_window(window) {}
+
+bool RunOrchestrator::RunFromSaveButton() {
+    if (m_running)
+        return false;
+    CommandScope scope(m_running, m_cloud, true);
+    RunProfile(m_window.SaveButtonCaption());
+    return true;
+}
+
+bool RunOrchestrator::RunProfileFromMenu(const QString& caption) {
+    if (m_running)
+        return false;
+    if (caption.isEmpty())
+        return true;
+    CommandScope scope(m_running, m_cloud, true);
+    m_window.SetSaveButtonCaption(caption);
+    qErrFiles.clear();
+    qCopyFiles.clear();
+    RunProfile(m_window.SaveButtonCaption());
+    return true;
+}
+
+bool RunOrchestrator::RunGroupFromMenu(const QString& caption) {
+    if (m_running)
+        return false;
+    if (caption.isEmpty())
+        return true;
+    CommandScope scope(m_running, m_cloud, true);
+    qErrFiles.clear();
+    qCopyFiles.clear();
+    RunGroup(caption);
+    return true;
+}
+
+bool RunOrchestrator::RunChecked(int kind) {
+    if (m_running)
+        return false;
+    // The on-premises button leaves an existing S3 connection in place.
+    CommandScope scope(m_running, m_cloud, kind == 1);
+    RunCheckedProfiles(kind);
+    return true;
+}
+
+int RunOrchestrator::RunProfile(const QString& name) {
+    m_host.SetBusyCursor(true);
+    QStringList candidates;
+    QStringList exclusions;
+    qErrFiles.clear();
+    qCopyFiles.clear();
+    int result = 0;
+    try {
+        TDirBuckupInfo profile;
+        if (ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile, &exclusions)) {
+            if (profile.Storage == 1 && m_cloud && !m_cloud->HasService() && m_cloud->Connect())
+                m_window.SetStatusText(QStringLiteral("AWS S3 接続完了"));
+
+            const QDateTime t0 = QDateTime::currentDateTime();
+            QDateTime since;
+            const QString stored = ReadIniString(kLastUpdateSection, name);
+            if (m_window.GetCopyMode() == RunWindowState::CopyMode::Fast && !stored.isEmpty())
+                since = ParseBackupTime(stored);
+            if (since.isValid())
+                m_window.SetStatusText(QStringLiteral("前回バックアップした ") + stored +
+                                       QStringLiteral(" より以降に作成、もしくは更新されたファイルのみ選択しています"));
+            else
+                m_window.SetStatusText(QString());
+
+            if (ProfileStarting)
+                ProfileStarting(name);
+            result = RunEngine(profile, since, candidates, exclusions);
+            if (ProfileFinished)
+                ProfileFinished(name, result);
+
+            if (qCopyFiles.isEmpty()) {
+                m_window.SetInfoEnabled(false);
+                m_window.SetCaption(name + QStringLiteral("<更新したファイルはありません>"));
+            } else {
+                m_window.SetInfoEnabled(true);
+                m_window.SetCaption(name + QStringLiteral(" < ") + QString::number(qCopyFiles.size()) +
+                                    QStringLiteral(" ファイルを更新>"));
+                // Only a run that copied and lost nothing moves the time, and to its start, so files
+                // changed while it ran are picked up next time.
+                if (qErrFiles.isEmpty())
+                    WriteIniString(kLastUpdateSection, name, FormatBackupTime(t0));
+            }
+            m_window.SetErrEnabled(!qErrFiles.isEmpty());
+        }
+    } catch (...) {
+        RestoreAfterRun();
+        throw;
+    }
+    m_window.SetStatusText(UpdatedFilesText(qCopyFiles.size()));
+    RestoreAfterRun();
+    return result;
+}
+
+void RunOrchestrator::RestoreAfterRun() {
+    // HideProgress restores the cursor once a progress window exists; before that it is restored here.
+    m_host.HideProgress();
+    if (!m_host.ProgressWindowExists())
+        m_host.SetBusyCursor(false);
+}
+
+int RunOrchestrator::RunEngine(const TDirBuckupInfo& profile, const QDateTime& since, QStringList& candidates,
+                               QStringList& exclusions) {
+    const qint64 tempSize = m_window.BackupTempSize();
+    if (profile.Storage == 1) {
+        if (!m_cloud)
+            throw AppError(QStringLiteral("クラウドへの保存はこの環境では使用できません"));
+        // A failed connection has shown its own message; without a service there is nothing to upload to.
+        if (!m_cloud->HasService())
+            return 0;
+        return m_cloud->RunBackup(m_host, tempSize, profile, since, candidates, qCopyFiles, exclusions, qErrFiles);
+    }
+    if (profile.FromDir == kFromFileMarker)
+        return RunFileListBackup(m_host, tempSize, profile, since, candidates, qCopyFiles, exclusions, qErrFiles);
+    return RunDirectoryBackup(m_host, tempSize, profile, since, candidates, qCopyFiles, exclusions, qErrFiles);
+}
+
+bool RunOrchestrator::RunCheckedProfiles(int kind) {
+    const int selected = m_window.SelectedIndex();
+    qErrFiles.clear();
+    qCopyFiles.clear();
+    int total = 0;
+    bool ran = false;
+    QStringList accumulated;
+    for (int i = 0; i < m_window.ItemCount(); ++i) {
+        if (!m_window.ItemChecked(i))
+            continue;
+        const QString text = m_window.ItemText(i);
+        TDirBuckupInfo profile;
+        if (!ParseProfileDefinition(text, ProfileNames, ProfileDefinitions, profile) ||
+            profile.Storage != static_cast<quint32>(kind))
+            continue;
+        m_window.SetSaveButtonCaption(text);
+        m_window.SetCaption(QStringLiteral("現在") + profile.ActionName + QStringLiteral(" を検索中です"));
+        total += RunProfile(m_window.SaveButtonCaption());
+        accumulated += qCopyFiles;
+        ran = true;
+    }
+    FinishMultiRun(ran, accumulated, total, selected,
+                   QStringLiteral("保存プロファイルをひとつ以上チェックしてください"));
+    return ran;
+}
+
+bool RunOrchestrator::RunGroup(const QString& group) {
+    const int selected = m_window.SelectedIndex();
+    qErrFiles.clear();
+    qCopyFiles.clear();
+    int total = 0;
+    bool ran = false;
+    QStringList accumulated;
+    QStringList names;
+    for (int i = 0; i < m_window.ItemCount(); ++i) {
+        const QString text = m_window.ItemText(i);
+        TDirBuckupInfo profile;
+        if (!ParseProfileDefinition(text, ProfileNames, ProfileDefinitions, profile) || profile.GROUP_NAME != group)
+            continue;
+        names << text;
+        m_window.SetSaveButtonCaption(text);
+        m_window.SetCaption(QStringLiteral("現在") + text + QStringLiteral(" を検索中です"));
+        total += RunProfile(m_window.SaveButtonCaption());
+        accumulated += qCopyFiles;
+        ran = true;
+    }
+    // The group's profiles become the checked ones at the next start.
+    if (ran)
+        WriteIniString(QStringLiteral("fmFileSave"), QStringLiteral("SAVE_ALL"), names.join(u','));
+    FinishMultiRun(ran, accumulated, total, selected, QStringLiteral("保存グループをチェックしてください"));
+    return ran;
+}
+
+void RunOrchestrator::FinishMultiRun(bool ran, const QStringList& accumulated, int total, int selected,
+                                     const QString& nothingMessage) {
+    if (ran) {
+        qCopyFiles = accumulated;
+        if (qCopyFiles.isEmpty()) {
+            m_window.SetInfoEnabled(false);
+            m_window.SetCaption(QStringLiteral("Hozamo <更新したファイルはありません>"));
+        } else {
+            m_window.SetInfoEnabled(true);
+            m_window.SetCaption(QStringLiteral("Hozamo < ") + QString::number(qCopyFiles.size()) +
+                                QStringLiteral(" ファイルを更新>"));
+        }
+    } else {
+        m_host.ShowMessage(nothingMessage);
+    }
+    m_window.SetStatusText(total >= 1 ? UpdatedFilesText(total) : QString());
+    if (selected >= 0 && selected < m_window.ItemCount()) {
+        m_window.SetSelectedIndex(selected);
+        m_window.SetSaveButtonCaption(m_window.ItemText(selected));
+    }
+}

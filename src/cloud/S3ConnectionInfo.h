@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Where and as whom the S3 client connects. The defaults are the service's Tokyo region over HTTPS; the
+// credentials file's "connection" section may point it at an S3-compatible service instead.
+struct S3ConnectionInfo {
+    QString AccountName; // access key ID
+    QString AccountKey;  // secret access key: never shown, logged or put in an error text
+    QString Protocol = QStringLiteral("https");
+    QString Endpoint = QStringLiteral("s3.ap-northeast-1.amazonaws.com"); // host[:port]
+    QString Region = QStringLiteral("ap-northeast-1");
+    // -1: virtual-hosted addressing on the service's own endpoints, path-style elsewhere;
+    // 0: virtual-hosted wherever the bucket name allows it; 1: always path-style.
+    int PathStyle = -1;
+    QString CaFile; // a CA bundle trusted in addition to the system's
+
+    static QString DefaultEndpointForRegion(const QString& region) {
+        return QStringLiteral("s3.%1.amazonaws.com").arg(region);
+    }
+    // The storage endpoint shown to the user.
+    QString StorageEndpoint() const { return Endpoint; }
+};

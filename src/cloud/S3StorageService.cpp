@@ -1,0 +1,868 @@
+#include "cloud/S3StorageService.h"
+
+#include "cloud/S3Signer.h"
+#include "settings/AppError.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+#include <curl/curl.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+#include <pugixml.hpp>
+
+#include <mutex>
+
+struct S3StorageService::Request {
+    QByteArray method = "GET";
+    QString bucket;
+    QString key;
+    QList<QPair<QString, QString>> query;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // The body: bytes in memory, or a range of a file read as it is sent.
+    const QByteArray* bytes = nullptr;
+    QString filePath;
+    qint64 fileOffset = 0;
+    qint64 length = 0;
+    QByteArray payloadHash;
+    // A successful response's body goes here instead of memory.
+    QFileDevice* sink = nullptr;
+    bool reportProgress = false;
+};
+
+struct S3StorageService::Response {
+    long status = 0;
+    QByteArray reason;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased
+
+    QByteArray header(const QByteArray& name) const {
+        for (const auto& [n, v] : headers)
+            if (n == name)
+                return v;
+        return {};
+    }
+    bool ok() const { return status >= 200 && status < 300; }
+};
+
+namespace {
+
+constexpr qint64 kHashBuffer = 1024 * 1024;
+
+void ensureCurlInitialised() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+QString hostName(const QString& endpoint) {
+    // host[:port]; an IPv6 literal comes in brackets.
+    if (endpoint.startsWith(QLatin1Char('['))) {
+        const auto close = endpoint.indexOf(QLatin1Char(']'));
+        return close < 0 ? endpoint : endpoint.mid(1, close - 1);
+    }
+    const auto colon = endpoint.lastIndexOf(QLatin1Char(':'));
+    return colon < 0 ? endpoint : endpoint.left(colon);
+}
+
+bool isServiceEndpoint(const QString& endpoint) {
+    const QString host = hostName(endpoint).toLower();
+    return host == QLatin1String("amazonaws.com") || host.endsWith(QLatin1String(".amazonaws.com"));
+}
+
+// A bucket name that can be the first label of a host name. Names with dots are left to path-style over
+// HTTPS, since the service's wildcard certificate covers one label only.
+bool isDnsSafeBucket(const QString& bucket, bool https) {
+    if (bucket.size() < 3 || bucket.size() > 63)
+        return false;
+    for (const QChar c : bucket) {
+        const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                        (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
+                        (!https && c == QLatin1Char('.'));
+        if (!ok)
+            return false;
+    }
+    const auto edgeOk = [](QChar c) { return c.isLetterOrNumber(); };
+    if (!edgeOk(bucket.front()) || !edgeOk(bucket.back()))
+        return false;
+    if (bucket.contains(QLatin1String("..")) || bucket.contains(QLatin1String(".-")) ||
+        bucket.contains(QLatin1String("-.")))
+        return false;
+    return true;
+}
+
+QByteArray hashFileRange(const QString& path, qint64 offset, qint64 length) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(path));
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+    QByteArray buffer(int(qMin(length, kHashBuffer)), Qt::Uninitialized);
+    qint64 left = length;
+    while (left > 0) {
+        const qint64 n = file.read(buffer.data(), qMin<qint64>(left, buffer.size()));
+        if (n <= 0) {
+            EVP_MD_CTX_free(ctx);
+            throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(path));
+        }
+        EVP_DigestUpdate(ctx, buffer.constData(), size_t(n));
+        left -= n;
+    }
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_DigestFinal_ex(ctx, out, &len);
+    EVP_MD_CTX_free(ctx);
+    return QByteArray(reinterpret_cast<const char*>(out), int(len)).toHex();
+}
+
+// Values outside printable ASCII travel in the encoded-word form that the service and its SDKs use.
+QByteArray headerValue(const QString& value) {
+    for (const QChar c : value)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return "=?UTF-8?B?" + value.toUtf8().toBase64() + "?=";
+    return value.toLatin1();
+}
+
+QString decodeHeaderValue(const QByteArray& value) {
+    if (value.startsWith("=?UTF-8?B?") && value.endsWith("?="))
+        return QString::fromUtf8(QByteArray::fromBase64(value.mid(10, value.size() - 12)));
+    return QString::fromUtf8(value);
+}
+
+bool isHeaderToken(const QString& name) {
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name) {
+        const ushort u = c.unicode();
+        if (u <= 0x20 || u >= 0x7f || strchr("()<>@,;:\\\"/[]?={}", char(u)))
+            return false;
+    }
+    return true;
+}
+
+// Content-Type, x-amz-meta- and the private ACL from a name=value metadata list.
+QList<QPair<QByteArray, QByteArray>> objectHeaders(const QStringList& metadata) {
+    QList<QPair<QByteArray, QByteArray>> headers;
+    bool typeSet = false;
+    for (const QString& entry : metadata) {
+        const auto eq = entry.indexOf(QLatin1Char('='));
+        const QString name = (eq < 0 ? entry : entry.left(eq)).trimmed();
+        const QString value = eq < 0 ? QString() : entry.mid(eq + 1).trimmed();
+        if (!isHeaderToken(name))
+            throw AppError(QStringLiteral("メタデータの名前 \"%1\" は使えません").arg(name));
+        if (!typeSet && name.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0) {
+            headers.append({"content-type", headerValue(value)});
+            typeSet = true;
+        }
+        headers.append({"x-amz-meta-" + name.toLower().toLatin1(), headerValue(value)});
+    }
+    headers.append({QByteArray("x-amz-acl"), QByteArray("private")});
+    return headers;
+}
+
+QString xmlText(const pugi::xml_node& node, const char* child) {
+    return QString::fromUtf8(node.child(child).text().as_string());
+}
+
+pugi::xml_node parseXml(pugi::xml_document& doc, const QByteArray& body, const char* root, const char* what) {
+    if (!doc.load_buffer(body.constData(), size_t(body.size())) || !doc.child(root))
+        throw AppError(QStringLiteral("S3 サーバーの応答を読み取れません（%1）").arg(QLatin1String(what)));
+    return doc.child(root);
+}
+
+size_t writeToResponse(char* data, size_t size, size_t count, void* user);
+size_t readBody(char* data, size_t size, size_t count, void* user);
+int seekBody(void* user, curl_off_t offset, int origin);
+size_t collectHeader(char* data, size_t size, size_t count, void* user);
+int reportProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow);
+CURLcode addCaFile(CURL*, void* sslContext, void* user);
+
+struct Transfer {
+    CURL* curl = nullptr;
+    const S3StorageService::Request* request = nullptr;
+    S3StorageService::Response* response = nullptr;
+    QFile* bodyFile = nullptr;
+    qint64 bodyPos = 0;
+    bool readFailed = false;
+    bool sinkFailed = false;
+    const S3StorageService::ProgressCallback* progress = nullptr;
+};
+
+size_t writeToResponse(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    long status = 0;
+    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+    if (t->request->sink && status >= 200 && status < 300) {
+        if (t->request->sink->write(data, qint64(n)) != qint64(n)) {
+            t->sinkFailed = true;
+            return 0;
+        }
+        return n;
+    }
+    t->response->body.append(data, qsizetype(n));
+    return n;
+}
+
+size_t readBody(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const qint64 left = t->request->length - t->bodyPos;
+    const qint64 n = qMin<qint64>(left, qint64(size * count));
+    if (n <= 0)
+        return 0;
+    if (t->request->bytes) {
+        memcpy(data, t->request->bytes->constData() + t->bodyPos, size_t(n));
+    } else {
+        if (!t->bodyFile->seek(t->request->fileOffset + t->bodyPos) || t->bodyFile->read(data, n) != n) {
+            t->readFailed = true;
+            return CURL_READFUNC_ABORT;
+        }
+    }
+    t->bodyPos += n;
+    return size_t(n);
+}
+
+int seekBody(void* user, curl_off_t offset, int origin) {
+    auto* t = static_cast<Transfer*>(user);
+    if (origin != SEEK_SET || offset < 0 || offset > t->request->length)
+        return CURL_SEEKFUNC_CANTSEEK;
+    t->bodyPos = offset;
+    return CURL_SEEKFUNC_OK;
+}
+
+size_t collectHeader(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    const QByteArray line = QByteArray(data, qsizetype(n)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        // A new status line (after 100 Continue): forget what came before.
+        t->response->headers.clear();
+        const auto sp1 = line.indexOf(' ');
+        const auto sp2 = sp1 < 0 ? -1 : line.indexOf(' ', sp1 + 1);
+        t->response->reason = sp2 < 0 ? QByteArray() : line.mid(sp2 + 1);
+    } else if (const auto colon = line.indexOf(':'); colon > 0) {
+        t->response->headers.append({line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
+    }
+    return n;
+}
+
+int reportProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->progress && *t->progress) {
+        if (ulTotal > 0)
+            (*t->progress)(qint64(ulNow), qint64(ulTotal));
+        else if (dlTotal > 0)
+            (*t->progress)(qint64(dlNow), qint64(dlTotal));
+    }
+    return 0;
+}
+
+// The configured CA file is added to the trust store curl has already loaded, never in its place.
+CURLcode addCaFile(CURL*, void* sslContext, void* user) {
+    const auto* path = static_cast<const QByteArray*>(user);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    if (!store || X509_STORE_load_file(store, path->constData()) != 1)
+        return CURLE_SSL_CACERT_BADFILE;
+    return CURLE_OK;
+}
+
+bool isTransient(CURLcode code) {
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void fillRefusal(S3ResponseInfo* info, const S3StorageService::Response& r) {
+    if (!info)
+        return;
+    info->StatusCode = int(r.status);
+    info->ErrorCode.clear();
+    info->ErrorMessage.clear();
+    pugi::xml_document doc;
+    if (!r.body.isEmpty() && doc.load_buffer(r.body.constData(), size_t(r.body.size()))) {
+        const auto error = doc.child("Error");
+        info->ErrorCode = xmlText(error, "Code");
+        info->ErrorMessage = xmlText(error, "Message");
+    }
+    if (info->ErrorCode.isEmpty())
+        info->ErrorCode = QString::fromLatin1(r.reason);
+    info->StatusMessage =
+        info->ErrorMessage.isEmpty()
+            ? QStringLiteral("%1 (HTTP %2)").arg(info->ErrorCode).arg(r.status)
+            : QStringLiteral("%1: %2 (HTTP %3)").arg(info->ErrorCode, info->ErrorMessage).arg(r.status);
+}
+
+// A request that names no bucket or no key is refused here: it would address something else entirely
+// (a key-less DELETE deletes the bucket).
+bool refuseIncomplete(S3ResponseInfo* info, const QString& bucket, const QString* key) {
+    if (!bucket.isEmpty() && (!key || !key->isEmpty()))
+        return false;
+    if (info) {
+        *info = S3ResponseInfo();
+        info->ErrorCode = QStringLiteral("InvalidArgument");
+        info->ErrorMessage =
+            bucket.isEmpty() ? QStringLiteral("バケット名がありません") : QStringLiteral("オブジェクト名がありません");
+        info->StatusMessage = info->ErrorCode + QStringLiteral(": ") + info->ErrorMessage;
+    }
+    return true;
+}
+
+void clearResponse(S3ResponseInfo* info, const S3StorageService::Response& r) {
+    if (!info)
+        return;
+    *info = S3ResponseInfo();
+    info->StatusCode = int(r.status);
+    info->StatusMessage = QStringLiteral("OK (HTTP %1)").arg(r.status);
+}
+
+void readProperties(const S3StorageService::Response& r, S3ObjectProperties* p) {
+    if (!p)
+        return;
+    *p = S3ObjectProperties();
+    for (const auto& [name, value] : r.headers) {
+        if (name == "content-length")
+            p->Size = value.toLongLong();
+        else if (name == "content-type")
+            p->ContentType = QString::fromLatin1(value);
+        else if (name == "last-modified")
+            p->LastModified = QString::fromLatin1(value);
+        else if (name == "etag")
+            p->ETag = QString::fromLatin1(value);
+        else if (name.startsWith("x-amz-meta-"))
+            p->Metadata.append({QString::fromLatin1(name.mid(11)), decodeHeaderValue(value)});
+    }
+}
+
+} // namespace
+
+S3StorageService::S3StorageService(const S3ConnectionInfo& info) : m_info(info) {
+    ensureCurlInitialised();
+    m_curl = curl_easy_init();
+    if (!m_curl)
+        throw AppError(QStringLiteral("S3 クライアントを初期化できません"));
+}
+
+S3StorageService::~S3StorageService() {
+    curl_easy_cleanup(static_cast<CURL*>(m_curl));
+}
+
+bool S3StorageService::UsesPathStyle(const S3ConnectionInfo& info, const QString& bucket) {
+    if (bucket.isEmpty())
+        return true;
+    if (info.PathStyle == 1)
+        return true;
+    if (info.PathStyle == -1 && !isServiceEndpoint(info.Endpoint))
+        return true;
+    return !isDnsSafeBucket(bucket, info.Protocol.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0);
+}
+
+S3StorageService::Address S3StorageService::AddressOf(const S3ConnectionInfo& info, const QString& bucket,
+                                                      const QString& key) {
+    Address a;
+    const QByteArray encodedKey = S3UriEncode(key, true);
+    if (bucket.isEmpty()) {
+        a.host = info.Endpoint.toLatin1();
+        a.path = "/";
+    } else if (UsesPathStyle(info, bucket)) {
+        a.host = info.Endpoint.toLatin1();
+        a.path = "/" + S3UriEncode(bucket, false);
+        if (!key.isEmpty())
+            a.path += "/" + encodedKey;
+    } else {
+        a.host = bucket.toLatin1() + "." + info.Endpoint.toLatin1();
+        a.path = "/" + encodedKey;
+    }
+    return a;
+}
+
+qint64 S3StorageService::PartSizeFor(qint64 fileSize) {
+    qint64 part = MinimumPartSize;
+    while ((fileSize + part - 1) / part > MaximumParts)
+        part *= 2;
+    return part;
+}
+
+S3StorageService::Response S3StorageService::perform(const Request& request) {
+    if (m_busy)
+        throw AppError(QStringLiteral("S3 への別の要求を処理中です。終わってからもう一度お試しください"));
+    m_busy = true;
+    struct Release {
+        bool& flag;
+        ~Release() { flag = false; }
+    } release{m_busy};
+
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(500UL << attempt); // 1 s, 2 s, 4 s
+        bool transient = false;
+        QString transportError;
+        if (request.sink) {
+            // A retry starts the download again from the first byte.
+            if (!request.sink->seek(0) || !request.sink->resize(0))
+                throw AppError(QStringLiteral("ファイル %1 に書き込めません").arg(request.sink->fileName()));
+        }
+        Response response = performOnce(request, transient, transportError);
+        if (!transportError.isEmpty()) {
+            if (transient && attempt < MaximumRetries)
+                continue;
+            throw AppError(transportError);
+        }
+        if ((response.status == 500 || response.status == 503) && attempt < MaximumRetries)
+            continue;
+        return response;
+    }
+}
+
+S3StorageService::Response S3StorageService::performOnce(const Request& request, bool& transient,
+                                                         QString& transportError) {
+    CURL* curl = static_cast<CURL*>(m_curl);
+    curl_easy_reset(curl); // keeps the open connection for the next request
+
+    const Address address = AddressOf(m_info, request.bucket, request.key);
+    const QByteArray scheme =
+        m_info.Protocol.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ? "http" : "https";
+    const QByteArray canonicalQuery = S3Signer::CanonicalQuery(request.query);
+    QByteArray url = scheme + "://" + address.host + address.path;
+    if (!canonicalQuery.isEmpty())
+        url += "?" + canonicalQuery;
+
+    S3SigningInput sign;
+    sign.method = request.method;
+    sign.canonicalUri = address.path;
+    sign.query = request.query;
+    sign.region = m_info.Region.toLatin1();
+    sign.amzDate = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
+    sign.payloadHash = request.payloadHash.isEmpty() ? Sha256Hex(QByteArray()) : request.payloadHash;
+    sign.headers = request.headers;
+    sign.headers.append({"host", address.host});
+    sign.headers.append({"x-amz-date", sign.amzDate});
+    sign.headers.append({"x-amz-content-sha256", sign.payloadHash});
+    const S3Signer signer(m_info.AccountName.toUtf8(), m_info.AccountKey.toUtf8());
+
+    curl_slist* headerList = nullptr;
+    for (const auto& [name, value] : sign.headers)
+        headerList = curl_slist_append(headerList, (name + ": " + value).constData());
+    headerList = curl_slist_append(headerList, ("Authorization: " + signer.Authorization(sign)).constData());
+
+    Response response;
+    QFile bodyFile(request.filePath);
+    Transfer t;
+    t.curl = curl;
+    t.request = &request;
+    t.response = &response;
+    t.progress = &m_progress;
+    if (!request.filePath.isEmpty()) {
+        if (!bodyFile.open(QIODevice::ReadOnly)) {
+            curl_slist_free_all(headerList);
+            throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(request.filePath));
+        }
+        t.bodyFile = &bodyFile;
+    }
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    const QByteArray caFile = m_info.CaFile.isEmpty() ? QByteArray() : QFile::encodeName(m_info.CaFile);
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 120L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (!caFile.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, addCaFile);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &caFile);
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToResponse);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+    if (request.reportProgress && m_progress) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, reportProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    }
+
+    const bool hasBody = request.bytes || !request.filePath.isEmpty();
+    if (request.method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else if (request.method == "PUT" || request.method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(hasBody ? request.length : 0));
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, readBody);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &t);
+        curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, seekBody);
+        curl_easy_setopt(curl, CURLOPT_SEEKDATA, &t);
+    } else if (request.method != "GET") {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
+    }
+
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_slist_free_all(headerList);
+
+    if (t.readFailed)
+        throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(request.filePath));
+    if (t.sinkFailed)
+        throw AppError(QStringLiteral("ファイル %1 に書き込めません").arg(request.sink->fileName()));
+    if (code != CURLE_OK) {
+        transient = isTransient(code);
+        const QString detail =
+            errorBuffer[0] ? QString::fromLocal8Bit(errorBuffer) : QString::fromLatin1(curl_easy_strerror(code));
+        transportError = QStringLiteral("S3 サーバー %1 と通信できません（%2）")
+                             .arg(QString::fromLatin1(address.host), detail.trimmed());
+    }
+    return response;
+}
+
+std::optional<QList<S3BucketEntry>> S3StorageService::ListBuckets(S3ResponseInfo* info) {
+    Request request;
+    const Response r = perform(request);
+    if (!r.ok()) {
+        fillRefusal(info, r);
+        return std::nullopt;
+    }
+    pugi::xml_document doc;
+    const auto root = parseXml(doc, r.body, "ListAllMyBucketsResult", "ListBuckets");
+    QList<S3BucketEntry> buckets;
+    for (const auto& b : root.child("Buckets").children("Bucket"))
+        buckets.append({xmlText(b, "Name"), xmlText(b, "CreationDate")});
+    clearResponse(info, r);
+    return buckets;
+}
+
+std::optional<QList<S3ObjectEntry>> S3StorageService::GetBucket(const QString& bucket, S3ResponseInfo* info,
+                                                                const QString& prefix) {
+    if (refuseIncomplete(info, bucket, nullptr))
+        return std::nullopt;
+    QList<S3ObjectEntry> objects;
+    QString token;
+    for (;;) {
+        Request request;
+        request.bucket = bucket;
+        request.query = {{QStringLiteral("list-type"), QStringLiteral("2")},
+                         {QStringLiteral("fetch-owner"), QStringLiteral("true")}};
+        if (!prefix.isEmpty())
+            request.query.append({QStringLiteral("prefix"), prefix});
+        if (!token.isEmpty())
+            request.query.append({QStringLiteral("continuation-token"), token});
+        const Response r = perform(request);
+        if (!r.ok()) {
+            fillRefusal(info, r);
+            return std::nullopt;
+        }
+        pugi::xml_document doc;
+        const auto root = parseXml(doc, r.body, "ListBucketResult", "ListObjectsV2");
+        for (const auto& c : root.children("Contents")) {
+            S3ObjectEntry e;
+            e.Name = xmlText(c, "Key");
+            e.LastModified = xmlText(c, "LastModified");
+            e.Size = c.child("Size").text().as_llong();
+            e.StorageClass = xmlText(c, "StorageClass");
+            e.OwnerDisplayName = xmlText(c.child("Owner"), "DisplayName");
+            e.ETag = xmlText(c, "ETag");
+            objects.append(e);
+        }
+        if (!root.child("IsTruncated").text().as_bool()) {
+            clearResponse(info, r);
+            return objects;
+        }
+        const QString next = xmlText(root, "NextContinuationToken");
+        if (next.isEmpty() || next == token)
+            throw AppError(QStringLiteral("S3 サーバーの応答を読み取れません（ListObjectsV2 の続きがありません）"));
+        token = next;
+    }
+}
+
+bool S3StorageService::GetObject(const QString& bucket, const QString& key, QByteArray& data, S3ResponseInfo* info,
+                                 S3ObjectProperties* properties) {
+    data.clear();
+    if (refuseIncomplete(info, bucket, &key))
+        return false;
+    Request request;
+    request.bucket = bucket;
+    request.key = key;
+    Response r = perform(request);
+    if (!r.ok()) {
+        fillRefusal(info, r);
+        return false;
+    }
+    data = std::move(r.body);
+    readProperties(r, properties);
+    clearResponse(info, r);
+    return true;
+}
+
+bool S3StorageService::GetObjectToFile(const QString& bucket, const QString& key, const QString& path,
+                                       S3ResponseInfo* info, S3ObjectProperties* properties, bool keepTargetWhenEmpty) {
+    if (refuseIncomplete(info, bucket, &key))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw AppError(QStringLiteral("ファイル %1 を作成できません").arg(path));
+    Request request;
+    request.bucket = bucket;
+    request.key = key;
+    request.sink = &file;
+    request.reportProgress = true;
+    const Response r = perform(request); // on an exception QSaveFile discards its temporary file
+    if (!r.ok()) {
+        file.cancelWriting();
+        fillRefusal(info, r);
+        return false;
+    }
+    if (keepTargetWhenEmpty && file.size() == 0) {
+        file.cancelWriting();
+        clearResponse(info, r);
+        return false;
+    }
+    if (!file.commit())
+        throw AppError(QStringLiteral("ファイル %1 に書き込めません").arg(path));
+    readProperties(r, properties);
+    clearResponse(info, r);
+    return true;
+}
+
+bool S3StorageService::HeadObject(const QString& bucket, const QString& key, S3ObjectProperties& properties,
+                                  S3ResponseInfo* info) {
+    if (refuseIncomplete(info, bucket, &key))
+        return false;
+    Request request;
+    request.method = "HEAD";
+    request.bucket = bucket;
+    request.key = key;
+    const Response r = perform(request);
+    if (!r.ok()) {
+        fillRefusal(info, r);
+        return false;
+    }
+    readProperties(r, &properties);
+    clearResponse(info, r);
+    return true;
+}
+
+bool S3StorageService::UploadObject(const QString& bucket, const QString& key, const QByteArray& content,
+                                    const QStringList& metadata, S3ResponseInfo* info) {
+    if (refuseIncomplete(info, bucket, &key))
+        return false;
+    Request request;
+    request.method = "PUT";
+    request.bucket = bucket;
+    request.key = key;
+    request.headers = objectHeaders(metadata);
+    request.bytes = &content;
+    request.length = content.size();
+    request.payloadHash = Sha256Hex(content);
+    const Response r = perform(request);
+    if (!r.ok()) {
+        fillRefusal(info, r);
+        return false;
+    }
+    clearResponse(info, r);
+    return true;
+}
+
+bool S3StorageService::UploadFile(const QString& bucket, const QString& key, const QString& path,
+                                  const QStringList& metadata, S3ResponseInfo* info) {
+    if (refuseIncomplete(info, bucket, &key))
+        return false;
+    const QFileInfo fi(path);
+    if (!fi.isFile())
+        throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(path));
+    const qint64 size = fi.size();
+    if (size > MultipartThreshold)
+        return uploadMultipart(bucket, key, path, size, metadata, info);
+    return uploadSingle(bucket, key, path, size, metadata, info);
+}
+
+bool S3StorageService::uploadSingle(const QString& bucket, const QString& key, const QString& path, qint64 size,
+                                    const QStringList& metadata, S3ResponseInfo* info) {
+    Request request;
+    request.method = "PUT";
+    request.bucket = bucket;
+    request.key = key;
+    request.headers = objectHeaders(metadata);
+    request.filePath = path;
+    request.length = size;
+    request.payloadHash = hashFileRange(path, 0, size);
+    request.reportProgress = true;
+    const Response r = perform(request);
+    if (!r.ok()) {
+        fillRefusal(info, r);
+        return false;
+    }
+    clearResponse(info, r);
+    return true;
+}
+
+bool S3StorageService::uploadMultipart(const QString& bucket, const QString& key, const QString& path, qint64 size,
+                                       const QStringList& metadata, S3ResponseInfo* info) {
+    Request start;
+    start.method = "POST";
+    start.bucket = bucket;
+    start.key = key;
+    start.query = {{QStringLiteral("uploads"), QString()}};
+    start.headers = objectHeaders(metadata);
+    const Response started = perform(start);
+    if (!started.ok()) {
+        fillRefusal(info, started);
+        return false;
+    }
+    pugi::xml_document startDoc;
+    const QString uploadId =
+        xmlText(parseXml(startDoc, started.body, "InitiateMultipartUploadResult", "CreateMultipartUpload"), "UploadId");
+    if (uploadId.isEmpty())
+        throw AppError(QStringLiteral("S3 サーバーの応答を読み取れません（CreateMultipartUpload）"));
+
+    const qint64 partSize = PartSizeFor(size);
+    QList<QByteArray> etags;
+    try {
+        for (qint64 offset = 0; offset < size; offset += partSize) {
+            Request part;
+            part.method = "PUT";
+            part.bucket = bucket;
+            part.key = key;
+            part.query = {{QStringLiteral("partNumber"), QString::number(etags.size() + 1)},
+                          {QStringLiteral("uploadId"), uploadId}};
+            part.filePath = path;
+            part.fileOffset = offset;
+            part.length = qMin(partSize, size - offset);
+            part.payloadHash = hashFileRange(path, offset, part.length);
+            const qint64 before = offset;
+            auto outer = m_progress;
+            if (outer)
+                m_progress = [&outer, before, size](qint64 done, qint64) { outer(before + done, size); };
+            part.reportProgress = true;
+            Response r;
+            try {
+                r = perform(part);
+            } catch (...) {
+                m_progress = outer;
+                throw;
+            }
+            m_progress = outer;
+            if (!r.ok()) {
+                fillRefusal(info, r);
+                abortMultipart(bucket, key, uploadId);
+                return false;
+            }
+            etags.append(r.header("etag"));
+        }
+
+        QByteArray xml = "<CompleteMultipartUpload xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">";
+        for (int i = 0; i < etags.size(); ++i)
+            xml += "<Part><PartNumber>" + QByteArray::number(i + 1) + "</PartNumber><ETag>" +
+                   QString::fromLatin1(etags[i]).toHtmlEscaped().toLatin1() + "</ETag></Part>";
+        xml += "</CompleteMultipartUpload>";
+        Request complete;
+        complete.method = "POST";
+        complete.bucket = bucket;
+        complete.key = key;
+        complete.query = {{QStringLiteral("uploadId"), uploadId}};
+        complete.headers = {{"content-type", "application/xml"}};
+        complete.bytes = &xml;
+        complete.length = xml.size();
+        complete.payloadHash = Sha256Hex(xml);
+        Response done = perform(complete);
+        // The service may report a failed completion inside a 200 answer.
+        pugi::xml_document doc;
+        if (done.ok() && doc.load_buffer(done.body.constData(), size_t(done.body.size())) && doc.child("Error"))
+            done.status = 500;
+        if (!done.ok()) {
+            fillRefusal(info, done);
+            abortMultipart(bucket, key, uploadId);
+            return false;
+        }
+        clearResponse(info, done);
+        return true;
+    } catch (...) {
+        abortMultipart(bucket, key, uploadId);
+        throw;
+    }
+}
+
+void S3StorageService::abortMultipart(const QString& bucket, const QString& key, const QString& uploadId) {
+    // Best effort: the parts of an unfinished upload would otherwise be kept (and billed) by the service.
+    try {
+        Request abort;
+        abort.method = "DELETE";
+        abort.bucket = bucket;
+        abort.key = key;
+        abort.query = {{QStringLiteral("uploadId"), uploadId}};
+        perform(abort);
+    } catch (const AppError&) {
+    }
+}
+
+bool S3StorageService::CreateBucket(const QString& bucket, S3ResponseInfo* info) {
+    if (refuseIncomplete(info, bucket, nullptr))
+        return false;
+    Request request;
+    request.method = "PUT";
+    request.bucket = bucket;
+    request.headers = {{"x-amz-acl", "private"}};
+    QByteArray body;
+    if (m_info.Region != QLatin1String("us-east-1")) {
+        body = "<CreateBucketConfiguration xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><LocationConstraint>" +
+               m_info.Region.toHtmlEscaped().toUtf8() + "</LocationConstraint></CreateBucketConfiguration>";
+        request.headers.append({QByteArray("content-type"), QByteArray("application/xml")});
+    }
+    request.bytes = &body;
+    request.length = body.size();
+    request.payloadHash = Sha256Hex(body);
+    const Response r = perform(request);
+    if (!r.ok()) {
+        fillRefusal(info, r);
+        return false;
+    }
+    clearResponse(info, r);
+    return true;
+}
+
+bool S3StorageService::DeleteBucket(const QString& bucket, S3ResponseInfo* info) {
+    if (refuseIncomplete(info, bucket, nullptr))
+        return false;
+    Request request;
+    request.method = "DELETE";
+    request.bucket = bucket;
+    const Response r = perform(request);
+    if (!r.ok()) {
+        fillRefusal(info, r);
+        return false;
+    }
+    clearResponse(info, r);
+    return true;
+}
+
+bool S3StorageService::DeleteObject(const QString& bucket, const QString& key, S3ResponseInfo* info) {
+    if (refuseIncomplete(info, bucket, &key))
+        return false;
+    Request request;
+    request.method = "DELETE";
+    request.bucket = bucket;
+    request.key = key;
+    const Response r = perform(request);
+    if (!r.ok()) {
+        fillRefusal(info, r);
+        return false;
+    }
+    clearResponse(info, r);
+    return true;
+}

@@ -1,0 +1,180 @@
+#include "cloud/TdmAws.h"
+
+#include "cloud/CredentialScramble.h"
+#include "settings/AppError.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsPaths.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+
+TdmAws* dmAws = nullptr;
+
+namespace {
+
+const QString kKeys = QStringLiteral("keys");
+const QString kConnection = QStringLiteral("connection");
+
+// A scrambled text must come back unchanged from the UTF-8 file and the INI reader, which trims values.
+bool storable(const QString& text) {
+    if (QString::fromUtf8(text.toUtf8()) != text || text.trimmed() != text)
+        return false;
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TdmAws::TdmAws() {
+    if (!dmAws)
+        dmAws = this;
+}
+
+TdmAws::~TdmAws() {
+    DataModuleDestroy();
+    if (dmAws == this)
+        dmAws = nullptr;
+}
+
+QString TdmAws::CredentialsFile(const QString& qIniName) {
+    return QDir(SettingsFolder).filePath(qIniName);
+}
+
+void TdmAws::LoadConnectionSettings(const QString& qIniName) {
+    const IniFile ini(CredentialsFile(qIniName));
+    const S3ConnectionInfo defaults;
+    S3ConnectionInfo& c = AmazonConnectionInfo1;
+    const QString where = qIniName + QStringLiteral(" の [connection] ");
+
+    c.Region = ini.readString(kConnection, QStringLiteral("Region"), defaults.Region).trimmed();
+    if (c.Region.isEmpty())
+        c.Region = defaults.Region;
+    // A request signed for a region must go to that region's endpoint.
+    c.Endpoint = ini.readString(kConnection, QStringLiteral("Endpoint")).trimmed();
+    if (c.Endpoint.isEmpty())
+        c.Endpoint = S3ConnectionInfo::DefaultEndpointForRegion(c.Region);
+    if (c.Endpoint.contains(QLatin1Char('/')) || c.Endpoint.contains(QLatin1Char(' ')))
+        throw AppError(where + QStringLiteral("Endpoint は host または host:port で指定してください: ") + c.Endpoint);
+
+    c.Protocol = ini.readString(kConnection, QStringLiteral("Protocol"), defaults.Protocol).trimmed().toLower();
+    if (c.Protocol.isEmpty())
+        c.Protocol = defaults.Protocol;
+    if (c.Protocol != QLatin1String("http") && c.Protocol != QLatin1String("https"))
+        throw AppError(where + QStringLiteral("Protocol は http か https で指定してください: ") + c.Protocol);
+
+    const QString pathStyle = ini.readString(kConnection, QStringLiteral("PathStyle")).trimmed();
+    c.PathStyle = pathStyle.isEmpty() ? -1 : (pathStyle == QLatin1String("0") ? 0 : 1);
+    c.CaFile = ini.readString(kConnection, QStringLiteral("CaFile")).trimmed();
+    if (!c.CaFile.isEmpty() && !QFile::exists(c.CaFile))
+        throw AppError(where + QStringLiteral("CaFile のファイルがありません: ") + c.CaFile);
+}
+
+void TdmAws::replaceService() {
+    s3Service_1.reset();
+    s3Service_1 = std::make_unique<S3StorageService>(AmazonConnectionInfo1);
+}
+
+bool TdmAws::CONECT_S3Service(bool ck_encord, const QString& qIniName) {
+    const IniFile ini(CredentialsFile(qIniName));
+    QString accessKey = ini.readString(kKeys, QStringLiteral("AccessKey"));
+    QString secretKey = ini.readString(kKeys, QStringLiteral("SecretAccessKey"));
+    if (ck_encord) {
+        const QString owner = ini.readString(kKeys, QStringLiteral("SecretOnerKey"));
+        if (owner.isEmpty())
+            return false; // nothing to unscramble the keys with
+        accessKey = ScrambleCredential(1, accessKey, owner);
+        secretKey = ScrambleCredential(1, secretKey, owner);
+    }
+    if (accessKey.isEmpty() || secretKey.isEmpty())
+        return false;
+    LoadConnectionSettings(qIniName);
+    AmazonConnectionInfo1.AccountName = accessKey;
+    AmazonConnectionInfo1.AccountKey = secretKey;
+    replaceService();
+    return true;
+}
+
+bool TdmAws::CONECT_S3Service_Save(const QString& qIniName, const QString& tgAccessKey,
+                                   const QString& tgSecretAccessKey, const QString& tgSecretOnerKey) {
+    if (tgSecretOnerKey.isEmpty())
+        throw AppError(QStringLiteral("所有者キーが空です。アカウント情報を暗号化するキーを入力してください"));
+    if (tgSecretOnerKey.trimmed() != tgSecretOnerKey || !storable(tgSecretOnerKey))
+        throw AppError(QStringLiteral("所有者キーの前後に空白や制御文字は使えません"));
+    const QString access = ScrambleCredential(0, tgAccessKey, tgSecretOnerKey);
+    const QString secret = ScrambleCredential(0, tgSecretAccessKey, tgSecretOnerKey);
+    if (!storable(access) || !storable(secret))
+        throw AppError(
+            QStringLiteral("この所有者キーではアカウント情報を正しく保存できません。別の所有者キーを入力してください"));
+
+    // The three keys change together: they are written into a copy that replaces the file in one rename,
+    // so the keys never pair with another owner key, and other sections of the file survive.
+    const QString path = CredentialsFile(qIniName);
+    const QString staging = path + QStringLiteral(".saving");
+    QFile::remove(staging);
+    if (QFile::exists(path) && !QFile::copy(path, staging))
+        throw AppError(QStringLiteral("%1 に書き込めません").arg(path));
+    if (QFile::exists(staging))
+        QFile::setPermissions(staging, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    try {
+        IniFile ini(staging);
+        ini.setOwnerOnly(true);
+        ini.writeString(kKeys, QStringLiteral("AccessKey"), access);
+        ini.writeString(kKeys, QStringLiteral("SecretAccessKey"), secret);
+        ini.writeString(kKeys, QStringLiteral("SecretOnerKey"), tgSecretOnerKey);
+    } catch (...) {
+        QFile::remove(staging);
+        throw;
+    }
+    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(staging);
+        throw AppError(QStringLiteral("%1 に書き込めません").arg(path));
+    }
+    return true;
+}
+
+bool TdmAws::CONECT_S3Service_Check(const QString& qAccessKey, const QString& qSecretAccessKey, QString& qEndPoint) {
+    LoadConnectionSettings(kCredentialsFileName);
+    if (!qAccessKey.isEmpty())
+        AmazonConnectionInfo1.AccountName = qAccessKey;
+    if (!qSecretAccessKey.isEmpty())
+        AmazonConnectionInfo1.AccountKey = qSecretAccessKey;
+    replaceService();
+    qEndPoint = s3Service_1->StorageEndpoint();
+    S3ResponseInfo info;
+    if (s3Service_1->ListBuckets(&info))
+        return true;
+    qEndPoint = info.StatusMessage;
+    return false;
+}
+
+void TdmAws::Free_S3Service(bool ck_nil) {
+    // The field is cleared either way: a freed client left in it could only be used after it is gone.
+    Q_UNUSED(ck_nil);
+    s3Service_1.reset();
+}
+
+void TdmAws::DataModuleDestroy() {
+    s3Service_1.reset();
+}
+
+TCredentialTexts TdmAws::ReadCredentials(bool ck_encord, const QString& qIniName) const {
+    const IniFile ini(CredentialsFile(qIniName));
+    TCredentialTexts t;
+    const QString access = ini.readString(kKeys, QStringLiteral("AccessKey"));
+    const QString secret = ini.readString(kKeys, QStringLiteral("SecretAccessKey"));
+    t.SecretOnerKey = ini.readString(kKeys, QStringLiteral("SecretOnerKey"));
+    if (ck_encord) {
+        t.AccessKey = ScrambleCredential(1, access, t.SecretOnerKey);
+        t.SecretAccessKey = ScrambleCredential(1, secret, t.SecretOnerKey);
+        t.StoredAccessKey = access;
+        t.StoredSecretAccessKey = secret;
+    } else {
+        t.AccessKey = access;
+        t.SecretAccessKey = secret;
+    }
+    return t;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "cloud/S3ConnectionInfo.h"
+#include "cloud/S3StorageService.h"
+
+#include <QString>
+#include <memory>
+
+// The five texts the account dialog shows: the keys in plain, the owner key, and the two keys as stored.
+struct TCredentialTexts {
+    QString AccessKey;
+    QString SecretAccessKey;
+    QString SecretOnerKey;
+    QString StoredAccessKey;
+    QString StoredSecretAccessKey;
+};
+
+// The data module: the program's one shared S3 connection and its credentials file. Created at start, before
+// the main window, and kept until the program ends; every user of the connection reads s3Service_1.
+// It shows nothing itself: callers report its results (and its AppErrors) in their own way.
+class TdmAws {
+public:
+    TdmAws();
+    ~TdmAws();
+    TdmAws(const TdmAws&) = delete;
+    TdmAws& operator=(const TdmAws&) = delete;
+
+    // The credentials file every caller passes.
+    static inline const QString kCredentialsFileName = QStringLiteral("amazon_Security.ini");
+    // SettingsFolder + "/" + the file name.
+    static QString CredentialsFile(const QString& qIniName);
+
+    // Settings of the connection; account name and key are filled at connect time and stay set after
+    // the client is dropped.
+    S3ConnectionInfo AmazonConnectionInfo1;
+    // The shared client, or none while not connected.
+    std::unique_ptr<S3StorageService> s3Service_1;
+
+    // Reads the credentials file and builds a new client on its keys (no request is sent). False, leaving
+    // any earlier client in place, when the file holds no keys or, scrambled, no owner key to unscramble them.
+    bool CONECT_S3Service(bool ck_encord, const QString& qIniName);
+    // Writes the three keys, the first two scrambled with the owner key, in one atomic replace of the file
+    // (mode 0600). Throws AppError when the owner key is empty or cannot scramble these keys safely.
+    bool CONECT_S3Service_Save(const QString& qIniName, const QString& tgAccessKey, const QString& tgSecretAccessKey,
+                               const QString& tgSecretOnerKey);
+    // Connects with the given keys (an empty one keeps the current setting) and lists the buckets. True with
+    // qEndPoint = the storage endpoint; false with qEndPoint = the service's refusal.
+    bool CONECT_S3Service_Check(const QString& qAccessKey, const QString& qSecretAccessKey, QString& qEndPoint);
+    // Frees the shared client; with ck_nil the next user connects anew.
+    void Free_S3Service(bool ck_nil);
+    void DataModuleDestroy();
+    // The keys for the account dialog. With ck_encord false the stored texts come back empty.
+    TCredentialTexts ReadCredentials(bool ck_encord, const QString& qIniName) const;
+
+    // Applies the credentials file's "connection" section (Endpoint, Protocol, Region, PathStyle, CaFile) over
+    // the defaults. Throws AppError for a value it cannot use.
+    void LoadConnectionSettings(const QString& qIniName);
+
+private:
+    void replaceService();
+};
+
+// The data module of this process (the first one created), or none.
+extern TdmAws* dmAws;

@@ -1,0 +1,234 @@
+// The command line as a real process: exit statuses, standard output and the messages on standard error.
+
+#include "settings/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void commands_data();
+    void commands();
+    void fastModeSkipsUnchangedFilesAndMovesTheTime();
+    void settingsFolderError();
+    void interruptCancelsTheRun();
+
+private:
+    QString path(const QString& relative) const { return m_dir->filePath(relative); }
+    void writeFile(const QString& relative);
+    IniFile settings() const { return IniFile(m_config + QStringLiteral("/Mirudo/hozamo/hozamo.ini")); }
+    QProcessEnvironment environment() const;
+    Result run(const QStringList& args);
+
+    QString m_binary;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_config;
+};
+
+void TestCommandLine::initTestCase() {
+    m_binary = qEnvironmentVariable("HOZAMO_BINARY");
+    QVERIFY2(QFileInfo(m_binary).isExecutable(), qPrintable(m_binary));
+}
+
+void TestCommandLine::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_config = path(QStringLiteral("config"));
+    QVERIFY(QDir().mkpath(m_config + QStringLiteral("/Mirudo/hozamo")));
+
+    // A: a small tree in group G1, checked at start; F: a file list; two cloud profiles.
+    writeFile(QStringLiteral("a/x.txt"));
+    writeFile(QStringLiteral("a/sub/y.txt"));
+    writeFile(QStringLiteral("a/sub/deeper/z.txt"));
+    const QStringList names{QStringLiteral("A"), QStringLiteral("F"), QStringLiteral("S_S3"), QStringLiteral("T_S3")};
+    const QStringList definitions{
+        QStringLiteral("FROM_DIR=") + path(QStringLiteral("a")) + QStringLiteral(">TO_DIR=") +
+            path(QStringLiteral("bk")) + QStringLiteral(">GROUP=G1"),
+        QStringLiteral("FROM_DIR=FROM_FILE>TO_DIR=") + path(QStringLiteral("bk_f")),
+        QStringLiteral("FROM_DIR=") + path(QStringLiteral("a")) + QStringLiteral(">BUCKET=bucket>BT_DIR=dir"),
+        QStringLiteral("FROM_DIR=FROM_FILE>BUCKET=bucket"),
+    };
+    IniFile ini = settings();
+    ini.writeIdNameList(QStringLiteral("File_Action"), 200, definitions, names);
+    ini.writeNameList(QStringLiteral("J_Group_NameList"), 0, {QStringLiteral("G1")});
+    ini.writeString(QStringLiteral("fmFileSave"), QStringLiteral("SAVE_ALL"), QStringLiteral("A"));
+}
+
+void TestCommandLine::writeFile(const QString& relative) {
+    const QString file = path(relative);
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("content\n");
+}
+
+QProcessEnvironment TestCommandLine::environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return env;
+}
+
+Result TestCommandLine::run(const QStringList& args) {
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(m_binary, args);
+    Result result;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+void TestCommandLine::commands_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // "<A>": the files of profile A in copy order
+    QTest::addColumn<QString>("err"); // a text that standard error contains
+
+    const QString listing = QStringLiteral("A\tonpremises-directory\tG1\nF\tonpremises-files\t\n"
+                                           "S_S3\tcloud-directory\t\nT_S3\tcloud-files\t\n");
+    QTest::newRow("list") << QStringList{"--list"} << 0 << listing << "";
+    QTest::newRow("run") << QStringList{"--run", "A"} << 0 << "<A>"
+                         << "3ファイルを更新しました";
+    QTest::newRow("run, name in other case") << QStringList{"--run=a", "--full-scan"} << 0 << "<A>"
+                                             << "A < 3 ファイルを更新>";
+    QTest::newRow("run checked") << QStringList{"--run-checked", "onpremises"} << 0 << "<A>"
+                                 << "Hozamo < 3 ファイルを更新>";
+    QTest::newRow("run group") << QStringList{"--run-group", "G1"} << 0 << "<A>"
+                               << "3ファイルを更新しました";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "*使い方"
+                          << "";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << QStringLiteral("hozamo " HOZAMO_VERSION "\n") << "";
+
+    QTest::newRow("unknown profile") << QStringList{"--run", "Nobody"} << 2 << ""
+                                     << "プロファイル「Nobody」は登録されていません";
+    QTest::newRow("no checked cloud profile") << QStringList{"--run-checked", "cloud"} << 2 << ""
+                                              << "保存プロファイルをひとつ以上チェックしてください";
+    QTest::newRow("group without member") << QStringList{"--run-group", "g1"} << 2 << ""
+                                          << "保存グループをチェックしてください";
+    QTest::newRow("missing name") << QStringList{"--run"} << 2 << ""
+                                  << "--run には値を指定してください";
+    QTest::newRow("bad kind") << QStringList{"--run-checked", "local"} << 2 << ""
+                              << "onpremises か cloud";
+    QTest::newRow("two commands") << QStringList{"--list", "--run", "A"} << 2 << ""
+                                  << "ひとつだけ";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
+                                    << "不明な引数です: --bogus";
+    QTest::newRow("mode without command") << QStringList{"--full-scan"} << 2 << ""
+                                          << "コマンドを指定してください";
+}
+
+void TestCommandLine::commands() {
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    const Result r = run(args);
+    QCOMPARE(r.exitCode, exitCode);
+    if (out == QStringLiteral("<A>")) {
+        // Depth first, a folder's own files after its subfolders.
+        out = QStringList{path(QStringLiteral("a/sub/deeper/z.txt")), path(QStringLiteral("a/sub/y.txt")),
+                          path(QStringLiteral("a/x.txt"))}
+                  .join(u'\n') +
+              u'\n';
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("bk/sub/deeper/z.txt"))));
+    }
+    if (out.startsWith(u'*'))
+        QVERIFY2(r.out.contains(out.mid(1)), qPrintable(r.out));
+    else
+        QCOMPARE(r.out, out);
+    QVERIFY2(r.err.contains(err), qPrintable(r.err));
+    if (exitCode == 2 && out.isEmpty())
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("bk"))));
+}
+
+void TestCommandLine::fastModeSkipsUnchangedFilesAndMovesTheTime() {
+    QCOMPARE(run({QStringLiteral("--run"), QStringLiteral("A")}).exitCode, 0);
+    const QString first = settings().readString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A"));
+    QVERIFY(!first.isEmpty());
+
+    // Nothing changed: neither mode copies anything, and the time stays.
+    for (const QStringList& args : {QStringList{"--run", "A"}, QStringList{"--run", "A", "--full-scan"}}) {
+        const Result r = run(args);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.contains(QStringLiteral("A<更新したファイルはありません>")), qPrintable(r.err));
+        QVERIFY(r.err.contains(QStringLiteral("0ファイルを更新しました")));
+    }
+    QCOMPARE(settings().readString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A")), first);
+
+    // A file changed after the last run is copied in fast mode.
+    QFile changed(path(QStringLiteral("a/sub/y.txt")));
+    QVERIFY(changed.open(QIODevice::ReadWrite));
+    QVERIFY(changed.setFileTime(QDateTime::currentDateTime().addSecs(120), QFileDevice::FileModificationTime));
+    changed.close();
+    const Result r = run({QStringLiteral("--run"), QStringLiteral("A")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, path(QStringLiteral("a/sub/y.txt")) + u'\n');
+}
+
+void TestCommandLine::settingsFolderError() {
+    // The configuration folder is a regular file, so the settings folder cannot be created.
+    const QString blocker = path(QStringLiteral("blocker"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    m_config = blocker;
+    const Result r = run({QStringLiteral("--list")});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(QStringLiteral("の作成に失敗しました(x.x)")), qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral("プログラムを中止します")));
+    QCOMPARE(r.out, QString());
+}
+
+void TestCommandLine::interruptCancelsTheRun() {
+    // Enough files that the run is still going when Ctrl-C arrives.
+    const int count = 4000;
+    for (int i = 0; i < count; ++i)
+        writeFile(QStringLiteral("a/many/f%1.txt").arg(i));
+
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setReadChannel(QProcess::StandardError);
+    process.start(m_binary, {QStringLiteral("--run"), QStringLiteral("A")});
+    // The progress caption appears on standard error when the first phase starts.
+    QVERIFY(process.waitForReadyRead(60000));
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 3);
+    const QStringList copied = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY(copied.size() < count + 3);
+    QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("中止します")));
+    // What was printed is exactly what reached the target.
+    for (const QString& source : copied)
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("bk")) + source.mid(path(QStringLiteral("a")).size())));
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
