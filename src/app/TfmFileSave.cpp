@@ -204,8 +204,9 @@ void TfmFileSave::createToolBar() {
     ToolBar1->setFixedHeight(37);
     ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
     // A soft vertical gradient, as the designed tool bar draws.
-    ToolBar1->setStyleSheet(QStringLiteral("QToolBar#ToolBar1 { border: 0px; spacing: 1px; background: "
-                                           "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #dde3ea); }"));
+    ToolBar1->setStyleSheet(
+        QStringLiteral("QToolBar#ToolBar1 { border: 0px; spacing: 1px; background: "
+                       "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #dde3ea); }"));
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
     sb_onpremis = speedButton(ToolBar1, "sb_onpremis", QStringLiteral("オンプレミス"),
@@ -214,7 +215,8 @@ void TfmFileSave::createToolBar() {
                          QStringLiteral("チェックマークがついたクラウドへの一括保存を実行します"), 120);
     sb_group = speedButton(ToolBar1, "sb_group", QStringLiteral("グループ"),
                            QStringLiteral("グループの一括保存を実行します"), 120);
-    Save_Btn = speedButton(ToolBar1, "Save_Btn", QString(), QStringLiteral("登録済みのバックアップ処理を実行します"), 380);
+    Save_Btn =
+        speedButton(ToolBar1, "Save_Btn", QString(), QStringLiteral("登録済みのバックアップ処理を実行します"), 380);
 
     pnl_Copy_Mode = new QFrame(ToolBar1);
     pnl_Copy_Mode->setObjectName(QStringLiteral("pnl_Copy_Mode"));
@@ -227,8 +229,8 @@ void TfmFileSave::createToolBar() {
 
     sb_Menu = glyphButton(ToolBar1, "sb_Menu", QStyle::SP_FileDialogDetailedView,
                           QStringLiteral("登録済みのバックアップ属性を指定します"), 40);
-    sb_Info = glyphButton(ToolBar1, "sb_Info", QStyle::SP_MessageBoxInformation, QStringLiteral("更新結果を表示します"),
-                          32);
+    sb_Info =
+        glyphButton(ToolBar1, "sb_Info", QStyle::SP_MessageBoxInformation, QStringLiteral("更新結果を表示します"), 32);
     sb_Err = glyphButton(ToolBar1, "sb_Err", QStyle::SP_MessageBoxWarning,
                          QStringLiteral("更新に失敗したファイルを表示します"), 32);
     sb_S3Conect = glyphButton(ToolBar1, "sb_S3Conect", QStyle::SP_DriveNetIcon,
@@ -291,8 +293,8 @@ void TfmFileSave::createMenus() {
     connect(readme1, &QAction::triggered, this, &TfmFileSave::readme1Click);
     connect(COPY_MODE_HI, &QAction::triggered, this, &TfmFileSave::COPY_MODE_HIClick);
     connect(COPY_MODE_ALL, &QAction::triggered, this, &TfmFileSave::COPY_MODE_ALLClick);
-    const std::pair<QAction*, qint32> sizes[] = {{temp_Non, 0},          {temp_1M, 1000000},   {temp_10M, 10000000},
-                                                 {temp_20M, 20000000},   {temp_50M, 50000000}, {temp_100M, 100000000}};
+    const std::pair<QAction*, qint32> sizes[] = {{temp_Non, 0},        {temp_1M, 1000000},   {temp_10M, 10000000},
+                                                 {temp_20M, 20000000}, {temp_50M, 50000000}, {temp_100M, 100000000}};
     for (const auto& [action, value] : sizes) {
         const qint32 size = value;
         connect(action, &QAction::triggered, this, [this, size] { setBackupTempSize(size); });

@@ -2,16 +2,17 @@
 #include "app/LoginDialog.h"
 #include "app/RunOrchestrator.h"
 #include "app/TfmFileSave.h"
+#include "cloud/TdmAws.h"
 #include "net/NetworkCommands.h"
 #include "settings/AppError.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPaths.h"
-#include "ui/TErrListDlg.h"
-#include "ui/TList_Dlg.h"
 #include "ui/MessageBox.h"
 #include "ui/PopupMenu.h"
 #include "ui/SmallHelpers.h"
+#include "ui/TErrListDlg.h"
+#include "ui/TList_Dlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,8 +87,9 @@ void TfmFileSave::COPY_MODE_HIClick() {
 
 void TfmFileSave::COPY_MODE_ALLClick() {
     setCopyModeColour(false);
-    setWindowTitle(QStringLiteral("Hozamo は丁寧モードで作動中(対象ファイルを全てスキャン)です、動作を早くするにはツール→"
-                                  "コピーモード→高速をクリック"));
+    setWindowTitle(
+        QStringLiteral("Hozamo は丁寧モードで作動中(対象ファイルを全てスキャン)です、動作を早くするにはツール→"
+                       "コピーモード→高速をクリック"));
 }
 
 // Written at once; the bold mark follows at the next load.
@@ -188,5 +190,15 @@ void TfmFileSave::sb_ErrClick() {
 }
 
 void TfmFileSave::sb_S3ConectClick() {
-    // Connecting and showing the storage endpoint need the data module of the cloud side.
+    if (!dmAws)
+        return;
+    try {
+        if (!dmAws->s3Service_1 && !dmAws->CONECT_S3Service(true, TdmAws::kCredentialsFileName))
+            MessageBox::information(this, TdmAws::kCredentialsFileName +
+                                              QStringLiteral(" に S3 の接続キーがありません\r\n"
+                                                             "アクセスキーを登録してから接続してください"));
+    } catch (const AppError& error) {
+        MessageBox::critical(this, error.text());
+    }
+    SetStatusText(dmAws->AmazonConnectionInfo1.StorageEndpoint());
 }

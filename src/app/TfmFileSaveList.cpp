@@ -139,8 +139,9 @@ void TfmFileSave::setCopyModeColour(bool fast) {
     pal.setColor(QPalette::Window, fast ? kFastColour : kFullScanColour);
     pnl_Copy_Mode->setPalette(pal);
     // The tool bar is drawn by a style sheet, which would paint over the palette.
-    pnl_Copy_Mode->setStyleSheet(QStringLiteral("QFrame#pnl_Copy_Mode { background-color: %1; border: 1px solid #404040; }")
-                                     .arg(pal.color(QPalette::Window).name()));
+    pnl_Copy_Mode->setStyleSheet(
+        QStringLiteral("QFrame#pnl_Copy_Mode { background-color: %1; border: 1px solid #404040; }")
+            .arg(pal.color(QPalette::Window).name()));
 }
 
 bool TfmFileSave::isFastCopyMode() const {

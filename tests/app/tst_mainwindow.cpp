@@ -178,16 +178,28 @@ void TestMainWindow::firstStartWithoutSettingsFile() {
                              "sb_Info", "sb_Err", "sb_S3Conect", "sb_New", "Close_Btn", "ckl_ActionName",
                              "ProgressBar1", "StatusBar1", "Copy_Popup", "Group_Popup", "Edit_Popup", "MainMenu1"})
         QVERIFY2(m_window->findChild<QWidget*>(QString::fromLatin1(name)), name);
-    const std::pair<const char*, QString> items[] = {
-        {"N1", "閉じる"},          {"N2", "バージョン"},       {"N3", "開発元"},
-        {"readme1", "Readme"},     {"COPY_MODE_HI", "高速"},   {"COPY_MODE_ALL", "丁寧<全スキャン>"},
-        {"temp_Non", "なし"},      {"temp_100M", "100MB以上のファイルのみ回復"},
-        {"N4", "設定ファイル"},    {"Item_LogOn", "ログイン"}, {"NetPC", "ネットワーク"},
-        {"MAC1", "MACアドレス"},   {"test1", "login_test"},    {"netBrowse", "ネットワーク一覧"},
-        {"AWSS31", "AWS-S3"},      {"menue_group_edit", "グループ編集"},
-        {"S3_file", "S3関連をすべて選択"},                      {"N6", "オンプレミス"},
-        {"N7", "クラウド"},        {"Edit1", "編集"},          {"Delete1", "削除"},
-        {"item_save_viewe", "表示順の保存"}};
+    const std::pair<const char*, QString> items[] = {{"N1", "閉じる"},
+                                                     {"N2", "バージョン"},
+                                                     {"N3", "開発元"},
+                                                     {"readme1", "Readme"},
+                                                     {"COPY_MODE_HI", "高速"},
+                                                     {"COPY_MODE_ALL", "丁寧<全スキャン>"},
+                                                     {"temp_Non", "なし"},
+                                                     {"temp_100M", "100MB以上のファイルのみ回復"},
+                                                     {"N4", "設定ファイル"},
+                                                     {"Item_LogOn", "ログイン"},
+                                                     {"NetPC", "ネットワーク"},
+                                                     {"MAC1", "MACアドレス"},
+                                                     {"test1", "login_test"},
+                                                     {"netBrowse", "ネットワーク一覧"},
+                                                     {"AWSS31", "AWS-S3"},
+                                                     {"menue_group_edit", "グループ編集"},
+                                                     {"S3_file", "S3関連をすべて選択"},
+                                                     {"N6", "オンプレミス"},
+                                                     {"N7", "クラウド"},
+                                                     {"Edit1", "編集"},
+                                                     {"Delete1", "削除"},
+                                                     {"item_save_viewe", "表示順の保存"}};
     for (const auto& [name, caption] : items) {
         QAction* item = action(name);
         QVERIFY2(item, name);
@@ -226,8 +238,9 @@ void TestMainWindow::lastIndexIsClamped() {
     QVERIFY(m_window->sb_Menu->isEnabled());
     QCOMPARE(PopupMenuItems(m_window->Copy_Popup).size(), 3);
     if (selected == 2)
-        QCOMPARE(m_window->statusText(),
-                 QStringLiteral("前回バックアップした 2024/05/06 07:08:09 より以降に作成、もしくは更新されたファイルのみ"));
+        QCOMPARE(
+            m_window->statusText(),
+            QStringLiteral("前回バックアップした 2024/05/06 07:08:09 より以降に作成、もしくは更新されたファイルのみ"));
     else if (selected == 1)
         QCOMPARE(m_window->statusText(),
                  QStringLiteral("前回バックアップした日時より以降に作成、もしくは更新されたファイルのみ"));

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QTimer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +16,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 
 class TestProcessDlg : public QObject {
     Q_OBJECT

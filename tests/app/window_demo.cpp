@@ -8,8 +8,8 @@
 #include "app/TfmFileSave.h"
 #include "engine/ProcessDlg.h"
 #include "settings/ProfileDefinition.h"
-#include "ui/TErrListDlg.h"
 #include "ui/SharedDialogs.h"
+#include "ui/TErrListDlg.h"
 #include "ui/TList_Dlg.h"
 
 #include <QApplication>
