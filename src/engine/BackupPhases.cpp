@@ -9,16 +9,52 @@
 
 namespace {
 
-QString CheckDetail(double percent, qint64 n, qint64 total) {
-    return QStringLiteral("検査済  ") + FormatPercent(percent) + QStringLiteral("% [検査済 ") + QString::number(n) +
-           QStringLiteral(" / ") + QString::number(total) + QLatin1Char(']');
+void AppendNumber(QString& out, qint64 value) {
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(QLatin1StringView(buffer, r.ptr - buffer));
+}
+
+void AppendPercent(QString& out, double value) {
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+    for (qsizetype pad = r.ptr - buffer; pad < 3; ++pad) // "%3.1f"
+        out.append(QLatin1Char(' '));
+    out.append(QLatin1StringView(buffer, r.ptr - buffer));
+}
+
+// "<head>  %3.1f% [<head> n / total]". The texts of every entry are built into buffers that are reused
+// while the host keeps no copy of them, so a long run does not allocate per entry.
+void CountDetail(QString& s, QStringView head, double percent, qint64 n, qint64 total) {
+    s.resize(0);
+    s.append(head);
+    s.append(u"  ");
+    AppendPercent(s, percent);
+    s.append(u"% [");
+    s.append(head);
+    s.append(u' ');
+    AppendNumber(s, n);
+    s.append(u" / ");
+    AppendNumber(s, total);
+    s.append(u']');
+}
+
+void CheckDetail(QString& s, double percent, qint64 n, qint64 total) {
+    CountDetail(s, u"検査済", percent, n, total);
+}
+
+void Joined(QString& s, QStringView a, QStringView b) {
+    s.resize(0);
+    s.append(a);
+    s.append(b);
 }
 
 // The visit shared by both check phases: last to first, one poll point, progress line and detail per
 // entry; excluded(entry, path) decides. Removal is applied at the end so a long list is not shifted
 // once per removed entry.
 template <typename Excluded>
-bool RunCheckPhase(RunHost& host, const QString& caption, QStringList& Candidates, Excluded excluded) {
+bool RunCheckPhase(RunHost& host, const QString& caption, QStringList& Candidates, std::vector<qint64>* alongside,
+                   Excluded excluded) {
     const qsizetype total = Candidates.size();
     if (total == 0)
         return true;
@@ -27,21 +63,24 @@ bool RunCheckPhase(RunHost& host, const QString& caption, QStringList& Candidate
     host.SetStatusText(QString::number(total) + kTextCheckingStatus);
 
     std::vector<char> removed(size_t(total), 0);
+    QString scratch, line, detail;
     qsizetype n = 1;
     for (qsizetype i = total - 1; i >= 0; --i, ++n) {
         host.ProcessEvents();
         if (host.CancelRequested()) {
             Candidates.clear();
+            if (alongside)
+                alongside->clear();
             return false;
         }
         const double percent = double(n) * 100.0 / double(total);
         const int position = int(n * 100 / total);
         host.SetProgressBar(position);
-        const QString& entry = Candidates.at(i);
-        QString path;
         qint64 size = 0;
-        ParseCandidateEntry(entry, path, size);
-        host.UpdateProgress(position, path + kTextCheckingLine, CheckDetail(percent, n, total));
+        const QStringView path = CandidatePathView(Candidates.at(i), scratch, size);
+        Joined(line, path, kTextCheckingLine);
+        CheckDetail(detail, percent, n, total);
+        host.UpdateProgress(position, line, detail);
         if (excluded(path, size))
             removed[size_t(i)] = 1;
     }
@@ -51,32 +90,35 @@ bool RunCheckPhase(RunHost& host, const QString& caption, QStringList& Candidate
         if (!removed[size_t(i)])
             kept.append(std::move(Candidates[i]));
     Candidates = std::move(kept);
+    if (alongside && alongside->size() == size_t(total)) {
+        size_t to = 0;
+        for (size_t from = 0; from < size_t(total); ++from)
+            if (!removed[from])
+                (*alongside)[to++] = (*alongside)[from];
+        alongside->resize(to);
+    }
     return true;
 }
 
 } // namespace
 
 QString FormatPercent(double value) {
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
     QString out;
-    for (qsizetype pad = r.ptr - buffer; pad < 3; ++pad)
-        out.append(QLatin1Char(' '));
-    out.append(QLatin1StringView(buffer, r.ptr - buffer));
+    AppendPercent(out, value);
     return out;
 }
 
 bool RunDirectoryExclusionPhase(RunHost& host, const QString& caption, QStringList& Candidates,
-                                const QStringList& ExcludedDirs) {
-    return RunCheckPhase(host, caption, Candidates,
-                         [&](const QString& path, qint64) { return IsExcludedByDirectory(path, ExcludedDirs); });
+                                const QStringList& ExcludedDirs, std::vector<qint64>* alongside) {
+    return RunCheckPhase(host, caption, Candidates, alongside,
+                         [&](QStringView path, qint64) { return IsExcludedByDirectory(path, ExcludedDirs); });
 }
 
 bool RunKeywordPhase(RunHost& host, const QString& caption, QStringList& Candidates, const QStringList& Keywords,
-                     qint64& totalBytes) {
+                     qint64& totalBytes, std::vector<qint64>* alongside) {
     totalBytes = 0;
     qint64 sum = 0;
-    const bool done = RunCheckPhase(host, caption, Candidates, [&](const QString& path, qint64 size) {
+    const bool done = RunCheckPhase(host, caption, Candidates, alongside, [&](QStringView path, qint64 size) {
         if (!Keywords.isEmpty() && IsExcludedByKeyword(UpperCaseAscii(path), Keywords))
             return true;
         sum += size;
@@ -98,14 +140,16 @@ bool CopyPhaseProgress::checkEntry(int E, const QString& source) {
     m_entryPercent = double(n) * 100.0 / double(m_total);
     const int position = int(n * 100 / m_total);
     m_host.SetProgressBar(position);
-    m_host.UpdateProgress(position, source + kTextCheckingLine, CheckDetail(m_entryPercent, n, m_total));
+    Joined(m_line, source, kTextCheckingLine);
+    CheckDetail(m_detail, m_entryPercent, n, m_total);
+    m_host.UpdateProgress(position, m_line, m_detail);
     m_host.ProcessEvents();
     return !m_host.CancelRequested();
 }
 
-QString CopyPhaseProgress::copyDetail(double percent) const {
-    return QStringLiteral("コピー済  ") + FormatPercent(percent) + QStringLiteral("% [コピー済 ") +
-           QString::number(m_copied) + QStringLiteral(" / ") + QString::number(m_total) + QLatin1Char(']');
+const QString& CopyPhaseProgress::copyDetail(double percent) {
+    CountDetail(m_detail, u"コピー済", percent, m_copied, m_total);
+    return m_detail;
 }
 
 bool CopyPhaseProgress::announceCopy(const QString& source) {
@@ -113,10 +157,11 @@ bool CopyPhaseProgress::announceCopy(const QString& source) {
                          QStringLiteral(" / ") + QString::number(m_total) + QLatin1Char(']'));
     if (m_copiedBytes > 0 && m_totalBytes > 0) {
         const double bytePercent = double(m_copiedBytes) / double(m_totalBytes) * 100.0;
-        m_host.UpdateProgress(int(qint64(m_copied) * 100 / m_total), source + kTextCopyingLine,
-                              copyDetail(bytePercent));
+        Joined(m_line, source, kTextCopyingLine);
+        m_host.UpdateProgress(int(qint64(m_copied) * 100 / m_total), m_line, copyDetail(bytePercent));
     } else {
-        m_host.UpdateProgress(1, source + kTextCopyingLine, QString());
+        Joined(m_line, source, kTextCopyingLine);
+        m_host.UpdateProgress(1, m_line, QString());
     }
     m_host.ProcessEvents();
     return !m_host.CancelRequested();
@@ -130,9 +175,10 @@ void CopyPhaseProgress::recordCopied(const QString& source, qint64 size, QString
         const double bytePercent = double(m_copiedBytes) / double(m_totalBytes) * 100.0;
         const double shown = qMax(bytePercent, m_entryPercent);
         const QString detail = copyDetail(shown);
+        Joined(m_line, source, kTextCopiedLine);
         m_host.SetStatusText(source + QStringLiteral(" をコピーしました  ") + FormatPercent(shown) +
                              QStringLiteral("% [コピー済 ") + QString::number(m_copied) + QStringLiteral(" / ") +
                              QString::number(m_total) + QLatin1Char(']'));
-        m_host.UpdateProgress(int(shown), source + kTextCopiedLine, detail);
+        m_host.UpdateProgress(int(shown), m_line, detail);
     }
 }

@@ -3,18 +3,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class RunHost;
 
 // The phases every backup run goes through after its walk, shared by the local and the cloud runs.
 
 // Check phase of the excluded directories: removes each candidate whose path contains an excluded
 // directory. Returns false when cancelled, with Candidates emptied.
+// alongside, when given and as long as Candidates, is pruned in step with it (it carries the walk's times).
 bool RunDirectoryExclusionPhase(RunHost& host, const QString& caption, QStringList& Candidates,
-                                const QStringList& ExcludedDirs);
+                                const QStringList& ExcludedDirs, std::vector<qint64>* alongside = nullptr);
 // Check phase of the keywords: removes each candidate whose upper-cased path contains a keyword and
 // adds up the sizes of the others into totalBytes. Returns false when cancelled, with Candidates emptied.
 bool RunKeywordPhase(RunHost& host, const QString& caption, QStringList& Candidates, const QStringList& Keywords,
-                     qint64& totalBytes);
+                     qint64& totalBytes, std::vector<qint64>* alongside = nullptr);
 
 // "%3.1f" with a "." whatever the locale.
 QString FormatPercent(double value);
@@ -37,7 +40,7 @@ public:
     qint64 copiedBytes() const { return m_copiedBytes; }
 
 private:
-    QString copyDetail(double percent) const;
+    const QString& copyDetail(double percent);
 
     RunHost& m_host;
     int m_total;
@@ -45,4 +48,5 @@ private:
     int m_copied = 0;
     qint64 m_copiedBytes = 0;
     double m_entryPercent = 0;
+    QString m_line, m_detail;
 };

@@ -3,8 +3,11 @@
 #include "engine/BackupPhases.h"
 #include "engine/CopyPrimitives.h"
 #include "engine/EngineTexts.h"
+#include "engine/FileTime.h"
+#include "engine/FolderStatCache.h"
 #include "engine/RunHost.h"
 #include "engine/SourceSelection.h"
+#include "settings/AppError.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -39,17 +42,19 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
     const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
     RunEndGuard guard(host);
 
+    // The walk's times let an up-to-date file be skipped without reading the source a second time.
+    std::vector<FileTimeNs> walkTimes;
     if (Candidates.isEmpty())
-        CollectChangedFiles(FromDir, Candidates, true, Since);
+        CollectChangedFiles(FromDir, Candidates, true, Since, &walkTimes);
 
     const QString caption = FromDir + kTextCaptionArrows + ToDir;
     if (!Candidates.isEmpty())
-        RunDirectoryExclusionPhase(host, caption, Candidates, ExcludedDirs);
+        RunDirectoryExclusionPhase(host, caption, Candidates, ExcludedDirs, &walkTimes);
     qint64 totalBytes = 0;
     if (Candidates.isEmpty())
         host.SetStatusText(kTextNothingToUpdate);
     else
-        RunKeywordPhase(host, caption, Candidates, keywords, totalBytes);
+        RunKeywordPhase(host, caption, Candidates, keywords, totalBytes, &walkTimes);
     if (Candidates.isEmpty())
         return 0;
 
@@ -57,17 +62,26 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
     CopyPhaseProgress progress(host, total, totalBytes);
     progress.begin();
     TargetFolderMaker folders;
+    CopyDecisionCache decisions;
+    const bool haveWalkTimes = walkTimes.size() == size_t(total);
     const qsizetype fromLength = FromDir.size();
-    QString source;
+    QString source, target;
     qint64 size = 0;
     for (int E = 0; E < total; ++E) {
         ParseCandidateEntry(Candidates.at(E), source, size);
         // Plain concatenation: a FromDir ending in "/" joins the rest straight onto ToDir.
-        const QString target = ToDir + source.mid(fromLength);
-        const QString folder = FolderOfPath(target);
+        target.resize(0);
+        target.append(ToDir);
+        target.append(QStringView(source).mid(fromLength));
+        const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+        const QStringView folder =
+            slash > 0 ? QStringView(target).left(slash) : (slash == 0 ? QStringView(u"/") : QStringView());
         folders.ensure(folder);
 
-        const CopyDecision decision = DecideCopy(host, source, target);
+        std::optional<CopyDecision> quick;
+        if (haveWalkTimes)
+            quick = DecideCopyFromWalk(walkTimes[size_t(E)], target, decisions);
+        const CopyDecision decision = quick ? *quick : DecideCopy(host, source, target, nullptr, &decisions);
         if (decision == CopyDecision::Stop)
             break;
         if (decision == CopyDecision::Missing)
@@ -80,13 +94,28 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
             break;
 
         // The copy goes exactly where the decision looked.
-        QString dest = ExpandFullPath(folder);
+        QString dest = ExpandFullPath(folder.toString());
         if (!dest.endsWith(QLatin1Char('/')))
             dest += QLatin1Char('/');
         dest += FileNameOfPath(target);
-        if (IsProtected(TempSize, size))
+        const bool isProtected = IsProtected(TempSize, size);
+        if (isProtected)
             SetAsideTarget(dest);
-        CopyWholeFile(source, dest);
+        bool present;
+        try {
+            present = CopyWholeFile(source, dest);
+        } catch (const AppError&) {
+            if (isProtected)
+                PutBackTarget(dest); // the failed copy left nothing under the name: the previous one returns
+            throw;
+        }
+        if (!present) {
+            // The source vanished since it was looked at: the previous copy goes back in place.
+            if (isProtected)
+                PutBackTarget(dest);
+            host.ShowMessage(kTextFileMissingPrefix + source + kTextFileMissingSuffix);
+            continue;
+        }
         progress.recordCopied(source, size, CopiedFiles);
     }
     return progress.copied();
@@ -123,6 +152,7 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
     CopyPhaseProgress progress(host, total, totalBytes);
     progress.begin();
     TargetFolderMaker folders;
+    CopyDecisionCache decisions;
     QString fullToDir = ExpandFullPath(ToDir);
     if (!fullToDir.endsWith(QLatin1Char('/')))
         fullToDir += QLatin1Char('/');
@@ -134,7 +164,7 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
         const QString target = ToDir + QLatin1Char('/') + name;
         folders.ensure(ToDir);
 
-        const CopyDecision decision = DecideCopy(host, source, target);
+        const CopyDecision decision = DecideCopy(host, source, target, nullptr, &decisions);
         if (decision == CopyDecision::Stop)
             break;
         if (decision == CopyDecision::Missing)
@@ -150,7 +180,15 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
         const QString protectedPath = fullToDir + name;
         if (isProtected)
             SetAsideTarget(protectedPath);
-        if (CopyFileBuffered(host, source, ToDir, size)) {
+        bool completed;
+        try {
+            completed = CopyFileBuffered(host, source, ToDir, size);
+        } catch (const AppError&) {
+            if (isProtected)
+                PutBackTarget(protectedPath);
+            throw;
+        }
+        if (completed) {
             progress.recordCopied(source, size, CopiedFiles);
             continue;
         }

@@ -10,8 +10,11 @@
 #include <charconv>
 #include <memory>
 
+#include <ctime>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,13 +40,20 @@ bool IsReadOnlyFile(const struct stat& st) {
 // over the target only when complete, so a target is always either the old or the new copy.
 class TempFile {
 public:
-    explicit TempFile(const QString& target) : m_target(NativePath(target)) {
+    // mode: the permission bits wanted; given at creation so that the usual case needs no chmod.
+    TempFile(const QString& target, mode_t mode) : m_target(NativePath(target)), m_mode(mode) {
         const qsizetype slash = m_target.lastIndexOf('/');
         QByteArray name = m_target.mid(slash + 1);
         if (name.size() > 200) // room for the prefix and suffix within the name limit
             name.truncate(200);
         m_path = m_target.left(slash + 1) + '.' + name + ".hozamo-XXXXXX";
-        m_fd = ::mkostemp(m_path.data(), O_CLOEXEC);
+        char* suffix = m_path.data() + m_path.size() - 6;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            FillRandomName(suffix, 6);
+            m_fd = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (m_fd >= 0 || errno != EEXIST)
+                break;
+        }
         if (m_fd < 0)
             m_error = errno;
     }
@@ -59,14 +69,31 @@ public:
     int fd() const { return m_fd; }
     int error() const { return m_error; }
 
-    // Returns 0 or the errno of the failing step.
-    int commit(mode_t mode, const struct timespec times[2]) {
-        if (::fchmod(m_fd, mode) != 0 || ::futimens(m_fd, times) != 0)
+    // Gives the file its time, closes it and renames it over the target. With refuseReadOnly an
+    // existing read-only target is kept and EACCES returned. Returns 0 or the errno of the failing step.
+    int commit(const struct timespec times[2], bool refuseReadOnly) {
+        if ((m_mode & ~kUmask) != m_mode && ::fchmod(m_fd, m_mode) != 0)
+            return errno;
+        if (::futimens(m_fd, times) != 0)
             return errno;
         const int fd = m_fd;
         m_fd = -1;
         if (::close(fd) != 0)
             return errno; // a delayed write failed
+        // Most targets are new: taking the name only when it is free spares a lookup per file.
+        if (::renameat2(AT_FDCWD, m_path.constData(), AT_FDCWD, m_target.constData(), RENAME_NOREPLACE) == 0) {
+            m_committed = true;
+            return 0;
+        }
+        if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
+            return errno;
+        struct stat existing;
+        if (::stat(m_target.constData(), &existing) == 0) {
+            if (S_ISDIR(existing.st_mode))
+                return EISDIR;
+            if (refuseReadOnly && IsReadOnlyFile(existing))
+                return EACCES;
+        }
         if (::rename(m_path.constData(), m_target.constData()) != 0)
             return errno;
         m_committed = true;
@@ -74,8 +101,25 @@ public:
     }
 
 private:
+    static void FillRandomName(char* out, int n) {
+        static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        static quint64 state = [] {
+            quint64 seed = 0;
+            if (::getrandom(&seed, sizeof seed, 0) != sizeof seed)
+                seed = quint64(::getpid()) * 0x9E3779B97F4A7C15ull ^ quint64(::time(nullptr));
+            return seed | 1;
+        }();
+        for (int i = 0; i < n; ++i) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            out[i] = kChars[state % (sizeof kChars - 1)];
+        }
+    }
+
     QByteArray m_target;
     QByteArray m_path;
+    mode_t m_mode;
     int m_fd = -1;
     int m_error = 0;
     bool m_committed = false;
@@ -261,7 +305,7 @@ bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest,
     struct stat existing;
     const bool refused =
         ::stat(NativePath(dest).constData(), &existing) == 0 && (S_ISDIR(existing.st_mode) || IsReadOnlyFile(existing));
-    TempFile out(dest);
+    TempFile out(dest, 0666 & ~kUmask);
     if (refused || out.fd() < 0)
         throw AppError(QStringLiteral("Cannot create file %1").arg(dest));
 
@@ -291,15 +335,18 @@ bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest,
             break;
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (const int error = out.commit(0666 & ~kUmask, times))
+    if (const int error = out.commit(times, false))
         ThrowSystemError(error, dest);
     return true;
 }
 
-void CopyWholeFile(const QString& Source, const QString& Dest) {
+bool CopyWholeFile(const QString& Source, const QString& Dest) {
     const int in = ::open(NativePath(Source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    if (in < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return false;
         ThrowSystemError(errno, Source);
+    }
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
@@ -310,30 +357,29 @@ void CopyWholeFile(const QString& Source, const QString& Dest) {
     if (S_ISDIR(st.st_mode))
         ThrowSystemError(EISDIR, Source);
 
-    // A read-only copy is the user's way of keeping it: it is not replaced.
-    struct stat existing;
-    if (::stat(NativePath(Dest).constData(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode))
-            ThrowSystemError(EISDIR, Dest);
-        if (IsReadOnlyFile(existing))
-            ThrowSystemError(EACCES, Dest);
-    }
-    TempFile out(Dest);
+    TempFile out(Dest, st.st_mode & 01777);
     if (out.fd() < 0)
         ThrowSystemError(out.error(), Dest);
 
+    // Up to the size the source had when opened: a file still growing is copied as it was then, and
+    // its newer time brings the rest next run. Small files take a single call.
     DataMover mover;
     constexpr qint64 kChunk = qint64(1) << 30;
-    for (;;) {
-        const qint64 n = mover.move(in, out.fd(), kChunk);
+    qint64 left = st.st_size;
+    while (left > 0) {
+        const qint64 want = qMin(left, kChunk);
+        const qint64 n = mover.move(in, out.fd(), want);
         if (n < 0)
             ThrowSystemError(int(-n), Source);
-        if (n < kChunk)
-            break;
+        if (n < want)
+            break; // the file shrank
+        left -= n;
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (const int error = out.commit(st.st_mode & 01777, times))
+    // A read-only copy is the user's way of keeping it: it is not replaced.
+    if (const int error = out.commit(times, true))
         ThrowSystemError(error, Dest);
+    return true;
 }
 
 QString ExpandFullPath(const QString& path) {
@@ -358,12 +404,12 @@ QString FolderOfPath(const QString& path) {
     return path.left(slash);
 }
 
-void TargetFolderMaker::ensure(const QString& folder) {
+void TargetFolderMaker::ensure(QStringView folder) {
     if (m_haveLast && folder == m_last)
         return;
-    const QString full = ExpandFullPath(folder);
+    const QString full = ExpandFullPath(folder.toString());
     if (const int error = MakeFolder(NativePath(full)))
         ThrowSystemError(error, full);
-    m_last = folder;
+    m_last = folder.toString();
     m_haveLast = true;
 }

@@ -38,9 +38,9 @@ qint64 CopyBufferSize(qint64 Size);
 bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest, qint64 Size);
 
 // The whole-file copy of the directory run: contents, permission bits and exact modification time,
-// through a temporary name renamed into place. An existing read-only Dest is refused. Throws AppError
-// with the system's message.
-void CopyWholeFile(const QString& Source, const QString& Dest);
+// through a temporary name renamed into place. An existing read-only Dest is refused. Returns false when
+// Source no longer exists; throws AppError with the system's message on any other failure.
+bool CopyWholeFile(const QString& Source, const QString& Dest);
 
 // Dest made absolute against the working folder (not cleaned: the runs join paths as typed).
 QString ExpandFullPath(const QString& path);
@@ -53,7 +53,7 @@ QString FolderOfPath(const QString& path);
 // folder cost one check. Throws AppError with the system's message when a folder cannot be created.
 class TargetFolderMaker {
 public:
-    void ensure(const QString& folder);
+    void ensure(QStringView folder);
 
 private:
     QString m_last;

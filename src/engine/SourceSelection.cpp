@@ -1,6 +1,7 @@
 #include "engine/SourceSelection.h"
 
 #include "engine/EngineTexts.h"
+#include "engine/FolderStatCache.h"
 #include "engine/RunHost.h"
 #include "engine/SystemError.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <optional>
 #include <vector>
 
 #include <dirent.h>
@@ -49,7 +51,8 @@ bool IsMissingError(int error) {
 // are walked after it has been closed, so the depth of the tree costs no open descriptors.
 class TreeWalker {
 public:
-    TreeWalker(QStringList& out, bool recurse, FileTimeNs since) : m_out(out), m_recurse(recurse), m_since(since) {}
+    TreeWalker(QStringList& out, std::vector<FileTimeNs>* times, bool recurse, FileTimeNs since)
+        : m_out(out), m_times(times), m_recurse(recurse), m_since(since) {}
 
     void walk(const QString& dir, bool top) {
         const QString base = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
@@ -76,39 +79,49 @@ public:
         std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
 
         QStringList files;
+        std::vector<FileTimeNs> times;
         std::vector<QByteArray> folders;
+        // statx asks only for what the entry needs, which is cheaper than a full stat.
+        constexpr unsigned int kWanted = STATX_TYPE | STATX_SIZE | STATX_MTIME;
+        auto status = [fd](const QByteArray& name, int flags, struct statx& sx) {
+            return ::statx(fd, name.constData(), flags | AT_STATX_SYNC_AS_STAT, kWanted, &sx) == 0;
+        };
         for (const Entry& e : entries) {
-            struct stat st;
+            struct statx sx;
             switch (e.type) {
             case DT_DIR:
                 folders.push_back(e.name);
                 continue;
             case DT_REG:
-                if (::fstatat(fd, e.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                if (!status(e.name, AT_SYMLINK_NOFOLLOW, sx) || !S_ISREG(sx.stx_mode))
                     continue;
                 break;
             case DT_LNK:
                 // A link counts by what it points to; a link to a folder is not descended.
-                if (::fstatat(fd, e.name.constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+                if (!status(e.name, 0, sx) || !S_ISREG(sx.stx_mode))
                     continue;
                 break;
             case DT_UNKNOWN:
-                if (::fstatat(fd, e.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                if (!status(e.name, AT_SYMLINK_NOFOLLOW, sx))
                     continue;
-                if (S_ISDIR(st.st_mode)) {
+                if (S_ISDIR(sx.stx_mode)) {
                     folders.push_back(e.name);
                     continue;
                 }
-                if (S_ISLNK(st.st_mode) && ::fstatat(fd, e.name.constData(), &st, 0) != 0)
+                if (S_ISLNK(sx.stx_mode) && !status(e.name, 0, sx))
                     continue;
-                if (!S_ISREG(st.st_mode))
+                if (!S_ISREG(sx.stx_mode))
                     continue;
                 break;
             default: // sockets, pipes, devices
                 continue;
             }
-            if (ModificationTime(st) > m_since)
-                files << MakeCandidateEntry(base + QFile::decodeName(e.name), st.st_size);
+            const FileTimeNs modified = StatxTime(sx.stx_mtime);
+            if (modified > m_since) {
+                files << MakeCandidateEntry(base + QFile::decodeName(e.name), qint64(sx.stx_size));
+                if (m_times)
+                    times.push_back(modified);
+            }
         }
         ::closedir(d);
         entries.clear();
@@ -117,10 +130,13 @@ public:
             for (const QByteArray& name : folders)
                 walk(base + QFile::decodeName(name), false);
         m_out.append(std::move(files));
+        if (m_times)
+            m_times->insert(m_times->end(), times.begin(), times.end());
     }
 
 private:
     QStringList& m_out;
+    std::vector<FileTimeNs>* m_times;
     bool m_recurse;
     FileTimeNs m_since;
 };
@@ -134,10 +150,9 @@ CopyDecision AskSkipForInvalidDate(RunHost& host, const QString& source, const S
 // Reads the source's times. Missing: the message has been shown.
 enum class SourceState { Missing, Unreadable, Read };
 
-SourceState ReadSourceTimes(RunHost& host, const QString& source, struct statx& sx) {
-    if (::statx(AT_FDCWD, NativePath(source).constData(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME,
-                &sx) != 0) {
-        if (IsMissingError(errno)) {
+SourceState ReadSourceTimes(RunHost& host, const QString& source, struct statx& sx, FolderStatCache& cache) {
+    if (const int error = cache.status(source, STATX_BASIC_STATS | STATX_BTIME, sx)) {
+        if (IsMissingError(error)) {
             host.ShowMessage(kTextFileMissingPrefix + source + kTextFileMissingSuffix);
             return SourceState::Missing;
         }
@@ -154,13 +169,15 @@ void FormatSourceDates(const struct statx& sx, SourceDates& dates) {
 }
 
 CopyDecision Decide(RunHost& host, const QString& source, const QString* target, FileTimeNs knownTargetTime,
-                    SourceDates* wanted) {
+                    SourceDates* wanted, CopyDecisionCache* sharedCache) {
+    std::optional<CopyDecisionCache> ownCache;
+    CopyDecisionCache& cache = sharedCache ? *sharedCache : ownCache.emplace();
     SourceDates local;
     SourceDates& dates = wanted ? *wanted : local;
     dates.created = dates.written = dates.accessed = kTextInvalidDate;
     dates.lastWrite = kNoFileTime;
     struct statx sx;
-    switch (ReadSourceTimes(host, source, sx)) {
+    switch (ReadSourceTimes(host, source, sx, cache.source)) {
     case SourceState::Missing:
         return CopyDecision::Missing;
     case SourceState::Unreadable:
@@ -175,10 +192,11 @@ CopyDecision Decide(RunHost& host, const QString& source, const QString* target,
 
     FileTimeNs targetTime = knownTargetTime;
     if (target) {
-        struct stat st;
-        if (::stat(NativePath(*target).constData(), &st) == 0) {
-            targetTime = S_ISDIR(st.st_mode) ? kNoFileTime : ModificationTime(st);
-        } else if (IsMissingError(errno)) {
+        struct statx tx;
+        const int error = cache.target.status(*target, STATX_TYPE | STATX_MTIME, tx);
+        if (error == 0) {
+            targetTime = S_ISDIR(tx.stx_mode) ? kNoFileTime : StatxTime(tx.stx_mtime);
+        } else if (IsMissingError(error)) {
             targetTime = kNoFileTime;
         } else {
             // The copy's time cannot be read (no permission on its folder, a link loop, ...).
@@ -219,26 +237,34 @@ QString MakeCandidateEntry(const QString& path, qint64 size) {
     return entry;
 }
 
-void ParseCandidateEntry(const QString& entry, QString& path, qint64& size) {
+QStringView CandidatePathView(const QString& entry, QString& scratch, qint64& size) {
     bool ok = false;
     if (!entry.startsWith(QLatin1Char('"'))) {
         // An unquoted path holds no comma and no blank: the first one ends it.
+        const char16_t* p = reinterpret_cast<const char16_t*>(entry.constData());
+        const qsizetype n = entry.size();
         qsizetype end = 0;
-        while (end < entry.size() && entry.at(end).unicode() > u' ' && entry.at(end) != QLatin1Char(','))
+        while (end < n && p[end] > u' ' && p[end] != u',')
             ++end;
-        if (end == entry.size() || entry.at(end) == QLatin1Char(',')) {
-            path = entry.left(end);
-            size = end < entry.size() ? QStringView(entry).mid(end + 1).toLongLong(&ok) : 0;
+        if (end == n || p[end] == u',') {
+            size = end < n ? QStringView(entry).mid(end + 1).toLongLong(&ok) : 0;
             if (!ok)
                 size = 0;
-            return;
+            return QStringView(entry).left(end);
         }
     }
     const QStringList fields = SplitCommaTextItems(entry);
-    path = fields.value(0);
+    scratch = fields.value(0);
     size = fields.size() > 1 ? fields.at(1).toLongLong(&ok) : 0;
     if (!ok)
         size = 0;
+    return scratch;
+}
+
+void ParseCandidateEntry(const QString& entry, QString& path, qint64& size) {
+    QString scratch;
+    const QStringView view = CandidatePathView(entry, scratch, size);
+    path = view.data() == scratch.constData() && !scratch.isEmpty() ? scratch : view.toString();
 }
 
 QString CandidatePath(const QString& entry) {
@@ -248,8 +274,11 @@ QString CandidatePath(const QString& entry) {
     return path;
 }
 
-int CollectChangedFiles(const QString& Dir, QStringList& Out, bool Recurse, const QDateTime& Since) {
-    TreeWalker(Out, Recurse, FileTimeFromDateTime(Since)).walk(Dir, true);
+int CollectChangedFiles(const QString& Dir, QStringList& Out, bool Recurse, const QDateTime& Since,
+                        std::vector<FileTimeNs>* Times) {
+    if (Times)
+        Times->resize(size_t(Out.size()), kNoFileTime); // entries already there have no known time
+    TreeWalker(Out, Times, Recurse, FileTimeFromDateTime(Since)).walk(Dir, true);
     return 0;
 }
 
@@ -319,16 +348,10 @@ QStringList SplitCommaTextItems(const QString& input) {
     return out;
 }
 
-QString UpperCaseAscii(const QString& text) {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && !(text.at(i).unicode() >= u'a' && text.at(i).unicode() <= u'z'))
-        ++i;
-    if (i == n)
-        return text;
-    QString out = text;
+QString UpperCaseAscii(QStringView text) {
+    QString out = text.toString();
     char16_t* p = reinterpret_cast<char16_t*>(out.data());
-    for (; i < n; ++i)
+    for (qsizetype i = 0, n = out.size(); i < n; ++i)
         if (p[i] >= u'a' && p[i] <= u'z')
             p[i] = char16_t(p[i] - (u'a' - u'A'));
     return out;
@@ -340,25 +363,40 @@ QStringList ParseExclusionKeywords(const QString& JOGAI_EXT) {
     return SplitCommaTextItems(UpperCaseAscii(JOGAI_EXT));
 }
 
-bool IsExcludedByDirectory(const QString& sourcePath, const QStringList& ExcludedDirs) {
+bool IsExcludedByDirectory(QStringView sourcePath, const QStringList& ExcludedDirs) {
     for (const QString& dir : ExcludedDirs)
         if (!dir.isEmpty() && sourcePath.contains(dir, Qt::CaseSensitive))
             return true;
     return false;
 }
 
-bool IsExcludedByKeyword(const QString& upperCasedPath, const QStringList& Keywords) {
+bool IsExcludedByKeyword(QStringView upperCasedPath, const QStringList& Keywords) {
     for (const QString& keyword : Keywords)
         if (!keyword.isEmpty() && upperCasedPath.contains(keyword, Qt::CaseSensitive))
             return true;
     return false;
 }
 
-CopyDecision DecideCopy(RunHost& host, const QString& Source, const QString& Target, SourceDates* dates) {
-    return Decide(host, Source, &Target, kNoFileTime, dates);
+CopyDecision DecideCopy(RunHost& host, const QString& Source, const QString& Target, SourceDates* dates,
+                        CopyDecisionCache* cache) {
+    return Decide(host, Source, &Target, kNoFileTime, dates, cache);
+}
+
+std::optional<CopyDecision> DecideCopyFromWalk(FileTimeNs sourceTime, const QString& Target, CopyDecisionCache& cache) {
+    if (sourceTime == kNoFileTime)
+        return std::nullopt;
+    struct statx tx;
+    const int error = cache.target.status(Target, STATX_TYPE | STATX_MTIME, tx);
+    if (error != 0)
+        return IsMissingError(error) ? std::optional(CopyDecision::Copy) : std::nullopt;
+    if (S_ISDIR(tx.stx_mode))
+        return CopyDecision::Copy; // as DecideCopy: a folder is no copy, and the copy step reports it
+    if (!(tx.stx_mask & STATX_MTIME))
+        return std::nullopt;
+    return sourceTime > StatxTime(tx.stx_mtime) ? CopyDecision::Copy : CopyDecision::Skip;
 }
 
 CopyDecision DecideCopyAgainstTime(RunHost& host, const QString& Source, const QDateTime& TargetTime,
-                                   SourceDates* dates) {
-    return Decide(host, Source, nullptr, FileTimeFromDateTime(TargetTime), dates);
+                                   SourceDates* dates, CopyDecisionCache* cache) {
+    return Decide(host, Source, nullptr, FileTimeFromDateTime(TargetTime), dates, cache);
 }

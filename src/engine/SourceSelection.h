@@ -6,7 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <vector>
+
 class RunHost;
+struct CopyDecisionCache;
 
 // ---- Candidate entries ------------------------------------------------------------------------------
 // One source file of a run: the comma text of its full path and its size in bytes.
@@ -14,14 +18,18 @@ QString MakeCandidateEntry(const QString& path, qint64 size);
 // Splits an entry; a size that does not parse counts as 0.
 void ParseCandidateEntry(const QString& entry, QString& path, qint64& size);
 QString CandidatePath(const QString& entry);
+// The path of an entry without copying it when it is not quoted (scratch holds it otherwise).
+QStringView CandidatePathView(const QString& entry, QString& scratch, qint64& size);
 
 // ---- Walks ------------------------------------------------------------------------------------------
 // Appends every visible regular file of Dir (and, with Recurse, below it) whose modification time is
 // strictly later than Since (invalid = no filter). Depth first, a folder's own files after its
-// subfolders, names in byte order. Entries whose names start with "." are hidden and never taken or
-// descended; anything that is neither a regular file nor a directory is never taken; a link to a
-// directory is never descended; a link to a file is taken as that file. Returns 0.
-int CollectChangedFiles(const QString& Dir, QStringList& Out, bool Recurse, const QDateTime& Since);
+// subfolders, names in byte order. Times, when given, receives the modification time of every entry
+// appended, at the same positions as in Out (entries Out held before get kNoFileTime). Entries whose names start with
+// "." are hidden and never taken or descended; anything that is neither a regular file nor a directory is never taken;
+// a link to a directory is never descended; a link to a file is taken as that file. Returns 0.
+int CollectChangedFiles(const QString& Dir, QStringList& Out, bool Recurse, const QDateTime& Since,
+                        std::vector<FileTimeNs>* Times = nullptr);
 // Appends each listed file (double quotes removed) that exists and is strictly later than Since.
 // Hidden files are taken; a listed folder is taken like a file. Returns 0.
 int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTime& Since);
@@ -31,13 +39,13 @@ int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTi
 // double quotes group, doubled inside.
 QStringList SplitCommaTextItems(const QString& text);
 // Only the ASCII letters change.
-QString UpperCaseAscii(const QString& text);
+QString UpperCaseAscii(QStringView text);
 // The keywords of JOGAI_EXT: upper-cased, split as comma text.
 QStringList ParseExclusionKeywords(const QString& JOGAI_EXT);
 // True when any non-empty excluded directory occurs in the path (case-sensitive substring).
-bool IsExcludedByDirectory(const QString& sourcePath, const QStringList& ExcludedDirs);
+bool IsExcludedByDirectory(QStringView sourcePath, const QStringList& ExcludedDirs);
 // True when any non-empty keyword occurs in the upper-cased path.
-bool IsExcludedByKeyword(const QString& upperCasedPath, const QStringList& Keywords);
+bool IsExcludedByKeyword(QStringView upperCasedPath, const QStringList& Keywords);
 
 // ---- The per-file decision of the copy phase --------------------------------------------------------
 enum class CopyDecision {
@@ -52,8 +60,15 @@ struct SourceDates {
     QString created, written, accessed; // "不正な日付です" when unreadable
 };
 
-// Decides whether Source must be copied over the existing target file.
-CopyDecision DecideCopy(RunHost& host, const QString& Source, const QString& Target, SourceDates* dates = nullptr);
+// Decides whether Source must be copied over the existing target file. A copy phase passes one cache
+// for all its decisions (see FolderStatCache.h); without one each call looks the paths up in full.
+CopyDecision DecideCopy(RunHost& host, const QString& Source, const QString& Target, SourceDates* dates = nullptr,
+                        CopyDecisionCache* cache = nullptr);
+// The decision for a source whose time the walk of this run has just read, without reading the source
+// again: an unchanged tree costs two lookups per file. Copy or Skip; no value when the copy's time
+// cannot be read, which is left to DecideCopy and its question. A source that vanished since the walk
+// shows when it is copied (CopyWholeFile returns false).
+std::optional<CopyDecision> DecideCopyFromWalk(FileTimeNs sourceTime, const QString& Target, CopyDecisionCache& cache);
 // The same against a known time of the existing copy (an invalid time counts as no copy).
 CopyDecision DecideCopyAgainstTime(RunHost& host, const QString& Source, const QDateTime& TargetTime,
-                                   SourceDates* dates = nullptr);
+                                   SourceDates* dates = nullptr, CopyDecisionCache* cache = nullptr);

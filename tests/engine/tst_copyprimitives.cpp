@@ -180,7 +180,9 @@ private slots:
         QCOMPARE(leftoverTemps(r), QStringList());
 
         // Errors carry the system's message and leave nothing behind.
-        QVERIFY_THROWS_EXCEPTION(AppError, CopyWholeFile(r + "/missing", r + "/x"));
+        QVERIFY(!CopyWholeFile(r + "/missing", r + "/x")); // vanished: the caller reports it
+        QVERIFY(!exists(r + "/x"));
+        QVERIFY_THROWS_EXCEPTION(AppError, CopyWholeFile(r, r + "/x"));
         QFile::setPermissions(r + "/t.sh", QFile::ReadOwner);
         try {
             CopyWholeFile(r + "/s.sh", r + "/t.sh");

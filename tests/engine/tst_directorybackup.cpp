@@ -225,6 +225,38 @@ private slots:
         QCOMPARE(read(dst + "/big.~TMP"), setAside ? QByteArray("previous") : QByteArray("<missing>"));
     }
 
+    void setAsideNameIsSharedByStem() {
+        QTemporaryDir tmp;
+        const QString src = tmp.path() + "/src", dst = tmp.path() + "/dst";
+        write(src + "/a.doc", "doc v2", {1700000000, 0});
+        write(src + "/a.txt", "txt v2", {1700000000, 0});
+        write(dst + "/a.doc", "doc v1", {1600000000, 0});
+        write(dst + "/a.txt", "txt v1", {1600000000, 0});
+        Run run;
+        QCOMPARE(run(Profile(src, dst), 1), 2);
+        // a.doc was set aside first, then a.txt took the shared name.
+        QCOMPARE(read(dst + "/a.~TMP"), QByteArray("txt v1"));
+        QCOMPARE(read(dst + "/a.doc"), QByteArray("doc v2"));
+        QCOMPARE(read(dst + "/a.txt"), QByteArray("txt v2"));
+    }
+
+    void failedProtectedCopyPutsPreviousBack() {
+        QTemporaryDir tmp;
+        const QString src = tmp.path() + "/src", dst = tmp.path() + "/dst";
+        write(src + "/a.txt", "new", {1700000000, 0});
+        write(dst + "/a.txt", "previous", {1600000000, 0});
+        QDir().mkpath(src + "/a.txt.d");
+        Run run;
+        // A folder listed as a file cannot be copied: the run ends, the previous copy is back in place.
+        run.candidates << MakeCandidateEntry(src + "/a.txt.d", 5);
+        run.host.answers << RunHost::Answer::Yes;
+        QVERIFY(QFile::rename(dst + "/a.txt", dst + "/a.txt.d"));
+        QVERIFY_THROWS_EXCEPTION(AppError, run(Profile(src, dst), 1));
+        QCOMPARE(read(dst + "/a.txt.d"), QByteArray("previous"));
+        QVERIFY(!exists(dst + "/a.txt.~TMP"));
+        QCOMPARE(leftoverTemps(dst), QStringList());
+    }
+
     void readOnlyCopy() {
         QTemporaryDir tmp;
         const QString src = tmp.path() + "/src", dst = tmp.path() + "/dst";
@@ -279,6 +311,29 @@ private slots:
         QCOMPARE(run(Profile(src, dst)), 1);
         QCOMPARE(run.host.messages, QStringList{"ファイル= " + src + "/a.txt ありません"});
         QCOMPARE(run.copied, QStringList{src + "/b.txt"});
+    }
+
+    void sourceVanishingJustBeforeItsCopy_data() {
+        QTest::addColumn<qint64>("tempSize");
+        QTest::newRow("protected") << qint64(1);
+        QTest::newRow("unprotected") << qint64(0);
+    }
+    void sourceVanishingJustBeforeItsCopy() {
+        QFETCH(qint64, tempSize);
+        QTemporaryDir tmp;
+        const QString src = tmp.path() + "/src", dst = tmp.path() + "/dst";
+        write(src + "/a.txt", "new", {1700000000, 0});
+        write(dst + "/a.txt", "previous", {1600000000, 0});
+        Run run;
+        run.host.onProcessEvents = [&](RecordingHost& h) {
+            if (h.statusText.contains("をコピー中."))
+                QFile::remove(src + "/a.txt");
+        };
+        QCOMPARE(run(Profile(src, dst), tempSize), 0);
+        QCOMPARE(run.host.messages, QStringList{"ファイル= " + src + "/a.txt ありません"});
+        QCOMPARE(read(dst + "/a.txt"), QByteArray("previous"));
+        QVERIFY(!exists(dst + "/a.~TMP"));
+        QCOMPARE(leftoverTemps(dst), QStringList());
     }
 
     void targetFolderThatCannotBeMadeEndsTheRun() {
