@@ -1,19 +1,13 @@
 // Opens one window of the program in a state worth looking at, for the screenshot script.
 //   hozamo_window_demo progress  READY_FILE   the main window with a run going on (paused while READY_FILE exists)
-//   hozamo_window_demo messages  READY_FILE   the message list of the files copied by a run
-//   hozamo_window_demo listeditor READY_FILE  the group editor
-// Each mode creates READY_FILE when the window is on screen, then waits until the file is removed (or 20 s).
+// The mode creates READY_FILE when the window is on screen, then waits until the file is removed (or 20 s).
 #include "app/GuiMain.h"
 #include "app/RunOrchestrator.h"
 #include "app/TfmFileSave.h"
 #include "engine/ProcessDlg.h"
-#include "settings/ProfileDefinition.h"
 #include "ui/SharedDialogs.h"
-#include "ui/TErrListDlg.h"
-#include "ui/TList_Dlg.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -45,7 +39,7 @@ int main(int argc, char** argv) {
     PrepareGuiApplication(app);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        QTextStream(stderr) << "usage: hozamo_window_demo progress|messages|listeditor READY_FILE" << Qt::endl;
+        QTextStream(stderr) << "usage: hozamo_window_demo progress READY_FILE" << Qt::endl;
         return 2;
     }
     const QString mode = args.at(1);
@@ -79,30 +73,6 @@ int main(int argc, char** argv) {
                 app.quit();
         });
         done->start(200);
-        status = app.exec();
-    } else if (mode == QLatin1String("messages")) {
-        QTimer::singleShot(300, window.get(), [&] {
-            // A profile whose target is still empty, so the list has something to show.
-            window->RunProfileFromMenu(QStringLiteral("メール保存"));
-            QStringList lines = window->orchestrator().qCopyFiles;
-            ShowMessageList(QStringLiteral("更新済みファイル一覧"), lines);
-            QTimer::singleShot(800, &app, [&] {
-                holdForScreenshot();
-                app.quit();
-            });
-        });
-        status = app.exec();
-    } else if (mode == QLatin1String("listeditor")) {
-        QTimer::singleShot(800, &app, [&] {
-            holdForScreenshot();
-            if (QWidget* editor = QApplication::activeModalWidget())
-                editor->close();
-        });
-        QTimer::singleShot(300, window.get(), [&] {
-            QStringList edited;
-            EditNameListInto(QStringLiteral("グループ"), window->mapToGlobal(QPoint(200, 80)), GroupNames, edited);
-            app.quit();
-        });
         status = app.exec();
     } else {
         QTextStream(stderr) << "unknown mode " << mode << Qt::endl;
