@@ -1,7 +1,9 @@
 #include "cloud/S3StorageService.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Transient failures are retried, refusals are not: against a loopback server that fails on purpose.
@@ -52,6 +54,43 @@ private slots:
         QVERIFY(server.waitForFinished());
         const QString log = QString::fromUtf8(server.readAllStandardOutput());
         QCOMPARE(log.count(QRegularExpression(QStringLiteral("request \\d+"))), requests);
+    }
+
+    void aRefusedPartAbortsTheMultipartUpload() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("large.bin"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(S3StorageService::MultipartThreshold + 1));
+        f.close();
+
+        QProcess server;
+        server.start(qEnvironmentVariable("HOZAMO_NODE"),
+                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), QStringLiteral("refusePart2")});
+        QVERIFY(server.waitForStarted());
+        QVERIFY(server.waitForReadyRead(10000));
+        const QString first = QString::fromUtf8(server.readLine()).trimmed();
+        S3ConnectionInfo info;
+        info.AccountName = QStringLiteral("id");
+        info.AccountKey = QStringLiteral("secret");
+        info.Protocol = QStringLiteral("http");
+        info.Endpoint = QStringLiteral("127.0.0.1:") + first.mid(5);
+        S3StorageService s3(info);
+        S3ResponseInfo response;
+        QVERIFY(!s3.UploadFile(QStringLiteral("bucket"), QStringLiteral("big.bin"), path, {}, &response));
+        QCOMPARE(response.ErrorCode, QStringLiteral("AccessDenied"));
+
+        server.terminate();
+        QVERIFY(server.waitForFinished());
+        const QStringList log = QString::fromUtf8(server.readAllStandardOutput()).split(QLatin1Char('\n'));
+        QVERIFY(log.filter(QStringLiteral("POST /bucket/big.bin?uploads=")).size() == 1);
+        QVERIFY(log.filter(QStringLiteral("PUT /bucket/big.bin?partNumber=1&uploadId=up-1")).size() == 1);
+        QVERIFY(log.filter(QStringLiteral("PUT /bucket/big.bin?partNumber=2&uploadId=up-1")).size() == 1);
+        // Stopped at the refusal: no later part, no completion, and the parts are given up.
+        QVERIFY(log.filter(QStringLiteral("partNumber=3")).isEmpty());
+        QVERIFY(log.filter(QStringLiteral("POST /bucket/big.bin?uploadId=up-1")).isEmpty());
+        QVERIFY2(log.filter(QStringLiteral("DELETE /bucket/big.bin?uploadId=up-1")).size() == 1,
+                 qPrintable(log.join(QLatin1Char('\n'))));
     }
 };
 
