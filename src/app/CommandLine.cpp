@@ -3,6 +3,9 @@
 #include "app/CommandLineHost.h"
 #include "app/HeadlessWindowState.h"
 #include "app/RunOrchestrator.h"
+#include "cloud/DataModuleCloudHook.h"
+#include "cloud/SetCredentialsCommand.h"
+#include "cloud/TdmAws.h"
 #include "settings/AppError.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsPaths.h"
@@ -20,7 +23,7 @@ enum ExitStatus { kExitOk = 0, kExitFailedFiles = 1, kExitError = 2, kExitCancel
 
 const QString kWithProgressDialog = QStringLiteral("--with-progress-dialog");
 
-enum class Command { None, Help, Version, List, Run, RunChecked, RunGroup };
+enum class Command { None, Help, Version, List, Run, RunChecked, RunGroup, SetCredentials };
 
 struct Options {
     Command command = Command::None;
@@ -39,6 +42,8 @@ QString UsageText() {
         "  --run 名前                      プロファイルをひとつ実行します\n"
         "  --run-checked onpremises|cloud  チェックされたオンプレミスまたはクラウドのプロファイルを実行します\n"
         "  --run-group グループ            グループのプロファイルをすべて実行します\n"
+        "  --set-credentials               AWS のアクセスキーID、シークレットアクセスキー、所有者キーを\n"
+        "                                  標準入力から1行ずつ読み、接続を確かめてから保存します\n"
         "  --help                          この説明を表示します\n"
         "  --version                       バージョンを表示します\n"
         "\n"
@@ -94,7 +99,8 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
         std::optional<QString> error;
         const bool isFlag = arg == QStringLiteral("--help") || arg == QStringLiteral("-h") ||
                             arg == QStringLiteral("--version") || arg == QStringLiteral("--list") ||
-                            arg == QStringLiteral("--full-scan") || arg == kWithProgressDialog;
+                            arg == QStringLiteral("--full-scan") || arg == kWithProgressDialog ||
+                            arg == QStringLiteral("--set-credentials");
         if (isFlag && hasValue)
             return QStringLiteral("%1 は値をとりません").arg(arg);
         if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
@@ -103,6 +109,8 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
             error = setCommand(Command::Version, arg);
         } else if (arg == QStringLiteral("--list")) {
             error = setCommand(Command::List, arg);
+        } else if (arg == QStringLiteral("--set-credentials")) {
+            error = setCommand(Command::SetCredentials, arg);
         } else if (arg == QStringLiteral("--run")) {
             error = setCommand(Command::Run, arg);
             if (!error)
@@ -162,7 +170,9 @@ int RunBackupCommand(const Options& options, RunHost* presentation) {
     HeadlessWindowState window;
     window.Load(options.fullScan ? RunWindowState::CopyMode::FullScan : RunWindowState::CopyMode::Fast);
     RunOrchestrator orchestrator(host, window);
-    // Place of the cloud side: orchestrator.SetCloudHook(...) with the S3 connection of this process.
+    TdmAws dataModule;
+    DataModuleCloudHook cloud(dataModule, host);
+    orchestrator.SetCloudHook(&cloud);
 
     if (options.command == Command::Run) {
         const int index = IndexOfProfile(options.argument);
@@ -244,6 +254,12 @@ int RunCommand(const Options& options, RunHost* presentation) {
     if (!ResolveSettingsPaths()) {
         Print(stderr, SettingsFolderErrorText());
         return kExitError;
+    }
+    if (options.command == Command::SetCredentials) {
+        TdmAws dataModule;
+        const SetCredentialsResult result = SetCredentialsFromStandardInput(dataModule);
+        Print(result.exitStatus == 0 ? stdout : stderr, result.message);
+        return result.exitStatus;
     }
     LoadProfileTable();
     if (options.command == Command::List)

@@ -1,12 +1,17 @@
 #include "ui/PopupMenu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
@@ -47,7 +52,7 @@ public:
             entry->setEnabled(item->isEnabled());
             entry->setFocusPolicy(Qt::StrongFocus);
             entry->setStyleSheet(
-                QStringLiteral("QPushButton { text-align: left; padding: 3px 24px 3px 10px; border: none; }"
+                QStringLiteral("QPushButton { text-align: left; padding: 2px 24px 2px 10px; border: none; }"
                                "QPushButton:hover, QPushButton:focus { background: palette(highlight); color: "
                                "palette(highlighted-text); }"));
             QObject::connect(item, &QAction::changed, entry, [entry, item] {
@@ -166,9 +171,28 @@ void BuildPopupMenu(int columnLength, QMenu* menu, const QStringList& strings, c
         menu->addActions(items);
         return;
     }
+    // A column taller than the screen scrolls; a menu taller than the screen would be split by Qt itself.
+    auto* columns = new PopupColumns(menu, items);
+    auto* scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidget(columns);
+    scroller->setWidgetResizable(true);
+    // The menu's own background shows through.
+    scroller->viewport()->setAutoFillBackground(false);
+    columns->setAutoFillBackground(false);
+    const QSize wanted = columns->sizeHint();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int limit = screen ? screen->availableGeometry().height() - 24 : wanted.height();
+    const int scrollBar = wanted.height() > limit ? scroller->verticalScrollBar()->sizeHint().width() : 0;
+    scroller->setFixedSize(wanted.width() + scrollBar, std::min(wanted.height(), limit));
+    QObject::connect(qApp, &QApplication::focusChanged, scroller, [scroller](QWidget*, QWidget* now) {
+        if (now && now->parentWidget() == scroller->widget())
+            scroller->ensureWidgetVisible(now, 0, 0);
+    });
     auto* layout = new QWidgetAction(menu);
     layout->setObjectName(QStringLiteral("PopupColumns"));
-    layout->setDefaultWidget(new PopupColumns(menu, items));
+    layout->setDefaultWidget(scroller);
     menu->addAction(layout);
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "settings/ProfileDefinition.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class RunHost;
+class S3StorageService;
+
+// The object key of a source file: BucketDir + "/" + the file name, or the file name alone without a
+// BucketDir. BucketDir is used as stored.
+QString CloudObjectKey(const QString& BucketDir, const QString& sourcePath);
+
+// One backup of a cloud profile: uploads the top-level files of FromDir (or the profile's file list for
+// "FROM_FILE") into BucketName, under BucketDir, when they are newer than their object in one listing of the
+// bucket taken at the start. Uploads stream from the file. A refused upload is listed in FailedFiles and the
+// run goes on. TempSize is not used. Returns the number of files uploaded.
+int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const QDateTime& Since,
+                   S3StorageService& Service, QStringList& Candidates, QStringList& CopiedFiles,
+                   QStringList& ExcludedDirs, QStringList& FailedFiles);
