@@ -204,4 +204,5 @@ private:
     QLabel* m_statusPanel1 = nullptr;
     bool m_fastMode = true;
     bool m_destroyed = false;
+    bool m_settingsFolderFailed = false;
 };
