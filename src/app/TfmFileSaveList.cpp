@@ -52,7 +52,8 @@ void TfmFileSave::FormDestroy() {
     if (m_destroyed)
         return;
     m_destroyed = true;
-    if (SettingsFile.isEmpty())
+    // The program is ending because the settings folder is missing: there is nowhere to write.
+    if (SettingsFile.isEmpty() || m_settingsFolderFailed)
         return;
     try {
         SaveWindowPosition(this);
@@ -64,7 +65,8 @@ void TfmFileSave::FormDestroy() {
 }
 
 bool TfmFileSave::LoadProfileList() {
-    if (!ResolveSettingsPaths()) {
+    m_settingsFolderFailed = !ResolveSettingsPaths();
+    if (m_settingsFolderFailed) {
         MessageBox::information(nullptr, SettingsFolderErrorText());
         // The program ends as soon as it reaches its event loop; start-up finishes first.
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });

@@ -51,9 +51,11 @@ public:
             entry->setFlat(true);
             entry->setEnabled(item->isEnabled());
             entry->setFocusPolicy(Qt::StrongFocus);
+            // The pointer moves the keyboard's place too, so only one entry is ever highlighted.
+            entry->installEventFilter(this);
             entry->setStyleSheet(
                 QStringLiteral("QPushButton { text-align: left; padding: 2px 24px 2px 10px; border: none; }"
-                               "QPushButton:hover, QPushButton:focus { background: palette(highlight); color: "
+                               "QPushButton:focus { background: palette(highlight); color: "
                                "palette(highlighted-text); }"));
             QObject::connect(item, &QAction::changed, entry, [entry, item] {
                 entry->setText(item->text());
@@ -72,6 +74,17 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Enter)
+            static_cast<QWidget*>(watched)->setFocus(Qt::MouseFocusReason);
+        // Buttons move focus by arrow keys themselves; the grid's own movement comes first.
+        if (event->type() == QEvent::KeyPress) {
+            keyPressEvent(static_cast<QKeyEvent*>(event));
+            return event->isAccepted();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
         int c = 0, r = 0;
         if (!find(focusWidget(), c, r)) {
@@ -81,7 +94,7 @@ protected:
                 event->accept();
                 return;
             }
-            QWidget::keyPressEvent(event);
+            event->ignore();
             return;
         }
         switch (event->key()) {
@@ -106,7 +119,7 @@ protected:
             event->accept();
             return;
         default:
-            QWidget::keyPressEvent(event);
+            event->ignore();
             return;
         }
         m_columns[c][r]->setFocus();

@@ -1,5 +1,7 @@
 #include "app/RunOrchestrator.h"
 #include "app/TfmFileSave.h"
+#include "cloud/DataModuleCloudHook.h"
+#include "cloud/TdmAws.h"
 #include "engine/ProcessDlg.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsFile.h"
@@ -10,10 +12,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QSet>
 #include <QTemporaryDir>
@@ -62,6 +66,11 @@ private slots:
     void copyModeCaptionsAndColours();
     void abortRecoveryIsWrittenAndMarkedAtLoad();
     void loginTestShowsTheLoginBox();
+    void versionBoxAndMakerSettings();
+    void groupEditorStoresAndRebuildsTheMenu();
+    void resultButtonsWithEmptyLists();
+    void settingsFolderThatCannotBeCreated();
+    void cloudProfilesWithoutCredentials();
 
 private:
     // The profile table: name -> (source, target), stored in this order.
@@ -76,6 +85,7 @@ private:
     QString path(const QString& relative) const { return m_data->path() + u'/' + relative; }
 
     QTemporaryDir m_config;
+    TdmAws m_dataModule; // created before any window, as at start-up
     std::unique_ptr<QTemporaryDir> m_data;
     std::unique_ptr<TfmFileSave> m_window;
 };
@@ -503,6 +513,120 @@ void TestMainWindow::loginTestShowsTheLoginBox() {
     m_window->test1->trigger();
     QCOMPARE(title, QStringLiteral("ログイン画面"));
     QVERIFY(hasFields);
+}
+
+void TestMainWindow::versionBoxAndMakerSettings() {
+    MessageBox::clearShownTexts();
+    m_window->N2->trigger();
+    QCOMPARE(MessageBox::shownTexts().size(), 1);
+    const QStringList lines = MessageBox::shownTexts().first().split(u'\n');
+    QCOMPARE(lines.size(), 9);
+    QCOMPARE(lines[0], QStringLiteral("Hozamo2"));
+    QCOMPARE(lines[1], QString());
+    QCOMPARE(lines[2], QStringLiteral(" バージョン: ") + QStringLiteral(HOZAMO_VERSION));
+    QVERIFY(lines[6].endsWith(QString::number(QDate::currentDate().year())));
+    QCOMPARE(lines[7], QString());
+    QVERIFY(lines[8].startsWith(QStringLiteral("最終更新日 ")));
+
+    // The maker's lines come from the settings file when set there.
+    WriteIniString(QStringLiteral("MAKER_INFO"), QStringLiteral("MAIL"), QStringLiteral("info@example.jp"));
+    MessageBox::clearShownTexts();
+    m_window->N2->trigger();
+    QCOMPARE(MessageBox::shownTexts().first().split(u'\n').at(5), QStringLiteral("info@example.jp"));
+}
+
+void TestMainWindow::groupEditorStoresAndRebuildsTheMenu() {
+    storeProfiles({{"One", {path("s"), path("t")}}}, {QStringLiteral("G1")});
+    WriteNameList(QStringLiteral("J_Group_NameList"), 0, {QStringLiteral("G1"), QStringLiteral("G2")});
+    restart();
+    QCOMPARE(PopupMenuItems(m_window->Group_Popup).size(), 2);
+    // In the editor: delete G1, select G2, confirm.
+    QTimer::singleShot(0, m_window.get(), [] {
+        QWidget* editor = QApplication::activeModalWidget();
+        QVERIFY(editor);
+        auto* list = editor->findChild<QListWidget*>(QStringLiteral("Select_List"));
+        list->setCurrentRow(0);
+        editor->findChild<QAction*>(QStringLiteral("Item_Delete"))->trigger();
+        list->setCurrentRow(0);
+        editor->findChild<QToolButton*>(QStringLiteral("sb_Refresh"))->click();
+    });
+    m_window->menue_group_edit->trigger();
+    QCOMPARE(GroupNames, QStringList{QStringLiteral("G2")});
+    QStringList stored;
+    ReadNameList(QStringLiteral("J_Group_NameList"), 0, stored);
+    QCOMPARE(stored, QStringList{QStringLiteral("G2")});
+    const QList<QAction*> groups = PopupMenuItems(m_window->Group_Popup);
+    QCOMPARE(groups.size(), 1);
+    // The profile still carries the old group: running the new one finds no member.
+    MessageBox::clearShownTexts();
+    groups[0]->trigger();
+    QCOMPARE(MessageBox::shownTexts(), QStringList{QStringLiteral("保存グループをチェックしてください")});
+
+    // Cancelled: nothing changes.
+    QTimer::singleShot(0, m_window.get(), [] {
+        QWidget* editor = QApplication::activeModalWidget();
+        QVERIFY(editor);
+        editor->findChild<QToolButton*>(QStringLiteral("Close_Btn"))->click();
+    });
+    m_window->menue_group_edit->trigger();
+    QCOMPARE(GroupNames, QStringList{QStringLiteral("G2")});
+}
+
+void TestMainWindow::resultButtonsWithEmptyLists() {
+    MessageBox::clearShownTexts();
+    m_window->sb_InfoClick();
+    m_window->sb_ErrClick();
+    QCOMPARE(MessageBox::shownTexts(), (QStringList{QStringLiteral("直前に更新したファイルはありません"),
+                                                    QStringLiteral("直前に更新に失敗したファイルはありません")}));
+    // With no profiles a checked run has nothing to do.
+    MessageBox::clearShownTexts();
+    m_window->sb_onpremis->click();
+    QCOMPARE(MessageBox::shownTexts(), QStringList{QStringLiteral("保存プロファイルをひとつ以上チェックしてください")});
+}
+
+void TestMainWindow::settingsFolderThatCannotBeCreated() {
+    m_window.reset();
+    // A file where the configuration folder should be: nothing can be created below it.
+    const QString blocker = m_data->path() + QStringLiteral("/not-a-folder");
+    writeFile(blocker, "x");
+    qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
+    MessageBox::clearShownTexts();
+    m_window = std::make_unique<TfmFileSave>();
+    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+    QCOMPARE(MessageBox::shownTexts().size(), 1);
+    QVERIFY(MessageBox::shownTexts().first().startsWith(QStringLiteral("INIフォルダー")));
+    QVERIFY(MessageBox::shownTexts().first().endsWith(QStringLiteral("プログラムを中止します")));
+    m_window.reset(); // closing writes nothing and shows nothing more
+    QCOMPARE(MessageBox::shownTexts().size(), 1);
+    QVERIFY(ResolveSettingsPaths());
+}
+
+void TestMainWindow::cloudProfilesWithoutCredentials() {
+    writeFile(path("src/a.txt"), "a");
+    storeProfiles({{"Local", {path("src"), path("dst")}}});
+    QStringList names;
+    QStringList ids;
+    ReadIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+    names.append(QStringLiteral("Photos_S3"));
+    ids.append(ComposeProfileDefinition(ProfileKind::Cloud, ProfileMode::Directory, path("src"),
+                                        QStringLiteral("bucket"), QString(), QString(), QString(), {}));
+    WriteIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+    restart();
+
+    m_window->S3_file->trigger();
+    QCOMPARE(listChecks(), (QList<bool>{false, true}));
+    // The on-premises command skips the cloud profile; the cloud command tries to connect and says why it cannot.
+    MessageBox::clearShownTexts();
+    m_window->sb_onpremis->click();
+    QCOMPARE(MessageBox::shownTexts(), QStringList{QStringLiteral("保存プロファイルをひとつ以上チェックしてください")});
+    MessageBox::clearShownTexts();
+    m_window->sb_All->click();
+    QVERIFY(MessageBox::shownTexts().contains(QString(DataModuleCloudHook::kNotConnectedText).replace("\r\n", "\n")));
+    QVERIFY(!QFile::exists(path("dst")));
+
+    MessageBox::clearShownTexts();
+    m_window->sb_S3Conect->click();
+    QCOMPARE(m_window->statusText(), m_dataModule.AmazonConnectionInfo1.StorageEndpoint());
 }
 
 QTEST_MAIN(TestMainWindow)
