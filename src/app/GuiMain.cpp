@@ -1,35 +1,26 @@
 #include "app/GuiMain.h"
 
-#include "app/UiFont.h"
-#include "settings/WindowPlacement.h"
+#include "app/TfmFileSave.h"
+#include "cloud/TdmAws.h"
+#include "engine/ProcessDlg.h"
+#include "ui/SharedDialogs.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QMainWindow>
-#include <QScreen>
-#include <QTranslator>
-
-void PrepareGuiApplication(QApplication& app) {
-    QApplication::setApplicationDisplayName(QStringLiteral("HozamoⅡ"));
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(translator);
-    QFont font = UiFont(15);
-    QApplication::setFont(font);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize size = screen->size();
-        InitDefaultPlacementRect(size.width(), size.height());
-    }
-}
 
 int RunGui(int& argc, char** argv) {
     QApplication app(argc, argv);
     PrepareGuiApplication(app);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Hozamo"));
-    window.resize(800, 500);
-    window.show();
-    return app.exec();
+    int status = 0;
+    // The data module first: it holds the shared S3 connection and outlives the main window.
+    TdmAws dataModule;
+    {
+        // Closing the main window ends the program; its destruction stores its position and settings.
+        TfmFileSave window;
+        window.show();
+        status = app.exec();
+    }
+    // The secondary windows store their positions as they go, at program end.
+    TProcessDlg::DestroyInstance();
+    DestroySharedDialogs();
+    return status;
 }

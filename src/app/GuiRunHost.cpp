@@ -2,11 +2,10 @@
 
 #include "engine/BusyCursor.h"
 #include "engine/ProcessDlg.h"
+#include "ui/MessageBox.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 
 namespace {
@@ -28,15 +27,6 @@ RunHost::Answer toAnswer(QMessageBox::StandardButton button) {
     default:
         return RunHost::Answer::Cancel;
     }
-}
-
-// Centred on the screen, titled with the application's title, Japanese buttons from Qt's translations.
-QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
-                                QMessageBox::StandardButton defaultButton) {
-    QMessageBox box(icon, QGuiApplication::applicationDisplayName(),
-                    QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), buttons);
-    box.setDefaultButton(defaultButton);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 } // namespace
@@ -121,7 +111,7 @@ void GuiRunHost::ShowMessage(const QString& text) {
     const bool wasBusy = IsBusyCursorShown();
     beforeQuestion();
     RestoreArrowCursor();
-    ask(QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
+    MessageBox::information(nullptr, text);
     afterQuestion(wasBusy);
 }
 
@@ -129,7 +119,7 @@ RunHost::Answer GuiRunHost::AskYesNo(const QString& text) {
     const bool wasBusy = IsBusyCursorShown();
     beforeQuestion();
     RestoreArrowCursor();
-    const auto answer = ask(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    const auto answer = MessageBox::question(nullptr, text);
     afterQuestion(wasBusy);
     return toAnswer(answer);
 }
@@ -138,7 +128,7 @@ RunHost::Answer GuiRunHost::AskYesCancel(const QString& text) {
     const bool wasBusy = IsBusyCursorShown();
     beforeQuestion();
     RestoreArrowCursor();
-    const auto answer = ask(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes);
+    const auto answer = MessageBox::questionYesCancel(nullptr, text);
     afterQuestion(wasBusy);
     return toAnswer(answer);
 }
@@ -147,8 +137,7 @@ RunHost::Answer GuiRunHost::AskYesCancelNoToAll(const QString& text) {
     const bool wasBusy = IsBusyCursorShown();
     beforeQuestion();
     RestoreArrowCursor();
-    const auto answer = ask(QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::Cancel | QMessageBox::NoToAll,
-                            QMessageBox::Yes);
+    const auto answer = MessageBox::warningYesCancelNoToAll(nullptr, text);
     afterQuestion(wasBusy);
     return toAnswer(answer);
 }

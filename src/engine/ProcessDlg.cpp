@@ -139,7 +139,9 @@ void TProcessDlg::DestroyInstance() {
 void TProcessDlg::ShowProgress(const QString& caption, int clip) {
     if (!instance) {
         instance = new TProcessDlg();
-        RestoreWindowPosition(instance, HalfPlacementRect());
+        // Without a settings file (nothing resolved it) the window keeps the platform's placement.
+        if (!SettingsFile.isEmpty())
+            RestoreWindowPosition(instance, HalfPlacementRect());
     }
     instance->setWindowTitle(caption);
     instance->clearMemos();

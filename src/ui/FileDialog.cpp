@@ -1,9 +1,9 @@
 #include "ui/FileDialog.h"
 
+#include "net/NetworkInfo.h"
 #include "ui/SmallHelpers.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,13 +11,10 @@
 #include <QPointer>
 #include <QQueue>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QUrl>
 #include <optional>
 
 #include <unistd.h>
-
-#include "net/NetworkInfo.h"
 
 namespace {
 

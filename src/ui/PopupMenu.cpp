@@ -1,12 +1,17 @@
 #include "ui/PopupMenu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
@@ -46,9 +51,11 @@ public:
             entry->setFlat(true);
             entry->setEnabled(item->isEnabled());
             entry->setFocusPolicy(Qt::StrongFocus);
+            // The pointer moves the keyboard's place too, so only one entry is ever highlighted.
+            entry->installEventFilter(this);
             entry->setStyleSheet(
-                QStringLiteral("QPushButton { text-align: left; padding: 3px 24px 3px 10px; border: none; }"
-                               "QPushButton:hover, QPushButton:focus { background: palette(highlight); color: "
+                QStringLiteral("QPushButton { text-align: left; padding: 2px 24px 2px 10px; border: none; }"
+                               "QPushButton:focus { background: palette(highlight); color: "
                                "palette(highlighted-text); }"));
             QObject::connect(item, &QAction::changed, entry, [entry, item] {
                 entry->setText(item->text());
@@ -67,6 +74,17 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Enter)
+            static_cast<QWidget*>(watched)->setFocus(Qt::MouseFocusReason);
+        // Buttons move focus by arrow keys themselves; the grid's own movement comes first.
+        if (event->type() == QEvent::KeyPress) {
+            keyPressEvent(static_cast<QKeyEvent*>(event));
+            return event->isAccepted();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
         int c = 0, r = 0;
         if (!find(focusWidget(), c, r)) {
@@ -76,7 +94,7 @@ protected:
                 event->accept();
                 return;
             }
-            QWidget::keyPressEvent(event);
+            event->ignore();
             return;
         }
         switch (event->key()) {
@@ -101,7 +119,7 @@ protected:
             event->accept();
             return;
         default:
-            QWidget::keyPressEvent(event);
+            event->ignore();
             return;
         }
         m_columns[c][r]->setFocus();
@@ -166,9 +184,28 @@ void BuildPopupMenu(int columnLength, QMenu* menu, const QStringList& strings, c
         menu->addActions(items);
         return;
     }
+    // A column taller than the screen scrolls; a menu taller than the screen would be split by Qt itself.
+    auto* columns = new PopupColumns(menu, items);
+    auto* scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidget(columns);
+    scroller->setWidgetResizable(true);
+    // The menu's own background shows through.
+    scroller->viewport()->setAutoFillBackground(false);
+    columns->setAutoFillBackground(false);
+    const QSize wanted = columns->sizeHint();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int limit = screen ? screen->availableGeometry().height() - 24 : wanted.height();
+    const int scrollBar = wanted.height() > limit ? scroller->verticalScrollBar()->sizeHint().width() : 0;
+    scroller->setFixedSize(wanted.width() + scrollBar, std::min(wanted.height(), limit));
+    QObject::connect(qApp, &QApplication::focusChanged, scroller, [scroller](QWidget*, QWidget* now) {
+        if (now && now->parentWidget() == scroller->widget())
+            scroller->ensureWidgetVisible(now, 0, 0);
+    });
     auto* layout = new QWidgetAction(menu);
     layout->setObjectName(QStringLiteral("PopupColumns"));
-    layout->setDefaultWidget(new PopupColumns(menu, items));
+    layout->setDefaultWidget(scroller);
     menu->addAction(layout);
 }
 

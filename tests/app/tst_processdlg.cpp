@@ -1,10 +1,14 @@
+#include "app/GuiRunHost.h"
+#include "engine/BusyCursor.h"
 #include "engine/ClipAnimation.h"
 #include "engine/ProcessDlg.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPaths.h"
 #include "settings/WindowPlacement.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,6 +16,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 
 class TestProcessDlg : public QObject {
     Q_OBJECT
@@ -28,6 +33,9 @@ private slots:
     void manyLinesAreAllKept();
     void hideClearsAndKeepsInstance();
     void positionIsSavedAndRestored();
+    void hostRoutesToDialogAndWindow();
+    void hostQuestionsAnswerWithArrowCursor_data();
+    void hostQuestionsAnswerWithArrowCursor();
 
 private:
     QTemporaryDir m_config;
@@ -186,6 +194,87 @@ void TestProcessDlg::positionIsSavedAndRestored() {
     WriteIniString(QStringLiteral("LAST_Position"), QStringLiteral("ProcessDlg"), QStringLiteral("40,30,633,528"));
     TProcessDlg::ShowProgress(QStringLiteral("c"), 4);
     QCOMPARE(TProcessDlg::Instance()->frameGeometry().topLeft(), QPoint(40, 30));
+}
+
+void TestProcessDlg::hostRoutesToDialogAndWindow() {
+    QLabel status;
+    QProgressBar bar;
+    GuiRunHost host;
+    host.setStatusTargets(&status, &bar);
+    QVERIFY(!host.ProgressWindowExists());
+    host.UpdateProgress(1, QStringLiteral("ignored"), QString());
+    QVERIFY(!host.ProgressWindowExists());
+    host.ShowProgress(QStringLiteral("run"), 4);
+    QVERIFY(host.ProgressWindowExists());
+    host.UpdateProgress(30, QStringLiteral("line"), QStringLiteral("detail"));
+    host.SetStatusText(QStringLiteral("状態"));
+    host.SetProgressBar(42);
+    QCOMPARE(status.text(), QStringLiteral("状態"));
+    QCOMPARE(bar.value(), 42);
+
+    // Event processing happens at a poll, then not again within the throttle interval.
+    int fired = 0;
+    QTimer::singleShot(0, [&] { ++fired; });
+    host.ProcessEvents();
+    QCOMPARE(fired, 1);
+    QTimer::singleShot(0, [&] { ++fired; });
+    host.ProcessEvents();
+    QCOMPARE(fired, 1);
+    QTRY_COMPARE(fired, 2);
+    // The poll put the buffered line on screen.
+    QCOMPARE(TProcessDlg::Instance()->Memo1->toPlainText(), QStringLiteral("line"));
+
+    QTest::mouseClick(TProcessDlg::Instance()->OKBtn, Qt::LeftButton);
+    QVERIFY(host.CancelRequested());
+    host.ClearCancelRequested();
+    QVERIFY(!host.CancelRequested());
+    host.SetBusyCursor(true);
+    host.HideProgress();
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void TestProcessDlg::hostQuestionsAnswerWithArrowCursor_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("message") << 0 << int(QMessageBox::Ok) << int(RunHost::Answer::Ok);
+    QTest::newRow("yes/no: no") << 1 << int(QMessageBox::No) << int(RunHost::Answer::No);
+    QTest::newRow("yes/cancel: cancel") << 2 << int(QMessageBox::Cancel) << int(RunHost::Answer::Cancel);
+    QTest::newRow("no to all") << 3 << int(QMessageBox::NoToAll) << int(RunHost::Answer::NoToAll);
+    QTest::newRow("yes") << 3 << int(QMessageBox::Yes) << int(RunHost::Answer::Yes);
+}
+
+void TestProcessDlg::hostQuestionsAnswerWithArrowCursor() {
+    QFETCH(int, kind);
+    QFETCH(int, button);
+    QFETCH(int, answer);
+    MessageBox::setTestMode(true);
+    MessageBox::clearShownTexts();
+    MessageBox::setNextAnswer(QMessageBox::StandardButton(button));
+    GuiRunHost host;
+    host.SetBusyCursor(true);
+    const QString text = QStringLiteral("質問\r\n二行目");
+    RunHost::Answer got = RunHost::Answer::Ok;
+    switch (kind) {
+    case 0:
+        host.ShowMessage(text);
+        break;
+    case 1:
+        got = host.AskYesNo(text);
+        break;
+    case 2:
+        got = host.AskYesCancel(text);
+        break;
+    default:
+        got = host.AskYesCancelNoToAll(text);
+        break;
+    }
+    QCOMPARE(int(got), answer);
+    QCOMPARE(MessageBox::shownTexts(), QStringList{QStringLiteral("質問\n二行目")});
+    // The hourglass of the run comes back after the answer.
+    QVERIFY(IsBusyCursorShown());
+    host.SetBusyCursor(false);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
 QTEST_MAIN(TestProcessDlg)

@@ -298,6 +298,19 @@ private slots:
         QVERIFY(QFileInfo(dst).isDir()); // the target folder is made before the decision
     }
 
+    void unreadableCopyAsksWithSourceDates() {
+        QTemporaryDir tmp;
+        const QString src = tmp.path() + "/src", dst = tmp.path() + "/dst";
+        write(src + "/a.txt", "a", {1700000000, 0});
+        QDir().mkpath(dst);
+        QVERIFY(QFile::link(dst + "/a.txt", dst + "/a.txt")); // the copy's time cannot be read
+        Run run;
+        QCOMPARE(run(Profile(src, dst)), 0);
+        QCOMPARE(run.host.askedTexts().size(), 1);
+        QVERIFY2(run.host.askedTexts().first().contains("\r\n更新日＝2023年11月15日 07時13分\r\n"),
+                 qPrintable(run.host.askedTexts().first()));
+    }
+
     void vanishedFileIsReportedAndSkipped() {
         QTemporaryDir tmp;
         const QString src = tmp.path() + "/src", dst = tmp.path() + "/dst";

@@ -77,6 +77,20 @@ private slots:
         QCOMPARE(run.host.showCount, 0);
     }
 
+    void cancelInCheckPhase() {
+        QTemporaryDir tmp;
+        const QString r = tmp.path();
+        write(r + "/a.txt", "a");
+        write(r + "/b.txt", "b");
+        SetFileList({r + "/a.txt", r + "/b.txt"});
+        Run run;
+        run.host.cancelAtProcessEvents = 2;
+        QCOMPARE(run(r + "/dst"), 0);
+        QVERIFY(run.candidates.isEmpty());
+        QCOMPARE(run.host.statusText, QStringLiteral("2のファイルを検査中です･･････････"));
+        QVERIFY(!exists(r + "/dst"));
+    }
+
     void interruptedLargeFile_data() {
         QTest::addColumn<qint64>("tempSize");
         QTest::addColumn<RunHost::Answer>("answer");

@@ -110,6 +110,35 @@ private slots:
         QVERIFY(!FileDialog::saveDialog());
     }
 
+    // The real save dialog: the user's choice is what a later call, passing no extension or file, shows.
+    void realSaveDialogKeepsItsSettings() {
+        QTemporaryDir dir;
+        const QString chosen = dir.filePath(QStringLiteral("一覧.REP"));
+        QString suffixSeen, selectedSeen;
+        QTimer::singleShot(50, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->setDirectory(dir.path());
+            dialog->selectFile(QStringLiteral("一覧"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        QCOMPARE(SelectSaveFile(QStringLiteral("レポートを保存"), {}, QStringLiteral("REP"),
+                                QStringLiteral("レポート (*.REP)|*.REP")),
+                 chosen);
+        QTimer::singleShot(50, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            suffixSeen = dialog->defaultSuffix();
+            selectedSeen = dialog->selectedFiles().value(0);
+            dialog->reject();
+        });
+        QCOMPARE(SelectSaveFile(QStringLiteral("メッセージの保存"), {}, {}, {}), QString());
+        QCOMPARE(suffixSeen, QStringLiteral("REP"));
+        QCOMPARE(selectedSeen, chosen);
+    }
+
     void folderAnswersClearTheOutFolder() {
         FileDialog::setTestMode(true);
         QString folder = QStringLiteral("stale");

@@ -68,6 +68,34 @@ private slots:
         }
     }
 
+    // Arrow keys move within and across the columns; Enter chooses.
+    void popupColumnsByKeyboard() {
+        QMenu menu;
+        QString chosen;
+        BuildPopupMenu(30, &menu, names(45), [&](const QString& caption) { chosen = caption; });
+        menu.popup(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        auto entry = [&](int j) { return menu.findChild<QPushButton*>(QStringLiteral("Val%1_entry").arg(j)); };
+        QTRY_VERIFY(entry(0)->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QVERIFY(entry(1)->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QVERIFY(entry(31)->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QVERIFY(entry(30)->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(chosen, QStringLiteral("プロファイル30"));
+        QVERIFY(!menu.isVisible());
+        // Esc closes without a choice.
+        chosen.clear();
+        menu.popup(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QTRY_VERIFY(entry(0)->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!menu.isVisible());
+        QVERIFY(chosen.isEmpty());
+    }
+
     void popupRebuildReplacesItemsAndKeepsAmpersands() {
         QMenu menu;
         BuildPopupMenu(30, &menu, names(45), PopupHandler{});

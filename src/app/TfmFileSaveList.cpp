@@ -1,0 +1,314 @@
+// The main window's profile list: start-up and shut-down, loading, deleting, ordering and selecting profiles,
+// and the window state the run commands read and write.
+#include "app/RunOrchestrator.h"
+#include "app/TfmFileSave.h"
+#include "settings/AppError.h"
+#include "settings/ProfileDefinition.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsPaths.h"
+#include "settings/WindowPlacement.h"
+#include "settings/WindowPosition.h"
+#include "ui/ListMoves.h"
+#include "ui/MessageBox.h"
+#include "ui/PopupMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const QString kProfileTable = QStringLiteral("File_Action");
+const QString kGroupList = QStringLiteral("J_Group_NameList");
+const QString kLastUpdate = QStringLiteral("LAST_UpDateTime");
+
+// Fast mode is sky blue (0xF0CAA6 with blue in the high byte), full scan yellow.
+const QColor kFastColour(0xA6, 0xCA, 0xF0);
+const QColor kFullScanColour(Qt::yellow);
+
+// Button and menu texts treat "&" as an accelerator mark; profile names are shown as they are.
+QString literalCaption(QString text) {
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+} // namespace
+
+void TfmFileSave::FormCreate() {
+    setCopyModeColour(true);
+    ErrNetDir.clear();
+    qInfoLines.clear();
+    if (!LoadProfileList())
+        sb_NewClick();
+    RestoreWindowPosition(this, DefaultPlacementRect);
+}
+
+void TfmFileSave::FormDestroy() {
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    // The program is ending because the settings folder is missing: there is nowhere to write.
+    if (SettingsFile.isEmpty() || m_settingsFolderFailed)
+        return;
+    try {
+        SaveWindowPosition(this);
+        WriteIniInt(kSection, QStringLiteral("LAST_INDEX"), SelectedIndex());
+        WriteIniInt(kSection, QStringLiteral("COPY_MODE"), m_fastMode ? 0 : 1);
+    } catch (const AppError& error) {
+        MessageBox::critical(nullptr, error.text());
+    }
+}
+
+bool TfmFileSave::LoadProfileList() {
+    m_settingsFolderFailed = !ResolveSettingsPaths();
+    if (m_settingsFolderFailed) {
+        MessageBox::information(nullptr, SettingsFolderErrorText());
+        // The program ends as soon as it reaches its event loop; start-up finishes first.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
+    }
+
+    int idx = ReadIniInt(kSection, QStringLiteral("LAST_INDEX"));
+    ReadIdNameList(kProfileTable, 200, ProfileDefinitions, ProfileNames);
+
+    ckl_ActionName->clear();
+    for (const QString& name : std::as_const(ProfileNames)) {
+        auto* item = new QListWidgetItem(name, ckl_ActionName);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
+        item->setCheckState(Qt::Unchecked);
+    }
+
+    // A plain substring test: a name that is part of a saved name is checked too.
+    const QString saved = ReadIniString(kSection, QStringLiteral("SAVE_ALL"));
+    if (!saved.isEmpty()) {
+        for (int i = 0; i < ckl_ActionName->count(); ++i) {
+            QListWidgetItem* item = ckl_ActionName->item(i);
+            if (saved.contains(item->text()))
+                item->setCheckState(Qt::Checked);
+        }
+    }
+
+    if (ckl_ActionName->count() > 0 && idx >= 0) {
+        if (idx >= ckl_ActionName->count())
+            idx = ckl_ActionName->count() - 1;
+        SetSelectedIndex(idx);
+        const QString name = ckl_ActionName->item(idx)->text();
+        SetSaveButtonCaption(name);
+        const QString last = ReadIniString(kLastUpdate, name);
+        if (!last.isEmpty() && m_fastMode)
+            SetStatusText(QStringLiteral("前回バックアップした ") + last +
+                          QStringLiteral(" より以降に作成、もしくは更新されたファイルのみ"));
+        else
+            SetStatusText(QStringLiteral("前回バックアップした日時より以降に作成、もしくは更新されたファイルのみ"));
+    }
+
+    QStringList items;
+    for (int i = 0; i < ckl_ActionName->count(); ++i)
+        items.append(ckl_ActionName->item(i)->text());
+    BuildPopupMenu(30, Copy_Popup, items, [this](QAction* item) { RunProfileFromMenu(PopupItemCaption(item)); });
+
+    ReadNameList(kGroupList, 0, GroupNames);
+    sb_Menu->setEnabled(!ProfileDefinitions.isEmpty());
+
+    BACKUP_TEMP_SIZE = ReadIniInt(kSection, QStringLiteral("BACKUP_TEMP_SIZE"));
+    markBackupTempItem();
+    rebuildGroupPopup();
+    return !ProfileDefinitions.isEmpty();
+}
+
+// The stored size's item is the default item, shown bold; it moves only at a load.
+void TfmFileSave::markBackupTempItem() {
+    const std::pair<QAction*, qint32> items[] = {{temp_Non, 0},        {temp_1M, 1000000},   {temp_10M, 10000000},
+                                                 {temp_20M, 20000000}, {temp_50M, 50000000}, {temp_100M, 100000000}};
+    for (const auto& [action, value] : items) {
+        QFont font = action->font();
+        font.setBold(value == BACKUP_TEMP_SIZE);
+        action->setFont(font);
+    }
+}
+
+void TfmFileSave::rebuildGroupPopup() {
+    BuildPopupMenu(20, Group_Popup, GroupNames, [this](QAction* item) { RunGroupFromMenu(PopupItemCaption(item)); });
+}
+
+void TfmFileSave::setCopyModeColour(bool fast) {
+    m_fastMode = fast;
+    QPalette pal = pnl_Copy_Mode->palette();
+    pal.setColor(QPalette::Window, fast ? kFastColour : kFullScanColour);
+    pnl_Copy_Mode->setPalette(pal);
+    // The tool bar is drawn by a style sheet, which would paint over the palette.
+    pnl_Copy_Mode->setStyleSheet(
+        QStringLiteral("QFrame#pnl_Copy_Mode { background-color: %1; border: 1px solid #404040; }")
+            .arg(pal.color(QPalette::Window).name()));
+}
+
+bool TfmFileSave::isFastCopyMode() const {
+    return m_fastMode;
+}
+
+bool TfmFileSave::refuseWhileRunning() {
+    if (!m_orchestrator->IsRunning())
+        return false;
+    QApplication::beep();
+    return true;
+}
+
+void TfmFileSave::Delete1Click() {
+    const int index = SelectedIndex();
+    if (index < 0 || refuseWhileRunning())
+        return;
+    const QString name = ckl_ActionName->item(index)->text();
+    if (MessageBox::question(this, name + QStringLiteral("を削除しますか？ ")) != QMessageBox::Yes)
+        return;
+    delete ckl_ActionName->takeItem(index);
+    const int position = IndexOfName(ProfileNames, name);
+    if (position >= 0) {
+        ProfileNames.removeAt(position);
+        if (position < ProfileDefinitions.size())
+            ProfileDefinitions.removeAt(position);
+    }
+    try {
+        WriteIdNameList(kProfileTable, 200, ProfileDefinitions, ProfileNames);
+    } catch (const AppError& error) {
+        MessageBox::critical(this, error.text());
+    }
+}
+
+void TfmFileSave::item_save_vieweClick() {
+    if (refuseWhileRunning())
+        return;
+    QStringList checked;
+    QStringList names;
+    QStringList definitions;
+    for (int i = 0; i < ckl_ActionName->count(); ++i) {
+        const QListWidgetItem* item = ckl_ActionName->item(i);
+        if (item->checkState() == Qt::Checked)
+            checked.append(item->text());
+        const int position = IndexOfName(ProfileNames, item->text());
+        if (position >= 0 && position < ProfileDefinitions.size()) {
+            names.append(ProfileNames.at(position));
+            definitions.append(ProfileDefinitions.at(position));
+        }
+    }
+    try {
+        if (!names.isEmpty()) {
+            WriteIdNameList(kProfileTable, 200, definitions, names);
+            WriteIniString(kSection, QStringLiteral("SAVE_ALL"), checked.join(u','));
+        }
+    } catch (const AppError& error) {
+        MessageBox::critical(this, error.text());
+    }
+    LoadProfileList();
+}
+
+void TfmFileSave::ckl_ActionNameDragDrop(QObject* source, const QPoint& position) {
+    if (m_orchestrator->IsRunning())
+        return;
+    MoveCheckListItem(ckl_ActionName, source, position.x(), position.y());
+}
+
+void TfmFileSave::S3_fileClick() {
+    for (int i = 0; i < ckl_ActionName->count(); ++i) {
+        QListWidgetItem* item = ckl_ActionName->item(i);
+        if (item->text().contains(QStringLiteral("_S3")))
+            item->setCheckState(Qt::Checked);
+    }
+}
+
+QPoint TfmFileSave::popupPosition() const {
+    return QCursor::pos();
+}
+
+void TfmFileSave::sb_MenuClick() {
+    Copy_Popup->popup(popupPosition());
+}
+
+void TfmFileSave::sb_groupClick() {
+    Group_Popup->popup(popupPosition());
+}
+
+// No command yet: the profile wizards come with a later version.
+void TfmFileSave::sb_NewClick() {}
+
+void TfmFileSave::Close_BtnClick() {
+    close();
+}
+
+void TfmFileSave::closeEvent(QCloseEvent* event) {
+    // The run's code is still on the stack below this event: the window must outlive it.
+    if (m_orchestrator->IsRunning()) {
+        event->ignore();
+        MessageBox::information(this, QStringLiteral("バックアップの実行中は終了できません。\r\n"
+                                                     "「中止」でバックアップを止めてから閉じてください"));
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+// --- RunWindowState --------------------------------------------------------------------------------------------
+
+void TfmFileSave::SetCaption(const QString& caption) {
+    setWindowTitle(caption);
+}
+
+void TfmFileSave::SetStatusText(const QString& text) {
+    m_statusPanel1->setText(text);
+    m_statusPanel1->repaint();
+}
+
+QString TfmFileSave::SaveButtonCaption() const {
+    return Save_Btn->property("caption").toString();
+}
+
+void TfmFileSave::SetSaveButtonCaption(const QString& caption) {
+    Save_Btn->setProperty("caption", caption);
+    Save_Btn->setText(literalCaption(caption));
+}
+
+void TfmFileSave::SetInfoEnabled(bool enabled) {
+    sb_Info->setEnabled(enabled);
+}
+
+void TfmFileSave::SetErrEnabled(bool enabled) {
+    sb_Err->setEnabled(enabled);
+}
+
+int TfmFileSave::ItemCount() const {
+    return ckl_ActionName->count();
+}
+
+QString TfmFileSave::ItemText(int index) const {
+    const QListWidgetItem* item = ckl_ActionName->item(index);
+    return item ? item->text() : QString();
+}
+
+bool TfmFileSave::ItemChecked(int index) const {
+    const QListWidgetItem* item = ckl_ActionName->item(index);
+    return item && item->checkState() == Qt::Checked;
+}
+
+int TfmFileSave::SelectedIndex() const {
+    const QList<QListWidgetItem*> selected = ckl_ActionName->selectedItems();
+    return selected.isEmpty() ? -1 : ckl_ActionName->row(selected.first());
+}
+
+void TfmFileSave::SetSelectedIndex(int index) {
+    if (index < 0 || index >= ckl_ActionName->count()) {
+        ckl_ActionName->clearSelection();
+        ckl_ActionName->setCurrentRow(-1);
+        return;
+    }
+    ckl_ActionName->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+}
+
+RunWindowState::CopyMode TfmFileSave::GetCopyMode() const {
+    return m_fastMode ? CopyMode::Fast : CopyMode::FullScan;
+}
+
+qint64 TfmFileSave::BackupTempSize() const {
+    return BACKUP_TEMP_SIZE;
+}
