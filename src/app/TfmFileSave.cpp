@@ -2,6 +2,8 @@
 
 #include "app/RunOrchestrator.h"
 #include "app/UiFont.h"
+#include "cloud/DataModuleCloudHook.h"
+#include "cloud/TdmAws.h"
 
 #include <QAction>
 #include <QApplication>
@@ -172,6 +174,11 @@ TfmFileSave::TfmFileSave(QWidget* parent) : QMainWindow(parent), m_host(this) {
 
     m_host.setStatusTargets(m_statusPanel1, ProgressBar1);
     m_orchestrator = std::make_unique<RunOrchestrator>(m_host, *this);
+    // The data module is created before this window and outlives it.
+    if (dmAws) {
+        m_cloudHook = std::make_unique<DataModuleCloudHook>(*dmAws, m_host);
+        m_orchestrator->SetCloudHook(m_cloudHook.get());
+    }
 
     connect(sb_onpremis, &QToolButton::clicked, this, &TfmFileSave::sb_onpremisClick);
     connect(sb_All, &QToolButton::clicked, this, &TfmFileSave::sb_AllClick);

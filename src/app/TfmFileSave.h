@@ -120,7 +120,7 @@ public:
 
     RunOrchestrator& orchestrator() { return *m_orchestrator; }
     GuiRunHost& runHost() { return m_host; }
-    // The shared S3 side; set by the start-up once the data module exists.
+    // The cloud side of the runs; by default the data module's shared connection, when the data module exists.
     void setCloudHook(CloudRunHook* hook);
 
     // The text of the second status panel.
@@ -200,6 +200,7 @@ private:
 
     GuiRunHost m_host;
     std::unique_ptr<RunOrchestrator> m_orchestrator;
+    std::unique_ptr<CloudRunHook> m_cloudHook;
     QLabel* m_statusPanel0 = nullptr;
     QLabel* m_statusPanel1 = nullptr;
     bool m_fastMode = true;

@@ -2,6 +2,7 @@
 #include "app/LoginDialog.h"
 #include "app/RunOrchestrator.h"
 #include "app/TfmFileSave.h"
+#include "cloud/DataModuleCloudHook.h"
 #include "cloud/TdmAws.h"
 #include "net/NetworkCommands.h"
 #include "settings/AppError.h"
@@ -194,9 +195,7 @@ void TfmFileSave::sb_S3ConectClick() {
         return;
     try {
         if (!dmAws->s3Service_1 && !dmAws->CONECT_S3Service(true, TdmAws::kCredentialsFileName))
-            MessageBox::information(this, TdmAws::kCredentialsFileName +
-                                              QStringLiteral(" に S3 の接続キーがありません\r\n"
-                                                             "アクセスキーを登録してから接続してください"));
+            MessageBox::information(this, DataModuleCloudHook::kNotConnectedText);
     } catch (const AppError& error) {
         MessageBox::critical(this, error.text());
     }

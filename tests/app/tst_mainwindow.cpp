@@ -1,5 +1,7 @@
 #include "app/RunOrchestrator.h"
 #include "app/TfmFileSave.h"
+#include "cloud/DataModuleCloudHook.h"
+#include "cloud/TdmAws.h"
 #include "engine/ProcessDlg.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsFile.h"
@@ -68,6 +70,7 @@ private slots:
     void groupEditorStoresAndRebuildsTheMenu();
     void resultButtonsWithEmptyLists();
     void settingsFolderThatCannotBeCreated();
+    void cloudProfilesWithoutCredentials();
 
 private:
     // The profile table: name -> (source, target), stored in this order.
@@ -82,6 +85,7 @@ private:
     QString path(const QString& relative) const { return m_data->path() + u'/' + relative; }
 
     QTemporaryDir m_config;
+    TdmAws m_dataModule; // created before any window, as at start-up
     std::unique_ptr<QTemporaryDir> m_data;
     std::unique_ptr<TfmFileSave> m_window;
 };
@@ -595,6 +599,34 @@ void TestMainWindow::settingsFolderThatCannotBeCreated() {
     m_window.reset(); // closing writes nothing and shows nothing more
     QCOMPARE(MessageBox::shownTexts().size(), 1);
     QVERIFY(ResolveSettingsPaths());
+}
+
+void TestMainWindow::cloudProfilesWithoutCredentials() {
+    writeFile(path("src/a.txt"), "a");
+    storeProfiles({{"Local", {path("src"), path("dst")}}});
+    QStringList names;
+    QStringList ids;
+    ReadIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+    names.append(QStringLiteral("Photos_S3"));
+    ids.append(ComposeProfileDefinition(ProfileKind::Cloud, ProfileMode::Directory, path("src"),
+                                        QStringLiteral("bucket"), QString(), QString(), QString(), {}));
+    WriteIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+    restart();
+
+    m_window->S3_file->trigger();
+    QCOMPARE(listChecks(), (QList<bool>{false, true}));
+    // The on-premises command skips the cloud profile; the cloud command tries to connect and says why it cannot.
+    MessageBox::clearShownTexts();
+    m_window->sb_onpremis->click();
+    QCOMPARE(MessageBox::shownTexts(), QStringList{QStringLiteral("保存プロファイルをひとつ以上チェックしてください")});
+    MessageBox::clearShownTexts();
+    m_window->sb_All->click();
+    QVERIFY(MessageBox::shownTexts().contains(QString(DataModuleCloudHook::kNotConnectedText).replace("\r\n", "\n")));
+    QVERIFY(!QFile::exists(path("dst")));
+
+    MessageBox::clearShownTexts();
+    m_window->sb_S3Conect->click();
+    QCOMPARE(m_window->statusText(), m_dataModule.AmazonConnectionInfo1.StorageEndpoint());
 }
 
 QTEST_MAIN(TestMainWindow)
