@@ -149,6 +149,11 @@ public:
                     continue;
                 return -errno;
             }
+            if (n == 0 && m_kernel) {
+                // Some file systems report 0 instead of an error: only a plain read tells the end.
+                m_kernel = false;
+                continue;
+            }
             if (n == 0)
                 break;
             done += n;

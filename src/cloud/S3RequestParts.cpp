@@ -1,0 +1,130 @@
+#include "cloud/S3RequestParts.h"
+
+#include "settings/AppError.h"
+
+#include <QFile>
+
+#include <openssl/evp.h>
+
+#include <cstring>
+
+namespace s3parts {
+
+namespace {
+constexpr qint64 kHashBuffer = 1024 * 1024;
+}
+
+QString hostName(const QString& endpoint) {
+    // host[:port]; an IPv6 literal comes in brackets.
+    if (endpoint.startsWith(QLatin1Char('['))) {
+        const auto close = endpoint.indexOf(QLatin1Char(']'));
+        return close < 0 ? endpoint : endpoint.mid(1, close - 1);
+    }
+    const auto colon = endpoint.lastIndexOf(QLatin1Char(':'));
+    return colon < 0 ? endpoint : endpoint.left(colon);
+}
+
+bool isServiceEndpoint(const QString& endpoint) {
+    const QString host = hostName(endpoint).toLower();
+    return host == QLatin1String("amazonaws.com") || host.endsWith(QLatin1String(".amazonaws.com"));
+}
+
+// A bucket name that can be the first label of a host name. Names with dots are left to path-style over
+// HTTPS, since the service's wildcard certificate covers one label only.
+bool isDnsSafeBucket(const QString& bucket, bool https) {
+    if (bucket.size() < 3 || bucket.size() > 63)
+        return false;
+    for (const QChar c : bucket) {
+        const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                        (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
+                        (!https && c == QLatin1Char('.'));
+        if (!ok)
+            return false;
+    }
+    const auto edgeOk = [](QChar c) { return c.isLetterOrNumber(); };
+    if (!edgeOk(bucket.front()) || !edgeOk(bucket.back()))
+        return false;
+    if (bucket.contains(QLatin1String("..")) || bucket.contains(QLatin1String(".-")) ||
+        bucket.contains(QLatin1String("-.")))
+        return false;
+    return true;
+}
+
+QByteArray hashFileRange(const QString& path, qint64 offset, qint64 length) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(path));
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+    QByteArray buffer(int(qMin(length, kHashBuffer)), Qt::Uninitialized);
+    qint64 left = length;
+    while (left > 0) {
+        const qint64 n = file.read(buffer.data(), qMin<qint64>(left, buffer.size()));
+        if (n <= 0) {
+            EVP_MD_CTX_free(ctx);
+            throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(path));
+        }
+        EVP_DigestUpdate(ctx, buffer.constData(), size_t(n));
+        left -= n;
+    }
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_DigestFinal_ex(ctx, out, &len);
+    EVP_MD_CTX_free(ctx);
+    return QByteArray(reinterpret_cast<const char*>(out), int(len)).toHex();
+}
+
+QByteArray headerValue(const QString& value) {
+    for (const QChar c : value)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return "=?UTF-8?B?" + value.toUtf8().toBase64() + "?=";
+    return value.toLatin1();
+}
+
+QString decodeHeaderValue(const QByteArray& value) {
+    if (value.startsWith("=?UTF-8?B?") && value.endsWith("?="))
+        return QString::fromUtf8(QByteArray::fromBase64(value.mid(10, value.size() - 12)));
+    return QString::fromUtf8(value);
+}
+
+bool isHeaderToken(const QString& name) {
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name) {
+        const ushort u = c.unicode();
+        if (u <= 0x20 || u >= 0x7f || strchr("()<>@,;:\\\"/[]?={}", char(u)))
+            return false;
+    }
+    return true;
+}
+
+QList<QPair<QByteArray, QByteArray>> objectHeaders(const QStringList& metadata) {
+    QList<QPair<QByteArray, QByteArray>> headers;
+    bool typeSet = false;
+    for (const QString& entry : metadata) {
+        const auto eq = entry.indexOf(QLatin1Char('='));
+        const QString name = (eq < 0 ? entry : entry.left(eq)).trimmed();
+        const QString value = eq < 0 ? QString() : entry.mid(eq + 1).trimmed();
+        if (!isHeaderToken(name))
+            throw AppError(QStringLiteral("メタデータの名前 \"%1\" は使えません").arg(name));
+        if (!typeSet && name.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0) {
+            headers.append({"content-type", headerValue(value)});
+            typeSet = true;
+        }
+        headers.append({"x-amz-meta-" + name.toLower().toLatin1(), headerValue(value)});
+    }
+    headers.append({QByteArray("x-amz-acl"), QByteArray("private")});
+    return headers;
+}
+
+QString xmlText(const pugi::xml_node& node, const char* child) {
+    return QString::fromUtf8(node.child(child).text().as_string());
+}
+
+pugi::xml_node parseXml(pugi::xml_document& doc, const QByteArray& body, const char* root, const char* what) {
+    if (!doc.load_buffer(body.constData(), size_t(body.size())) || !doc.child(root))
+        throw AppError(QStringLiteral("S3 サーバーの応答を読み取れません（%1）").arg(QLatin1String(what)));
+    return doc.child(root);
+}
+
+} // namespace s3parts

@@ -1,0 +1,34 @@
+#pragma once
+
+// Pieces of S3 requests and answers that need no connection: addressing, payload hashes, object headers
+// and reading the service's XML. Used by S3StorageService only.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <pugixml.hpp>
+
+namespace s3parts {
+
+// The host of host[:port] (an IPv6 literal without its brackets).
+QString hostName(const QString& endpoint);
+// The service's own endpoints, where buckets are addressed as host names.
+bool isServiceEndpoint(const QString& endpoint);
+// A bucket name that can be the first label of a host name.
+bool isDnsSafeBucket(const QString& bucket, bool https);
+// Hex SHA-256 of a range of a file, read in blocks; throws AppError when the file cannot be read.
+QByteArray hashFileRange(const QString& path, qint64 offset, qint64 length);
+// A header value; outside printable ASCII in the encoded-word form the service and its SDKs use.
+QByteArray headerValue(const QString& value);
+QString decodeHeaderValue(const QByteArray& value);
+bool isHeaderToken(const QString& name);
+// Content-Type, x-amz-meta- and the private ACL from a name=value metadata list.
+QList<QPair<QByteArray, QByteArray>> objectHeaders(const QStringList& metadata);
+QString xmlText(const pugi::xml_node& node, const char* child);
+// The root element of an answer; throws AppError naming the request when the answer is not that.
+pugi::xml_node parseXml(pugi::xml_document& doc, const QByteArray& body, const char* root, const char* what);
+
+} // namespace s3parts

@@ -1,0 +1,54 @@
+'use strict';
+// A loopback HTTP server that fails on purpose, for the client's retry tests.
+//   node flaky-server.js MODE     prints "port N" when listening, then "request K" for every request.
+// MODE: fail503x2 (two 503 answers, then success), fail500 (always 500), drop1 (the first connection is
+// closed without an answer), refuse403 (always 403), refusePart2 (a multipart upload whose second part is
+// refused; every request is logged with its method and URL).
+const http = require('http');
+
+const mode = process.argv[2];
+let count = 0;
+const ok = '<?xml version="1.0" encoding="UTF-8"?><ListAllMyBucketsResult><Buckets>' +
+  '<Bucket><Name>flaky</Name><CreationDate>2020-01-01T00:00:00.000Z</CreationDate></Bucket>' +
+  '</Buckets></ListAllMyBucketsResult>';
+const error = (code, message) =>
+  `<?xml version="1.0" encoding="UTF-8"?><Error><Code>${code}</Code><Message>${message}</Message></Error>`;
+
+const server = http.createServer((req, res) => {
+  count += 1;
+  process.stdout.write(`request ${count} ${req.method} ${req.url}\n`);
+  req.resume(); // bodies are read and dropped
+  const answer = (status, body) => {
+    res.writeHead(status, { 'Content-Type': 'application/xml' });
+    res.end(body);
+  };
+  switch (mode) {
+    case 'fail503x2':
+      return count <= 2 ? answer(503, error('SlowDown', 'Please reduce your request rate.')) : answer(200, ok);
+    case 'fail500':
+      return answer(500, error('InternalError', 'We encountered an internal error.'));
+    case 'drop1':
+      if (count === 1) return req.socket.destroy();
+      return answer(200, ok);
+    case 'refusePart2': {
+      const url = new URL(req.url, 'http://x');
+      if (req.method === 'POST' && url.searchParams.has('uploads'))
+        return answer(200, '<InitiateMultipartUploadResult><UploadId>up-1</UploadId></InitiateMultipartUploadResult>');
+      if (req.method === 'PUT' && url.searchParams.get('partNumber') === '2')
+        return req.on('end', () => answer(403, error('AccessDenied', 'Access Denied')));
+      if (req.method === 'PUT') {
+        return req.on('end', () => {
+          res.writeHead(200, { ETag: `"etag-${url.searchParams.get('partNumber')}"` });
+          res.end();
+        });
+      }
+      return answer(204, '');
+    }
+    case 'refuse403':
+      return answer(403, error('AccessDenied', 'Access Denied'));
+    default:
+      return answer(400, error('InvalidRequest', `unknown mode ${mode}`));
+  }
+});
+server.listen(0, '127.0.0.1', () => process.stdout.write(`port ${server.address().port}\n`));
+process.on('SIGTERM', () => process.exit(0));
