@@ -16,6 +16,7 @@ int RunGui(int& argc, char** argv) {
     {
         // Closing the main window ends the program; its destruction stores its position and settings.
         TfmFileSave window;
+        QObject::connect(&window, &TfmFileSave::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         window.show();
         status = app.exec();
     }

@@ -180,6 +180,10 @@ public:
     // Window keys of the settings file.
     static const QString kSection;
 
+signals:
+    // The window was closed: the program ends, whatever secondary windows are still open.
+    void closed();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

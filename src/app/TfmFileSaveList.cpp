@@ -247,6 +247,8 @@ void TfmFileSave::closeEvent(QCloseEvent* event) {
         return;
     }
     QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
 }
 
 // --- RunWindowState --------------------------------------------------------------------------------------------

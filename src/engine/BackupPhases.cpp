@@ -96,6 +96,8 @@ bool RunCheckPhase(RunHost& host, const QString& caption, QStringList& Candidate
             if (!removed[from])
                 (*alongside)[to++] = (*alongside)[from];
         alongside->resize(to);
+    } else if (alongside) {
+        alongside->clear(); // it no longer lines up with the list
     }
     return true;
 }

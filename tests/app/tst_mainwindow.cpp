@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -220,7 +221,10 @@ void TestMainWindow::firstStartWithoutSettingsFile() {
     QCOMPARE(m_window->Close_Btn->text(), QStringLiteral("閉じる"));
     QCOMPARE(m_window->Save_Btn->width(), 380);
 
-    // Nothing was written yet; closing creates the settings file.
+    // Nothing was written yet; closing ends the program, and creates the settings file.
+    QSignalSpy closed(m_window.get(), &TfmFileSave::closed);
+    QVERIFY(m_window->close());
+    QCOMPARE(closed.count(), 1);
     m_window.reset();
     QVERIFY(QFile::exists(SettingsFile));
     QCOMPARE(ReadIniInt(kSection, QStringLiteral("LAST_INDEX")), -1);
@@ -424,6 +428,7 @@ void TestMainWindow::secondCommandIsRefusedDuringARun() {
 
     bool sawRun = false;
     bool closed = true;
+    QSignalSpy closedSignal(m_window.get(), &TfmFileSave::closed);
     // Fires at the run's first event processing, as a user's click would.
     QTimer::singleShot(0, m_window.get(), [&] {
         sawRun = m_window->orchestrator().IsRunning();
@@ -436,6 +441,7 @@ void TestMainWindow::secondCommandIsRefusedDuringARun() {
     QTest::mouseClick(m_window->Save_Btn, Qt::LeftButton);
     QVERIFY(sawRun);
     QVERIFY(!closed);
+    QCOMPARE(closedSignal.count(), 0);
     QCOMPARE(countFiles(path("dst1")), 200);
     QVERIFY(!QFile::exists(path("dst2")));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("One < 200 ファイルを更新>"));

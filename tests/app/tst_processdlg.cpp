@@ -1,4 +1,6 @@
+#include "app/GuiMain.h"
 #include "app/GuiRunHost.h"
+#include "app/UiFont.h"
 #include "engine/BusyCursor.h"
 #include "engine/ClipAnimation.h"
 #include "engine/ProcessDlg.h"
@@ -12,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -36,6 +39,7 @@ private slots:
     void hostRoutesToDialogAndWindow();
     void hostQuestionsAnswerWithArrowCursor_data();
     void hostQuestionsAnswerWithArrowCursor();
+    void applicationSetUp();
 
 private:
     QTemporaryDir m_config;
@@ -275,6 +279,19 @@ void TestProcessDlg::hostQuestionsAnswerWithArrowCursor() {
     QVERIFY(IsBusyCursorShown());
     host.SetBusyCursor(false);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Last: it sets the placement rectangle from the (offscreen) screen.
+void TestProcessDlg::applicationSetUp() {
+    PrepareGuiApplication(*qApp);
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("HozamoⅡ"));
+    // Qt's Japanese translations: the standard buttons of a message box.
+    QVERIFY(QCoreApplication::translate("QPlatformTheme", "&Yes").contains(QStringLiteral("はい")));
+    QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel").contains(QStringLiteral("キャンセル")));
+    QCOMPARE(QApplication::font().family(), UiFontFamily());
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    QCOMPARE(DefaultPlacementRect.right, screen.width() - 20);
+    QCOMPARE(DefaultPlacementRect.bottom, screen.height() - 60);
 }
 
 QTEST_MAIN(TestProcessDlg)

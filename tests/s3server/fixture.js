@@ -33,11 +33,20 @@ function canConnect(port) {
   });
 }
 
+// A pid file left by an earlier run may name a process that has since been replaced by another one.
+function isOurServer(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(path.join(__dirname, 'server.js'));
+  } catch (_) {
+    return !fs.existsSync('/proc/self/cmdline'); // no /proc: trust the pid file
+  }
+}
+
 async function stop(stateDir) {
   const pidFile = path.join(stateDir, 'pid');
   if (fs.existsSync(pidFile)) {
     const pid = Number(fs.readFileSync(pidFile, 'utf8'));
-    if (pid > 0 && alive(pid)) {
+    if (pid > 0 && alive(pid) && isOurServer(pid)) {
       try { process.kill(pid, 'SIGTERM'); } catch (_) {}
       for (let i = 0; i < 50 && alive(pid); i++) await sleep(100);
       if (alive(pid)) {
