@@ -10,8 +10,23 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 class TestDialogSeams : public QObject {
     Q_OBJECT
+
+    // Runs `step` on the modal dialog of type T as soon as it is open. Retries until it is, so a slow
+    // machine cannot make the step miss the dialog and leave the test waiting on it.
+    template <typename T> static void whenModal(std::function<void(T*)> step) {
+        QTimer::singleShot(20, [step] {
+            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) {
+                whenModal<T>(step);
+                return;
+            }
+            step(dialog);
+        });
+    }
 
 private slots:
     void cleanup() {
@@ -53,10 +68,7 @@ private slots:
         QFETCH(QStringList, buttons);
         QStringList seen;
         QPoint centreOffset(1000, 1000);
-        QTimer::singleShot(50, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
+        whenModal<QMessageBox>([&](QMessageBox* box) {
             for (QAbstractButton* button : box->buttons())
                 seen.append(button->text());
             const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -115,10 +127,7 @@ private slots:
         QTemporaryDir dir;
         const QString chosen = dir.filePath(QStringLiteral("一覧.REP"));
         QString suffixSeen, selectedSeen;
-        QTimer::singleShot(50, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
+        whenModal<QFileDialog>([&](QFileDialog* dialog) {
             dialog->setDirectory(dir.path());
             dialog->selectFile(QStringLiteral("一覧"));
             QMetaObject::invokeMethod(dialog, "accept");
@@ -126,10 +135,7 @@ private slots:
         QCOMPARE(SelectSaveFile(QStringLiteral("レポートを保存"), {}, QStringLiteral("REP"),
                                 QStringLiteral("レポート (*.REP)|*.REP")),
                  chosen);
-        QTimer::singleShot(50, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
+        whenModal<QFileDialog>([&](QFileDialog* dialog) {
             suffixSeen = dialog->defaultSuffix();
             selectedSeen = dialog->selectedFiles().value(0);
             dialog->reject();
@@ -153,10 +159,7 @@ private slots:
     void realFolderDialogIsKeptOnScreen() {
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QRect geometry;
-        QTimer::singleShot(100, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
+        whenModal<QFileDialog>([&](QFileDialog* dialog) {
             geometry = dialog->frameGeometry();
             dialog->reject();
         });
