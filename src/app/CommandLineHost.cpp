@@ -121,10 +121,22 @@ void CommandLineHost::WriteError(const QByteArray& bytes) {
         FlushErrors();
 }
 
+void CommandLineHost::AppendErrorLine(QStringView text) {
+    // A log line per entry adds up over a large tree: encode in place and read the clock only now and then.
+    const qsizetype start = m_errBuffer.size();
+    m_errBuffer.resize(start + text.size() * 3 + 1);
+    char* end = m_encoder.appendToBuffer(m_errBuffer.data() + start, text);
+    *end++ = '\n';
+    m_errBuffer.resize(end - m_errBuffer.constData());
+    if (m_errBuffer.size() >= kErrorBufferLimit ||
+        ((++m_linesSinceClock & 31) == 0 && m_flushTimer.elapsed() >= kErrorFlushIntervalMs))
+        FlushErrors();
+}
+
 void CommandLineHost::FlushErrors() {
     if (!m_errBuffer.isEmpty()) {
         std::fwrite(m_errBuffer.constData(), 1, static_cast<size_t>(m_errBuffer.size()), stderr);
-        m_errBuffer.clear();
+        m_errBuffer.resize(0); // keeps the allocation for the next lines
     }
     std::fflush(stderr);
     m_flushTimer.restart();
@@ -151,7 +163,7 @@ void CommandLineHost::ShowProgress(const QString& caption, int clip) {
     m_position = 0;
     m_line.clear();
     if (!m_terminal && !caption.isEmpty())
-        WriteError((PlainText(caption) + u'\n').toLocal8Bit());
+        AppendErrorLine(PlainText(caption));
     FlushErrors();
 }
 
@@ -174,8 +186,12 @@ void CommandLineHost::UpdateProgress(int position, const QString& line, const QS
     m_position = position;
     if (!line.isEmpty()) {
         m_line = line;
-        if (!m_terminal)
-            WriteError((PlainText(line) + u'\n').toLocal8Bit());
+        if (!m_terminal) {
+            if (line.contains(u'\r'))
+                AppendErrorLine(PlainText(line));
+            else
+                AppendErrorLine(line);
+        }
     }
     FlushCopiedFiles();
     if (m_terminal) {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringConverter>
 #include <QStringList>
 
 // The run host of the command line. Progress goes to standard error: one updating line on a terminal
@@ -56,6 +57,8 @@ private:
     void DrawProgressLine();
     void ClearProgressLine();
     void WriteError(const QByteArray& bytes);
+    // Appends text and a line break to the standard-error buffer without temporary copies.
+    void AppendErrorLine(QStringView text);
     void Answered(const QString& question, const QString& answer);
 
     RunHost* m_presentation;
@@ -77,4 +80,6 @@ private:
     QElapsedTimer m_drawTimer;
     QElapsedTimer m_flushTimer;
     QByteArray m_errBuffer;
+    QStringEncoder m_encoder{QStringConverter::System};
+    unsigned m_linesSinceClock = 0;
 };
