@@ -3,6 +3,7 @@
 #include "app/UiFont.h"
 #include "engine/BusyCursor.h"
 #include "engine/ClipAnimation.h"
+#include "engine/ProgressLog.h"
 #include "settings/AppError.h"
 #include "settings/SettingsPaths.h"
 #include "settings/WindowPlacement.h"
@@ -21,8 +22,8 @@
 
 namespace {
 
-// About 30 repaints a second at most.
-constexpr int kFlushIntervalMs = 33;
+// At most 20 repaints a second: the log still moves smoothly, and a run of small files pays little for it.
+constexpr int kFlushIntervalMs = 50;
 
 TProcessDlg* instance = nullptr;
 bool cancelRequested = false;
@@ -64,7 +65,9 @@ TProcessDlg::TProcessDlg(QWidget* parent) : QDialog(parent) {
     Splitter1->setHandleWidth(3);
     Splitter1->setChildrenCollapsible(false);
 
-    Memo1 = makeMemo(Splitter1, "Memo1", 12);
+    Memo1 = new ProgressLog(Splitter1);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setFont(UiFont(12));
     setBase(Memo1, Qt::white, Qt::black);
 
     memo2 = makeMemo(Splitter1, "memo2", 13);
@@ -206,7 +209,7 @@ void TProcessDlg::flush() {
         return;
     m_dirty = false;
     if (!m_pendingLines.isEmpty()) {
-        Memo1->appendPlainText(m_pendingLines.join(u'\n'));
+        Memo1->appendLines(m_pendingLines);
         m_pendingLines.clear();
     }
     if (!m_pendingDetail.isEmpty()) {

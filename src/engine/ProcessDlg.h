@@ -6,6 +6,7 @@
 #include <QTimer>
 
 class ClipAnimation;
+class ProgressLog;
 class QPanel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -17,7 +18,8 @@ class QFrame;
 // ShowProgress, hidden between operations, destroyed at program end.
 //
 // Updates are buffered and put on screen at most about 30 times a second: log lines are collected and
-// appended in one batch, so a run of tens of thousands of files spends its time copying, not painting.
+// appended to the log in one batch, so a run of tens of thousands of files spends its time copying, not
+// painting.
 // Nothing is dropped; every buffered line reaches Memo1 at the next flush, show or hide.
 class TProcessDlg : public QDialog {
     Q_OBJECT
@@ -35,7 +37,7 @@ public:
     // Destroys the instance (its position is stored); called once at program end.
     static void DestroyInstance();
 
-    QPlainTextEdit* Memo1 = nullptr;
+    ProgressLog* Memo1 = nullptr;
     QSplitter* Splitter1 = nullptr;
     QPlainTextEdit* memo2 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;

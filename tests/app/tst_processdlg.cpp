@@ -4,6 +4,7 @@
 #include "engine/BusyCursor.h"
 #include "engine/ClipAnimation.h"
 #include "engine/ProcessDlg.h"
+#include "engine/ProgressLog.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPaths.h"
 #include "settings/WindowPlacement.h"
@@ -168,9 +169,13 @@ void TestProcessDlg::manyLinesAreAllKept() {
             QCoreApplication::processEvents();
     }
     TProcessDlg::FlushProgress();
-    QCOMPARE(dlg->Memo1->document()->blockCount(), count);
-    QCOMPARE(dlg->Memo1->document()->lastBlock().text(), QStringLiteral("line %1").arg(count - 1));
-    QCOMPARE(dlg->Memo1->document()->firstBlock().text(), QStringLiteral("line 0"));
+    QCOMPARE(dlg->Memo1->lineCount(), count);
+    const QStringList lines = dlg->Memo1->toPlainText().split(u'\n');
+    QCOMPARE(lines.first(), QStringLiteral("line 0"));
+    QCOMPARE(lines.last(), QStringLiteral("line %1").arg(count - 1));
+    // The end of the log is in view.
+    const QModelIndex last = dlg->Memo1->model()->index(count - 1, 0);
+    QVERIFY(dlg->Memo1->viewport()->rect().intersects(dlg->Memo1->visualRect(last)));
 }
 
 void TestProcessDlg::hideClearsAndKeepsInstance() {

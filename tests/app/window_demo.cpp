@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         int polls = 0;
         QTimer* pause = new QTimer(window.get());
         QObject::connect(pause, &QTimer::timeout, window.get(), [&] {
-            if (++polls == 20) {
+            if (++polls == 10) {
                 pause->stop();
                 TProcessDlg::FlushProgress();
                 holdForScreenshot();
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         // Quit once the run is over and the screenshot was taken.
         QTimer* done = new QTimer(window.get());
         QObject::connect(done, &QTimer::timeout, &app, [&] {
-            if (polls >= 20 && !window->orchestrator().IsRunning())
+            if (polls >= 10 && !window->orchestrator().IsRunning())
                 app.quit();
         });
         done->start(200);
