@@ -103,16 +103,11 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
         const QDateTime objectTime = LookupObjectDate(key, objectNames, objectDates);
 
         const CopyDecision decision = DecideCopyAgainstTime(host, source, objectTime);
-        if (decision == CopyDecision::Stop)
+        const auto step = progress.step(E, source, decision);
+        if (step == CopyPhaseProgress::EntryStep::Stop)
             break;
-        if (decision == CopyDecision::Missing)
+        if (step == CopyPhaseProgress::EntryStep::Next)
             continue;
-        if (!progress.checkEntry(E, source))
-            break;
-        if (decision == CopyDecision::Skip)
-            continue;
-        if (!progress.announceCopy(source))
-            break;
 
         bool stored = false;
         S3ResponseInfo refusal;

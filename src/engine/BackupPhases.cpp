@@ -154,6 +154,20 @@ const QString& CopyPhaseProgress::copyDetail(double percent) {
     return m_detail;
 }
 
+CopyPhaseProgress::EntryStep CopyPhaseProgress::step(int E, const QString& source, CopyDecision decision) {
+    if (decision == CopyDecision::Stop)
+        return EntryStep::Stop;
+    if (decision == CopyDecision::Missing)
+        return EntryStep::Next;
+    if (!checkEntry(E, source))
+        return EntryStep::Stop;
+    if (decision == CopyDecision::Skip)
+        return EntryStep::Next;
+    if (!announceCopy(source))
+        return EntryStep::Stop;
+    return EntryStep::Copy;
+}
+
 bool CopyPhaseProgress::announceCopy(const QString& source) {
     m_host.SetStatusText(source + QStringLiteral(" をコピー中. [コピー済 ") + QString::number(m_copied) +
                          QStringLiteral(" / ") + QString::number(m_total) + QLatin1Char(']'));

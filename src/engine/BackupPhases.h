@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SourceSelection.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +35,10 @@ public:
     bool checkEntry(int E, const QString& source);
     // The file is about to be copied: status, progress and the poll point. False when cancelled.
     bool announceCopy(const QString& source);
+    // What the loop does with entry E after its decision: the progress and poll points of the entry are
+    // taken here in their fixed order, so every run treats missing, skipped and cancelled entries alike.
+    enum class EntryStep { Copy, Next, Stop };
+    EntryStep step(int E, const QString& source, CopyDecision decision);
     // The file has been copied: counters, CopiedFiles and the closing texts.
     void recordCopied(const QString& source, qint64 size, QStringList& CopiedFiles);
 

@@ -82,16 +82,11 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
         if (haveWalkTimes)
             quick = DecideCopyFromWalk(walkTimes[size_t(E)], target, decisions);
         const CopyDecision decision = quick ? *quick : DecideCopy(host, source, target, nullptr, &decisions);
-        if (decision == CopyDecision::Stop)
+        const auto step = progress.step(E, source, decision);
+        if (step == CopyPhaseProgress::EntryStep::Stop)
             break;
-        if (decision == CopyDecision::Missing)
+        if (step == CopyPhaseProgress::EntryStep::Next)
             continue;
-        if (!progress.checkEntry(E, source))
-            break;
-        if (decision == CopyDecision::Skip)
-            continue;
-        if (!progress.announceCopy(source))
-            break;
 
         // The copy goes exactly where the decision looked.
         QString dest = ExpandFullPath(folder.toString());
@@ -165,16 +160,11 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
         folders.ensure(ToDir);
 
         const CopyDecision decision = DecideCopy(host, source, target, nullptr, &decisions);
-        if (decision == CopyDecision::Stop)
+        const auto step = progress.step(E, source, decision);
+        if (step == CopyPhaseProgress::EntryStep::Stop)
             break;
-        if (decision == CopyDecision::Missing)
+        if (step == CopyPhaseProgress::EntryStep::Next)
             continue;
-        if (!progress.checkEntry(E, source))
-            break;
-        if (decision == CopyDecision::Skip)
-            continue;
-        if (!progress.announceCopy(source))
-            break;
 
         const bool isProtected = IsProtected(TempSize, size);
         const QString protectedPath = fullToDir + name;
