@@ -220,6 +220,16 @@ void clearResponse(S3ResponseInfo* info, const S3StorageService::Response& r) {
     info->StatusMessage = QStringLiteral("OK (HTTP %1)").arg(r.status);
 }
 
+// The outcome of a request that returns no data: the refusal or the cleared status, and whether it was stored.
+bool reportOutcome(S3ResponseInfo* info, const S3StorageService::Response& r) {
+    if (!r.ok()) {
+        fillRefusal(info, r);
+        return false;
+    }
+    clearResponse(info, r);
+    return true;
+}
+
 void readProperties(const S3StorageService::Response& r, S3ObjectProperties* p) {
     if (!p)
         return;
@@ -565,13 +575,7 @@ bool S3StorageService::UploadObject(const QString& bucket, const QString& key, c
     request.bytes = &content;
     request.length = content.size();
     request.payloadHash = Sha256Hex(content);
-    const Response r = perform(request);
-    if (!r.ok()) {
-        fillRefusal(info, r);
-        return false;
-    }
-    clearResponse(info, r);
-    return true;
+    return reportOutcome(info, perform(request));
 }
 
 bool S3StorageService::UploadFile(const QString& bucket, const QString& key, const QString& path,
@@ -598,13 +602,7 @@ bool S3StorageService::uploadSingle(const QString& bucket, const QString& key, c
     request.length = size;
     request.payloadHash = hashFileRange(path, 0, size);
     request.reportProgress = true;
-    const Response r = perform(request);
-    if (!r.ok()) {
-        fillRefusal(info, r);
-        return false;
-    }
-    clearResponse(info, r);
-    return true;
+    return reportOutcome(info, perform(request));
 }
 
 bool S3StorageService::uploadMultipart(const QString& bucket, const QString& key, const QString& path, qint64 size,
@@ -722,13 +720,7 @@ bool S3StorageService::CreateBucket(const QString& bucket, S3ResponseInfo* info)
     request.bytes = &body;
     request.length = body.size();
     request.payloadHash = Sha256Hex(body);
-    const Response r = perform(request);
-    if (!r.ok()) {
-        fillRefusal(info, r);
-        return false;
-    }
-    clearResponse(info, r);
-    return true;
+    return reportOutcome(info, perform(request));
 }
 
 bool S3StorageService::DeleteBucket(const QString& bucket, S3ResponseInfo* info) {
@@ -737,13 +729,7 @@ bool S3StorageService::DeleteBucket(const QString& bucket, S3ResponseInfo* info)
     Request request;
     request.method = "DELETE";
     request.bucket = bucket;
-    const Response r = perform(request);
-    if (!r.ok()) {
-        fillRefusal(info, r);
-        return false;
-    }
-    clearResponse(info, r);
-    return true;
+    return reportOutcome(info, perform(request));
 }
 
 bool S3StorageService::DeleteObject(const QString& bucket, const QString& key, S3ResponseInfo* info) {
@@ -753,11 +739,5 @@ bool S3StorageService::DeleteObject(const QString& bucket, const QString& key, S
     request.method = "DELETE";
     request.bucket = bucket;
     request.key = key;
-    const Response r = perform(request);
-    if (!r.ok()) {
-        fillRefusal(info, r);
-        return false;
-    }
-    clearResponse(info, r);
-    return true;
+    return reportOutcome(info, perform(request));
 }
