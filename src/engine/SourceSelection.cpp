@@ -12,6 +12,8 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -58,12 +60,27 @@ void AppendFileName(QString& out, const char* name, size_t length) {
     out.append(QLatin1StringView(name, qsizetype(length)));
 }
 
+// Keeps what a walk reports until it can be passed on in list order.
+class HeldWalkFiles : public WalkFileSink {
+public:
+    void filesAdded(const QString& folder, QString&& names) override { m_held.push_back({folder, std::move(names)}); }
+    void forwardTo(WalkFileSink& sink) {
+        for (auto& [folder, names] : m_held)
+            sink.filesAdded(folder, std::move(names));
+        m_held.clear();
+    }
+
+private:
+    std::vector<std::pair<QString, QString>> m_held;
+};
+
 // One folder of the directory walk: its own files are stat'ed while the folder is open, its subfolders
 // are walked after it has been closed, so the depth of the tree costs no open descriptors.
 class TreeWalker {
 public:
-    TreeWalker(QStringList& out, std::vector<FileTimeNs>* times, bool recurse, FileTimeNs since, WalkFileSink* sink)
-        : m_out(out), m_times(times), m_recurse(recurse), m_since(since), m_sink(sink) {}
+    TreeWalker(QStringList& out, std::vector<FileTimeNs>* times, bool recurse, FileTimeNs since, WalkFileSink* sink,
+               bool split = false)
+        : m_out(out), m_times(times), m_recurse(recurse), m_since(since), m_sink(sink), m_split(split) {}
 
     void walk(const QString& dir, bool top) {
         const QString base = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
@@ -154,12 +171,41 @@ public:
         }
         ::closedir(d);
 
-        if (m_recurse)
-            for (const Entry* e : folders) {
+        if (m_recurse) {
+            size_t own = folders.size();
+            std::optional<TreeWalker> helper;
+            std::jthread helperThread;
+            if (m_split && top && folders.size() >= 2) {
+                // The later half of the top folder's subfolders is read on a second thread into lists of its
+                // own, appended after the first half's: the same list, in the same order, in less time.
+                own = (folders.size() + 1) / 2;
+                std::vector<QString> later;
+                for (size_t i = own; i < folders.size(); ++i) {
+                    path.resize(base.size());
+                    AppendFileName(path, text + folders[i]->offset, folders[i]->length);
+                    later.push_back(path);
+                }
+                helper.emplace(m_helperOut, m_times ? &m_helperTimes : nullptr, true, m_since,
+                               m_sink ? &m_helperSink : nullptr);
+                helperThread = std::jthread([&helper, later = std::move(later)] {
+                    for (const QString& folder : later)
+                        helper->walk(folder, false);
+                });
+            }
+            for (size_t i = 0; i < own; ++i) {
                 path.resize(base.size());
-                AppendFileName(path, text + e->offset, e->length);
+                AppendFileName(path, text + folders[i]->offset, folders[i]->length);
                 walk(path, false);
             }
+            if (helperThread.joinable()) {
+                helperThread.join();
+                m_out.append(std::move(m_helperOut));
+                if (m_times)
+                    m_times->insert(m_times->end(), m_helperTimes.begin(), m_helperTimes.end());
+                if (m_sink)
+                    m_helperSink.forwardTo(*m_sink);
+            }
+        }
         m_out.append(std::move(files));
         if (m_times)
             m_times->insert(m_times->end(), times.begin(), times.end());
@@ -173,6 +219,11 @@ private:
     bool m_recurse;
     FileTimeNs m_since;
     WalkFileSink* m_sink;
+    bool m_split;
+    // What the second thread of a split walk collects.
+    QStringList m_helperOut;
+    std::vector<FileTimeNs> m_helperTimes;
+    HeldWalkFiles m_helperSink;
 };
 
 CopyDecision AskSkipForInvalidDate(RunHost& host, const QString& source, const SourceDates& dates) {
@@ -312,7 +363,7 @@ int CollectChangedFiles(const QString& Dir, QStringList& Out, bool Recurse, cons
                         std::vector<FileTimeNs>* Times, WalkFileSink* Sink) {
     if (Times)
         Times->resize(size_t(Out.size()), kNoFileTime); // entries already there have no known time
-    TreeWalker(Out, Times, Recurse, FileTimeFromDateTime(Since), Sink).walk(Dir, true);
+    TreeWalker(Out, Times, Recurse, FileTimeFromDateTime(Since), Sink, true).walk(Dir, true);
     return 0;
 }
 

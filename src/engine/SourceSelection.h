@@ -28,7 +28,8 @@ QStringView CandidatePathView(const QString& entry, QString& scratch, qint64& si
 // appended, at the same positions as in Out (entries Out held before get kNoFileTime). Entries whose names start with
 // "." are hidden and never taken or descended; anything that is neither a regular file nor a directory is never taken;
 // a link to a directory is never descended; a link to a file is taken as that file. Returns 0.
-// Sink, when given, is told the files appended, folder by folder, in list order.
+// With Recurse the top folder's subfolders are read on two threads; Out, Times and Sink are only ever touched
+// by the calling thread. Sink, when given, is told the files appended, folder by folder, in list order.
 class WalkFileSink;
 int CollectChangedFiles(const QString& Dir, QStringList& Out, bool Recurse, const QDateTime& Since,
                         std::vector<FileTimeNs>* Times = nullptr, WalkFileSink* Sink = nullptr);
