@@ -280,6 +280,9 @@ int RunCommandLine(int& argc, char** argv, GuiHostFactory guiHostFactory) {
         if (!guiHostFactory)
             return UsageError(kWithProgressDialog + QStringLiteral(" はこのプログラムでは使用できません"));
         presentation = guiHostFactory(argc, argv);
+        // The factory has said why it could not open the window.
+        if (!presentation)
+            return kExitError;
     }
     std::unique_ptr<QCoreApplication> app;
     if (!QCoreApplication::instance())

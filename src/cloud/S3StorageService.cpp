@@ -1,5 +1,6 @@
 #include "cloud/S3StorageService.h"
 
+#include "cloud/CurlLibrary.h"
 #include "cloud/S3RequestParts.h"
 #include "cloud/S3Signer.h"
 #include "settings/AppError.h"
@@ -10,13 +11,10 @@
 #include <QSaveFile>
 #include <QThread>
 
-#include <curl/curl.h>
-#include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 #include <pugixml.hpp>
 
 #include <exception>
-#include <mutex>
 
 struct S3StorageService::Request {
     QByteArray method = "GET";
@@ -54,11 +52,6 @@ namespace {
 
 using namespace s3parts;
 
-void ensureCurlInitialised() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 size_t writeToResponse(char* data, size_t size, size_t count, void* user);
 size_t readBody(char* data, size_t size, size_t count, void* user);
 int seekBody(void* user, curl_off_t offset, int origin);
@@ -82,7 +75,7 @@ size_t writeToResponse(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
     long status = 0;
-    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+    Curl().easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
     if (t->request->sink && status >= 200 && status < 300) {
         if (t->request->sink->write(data, qint64(n)) != qint64(n)) {
             t->sinkFailed = true;
@@ -156,7 +149,7 @@ int reportProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t 
 // The configured CA file is added to the trust store curl has already loaded, never in its place.
 CURLcode addCaFile(CURL*, void* sslContext, void* user) {
     const auto* path = static_cast<const QByteArray*>(user);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    X509_STORE* store = Curl().ssl_ctx_get_cert_store(static_cast<SSL_CTX*>(sslContext));
     if (!store || X509_STORE_load_file(store, path->constData()) != 1)
         return CURLE_SSL_CACERT_BADFILE;
     return CURLE_OK;
@@ -251,14 +244,13 @@ void readProperties(const S3StorageService::Response& r, S3ObjectProperties* p) 
 } // namespace
 
 S3StorageService::S3StorageService(const S3ConnectionInfo& info) : m_info(info) {
-    ensureCurlInitialised();
-    m_curl = curl_easy_init();
+    m_curl = Curl().easy_init();
     if (!m_curl)
         throw AppError(QStringLiteral("S3 クライアントを初期化できません"));
 }
 
 S3StorageService::~S3StorageService() {
-    curl_easy_cleanup(static_cast<CURL*>(m_curl));
+    Curl().easy_cleanup(static_cast<CURL*>(m_curl));
 }
 
 bool S3StorageService::UsesPathStyle(const S3ConnectionInfo& info, const QString& bucket) {
@@ -331,7 +323,7 @@ S3StorageService::Response S3StorageService::perform(const Request& request) {
 S3StorageService::Response S3StorageService::performOnce(const Request& request, bool& transient,
                                                          QString& transportError) {
     CURL* curl = static_cast<CURL*>(m_curl);
-    curl_easy_reset(curl); // keeps the open connection for the next request
+    Curl().easy_reset(curl); // keeps the open connection for the next request
 
     const Address address = AddressOf(m_info, request.bucket, request.key);
     const QByteArray scheme =
@@ -356,8 +348,8 @@ S3StorageService::Response S3StorageService::performOnce(const Request& request,
 
     curl_slist* headerList = nullptr;
     for (const auto& [name, value] : sign.headers)
-        headerList = curl_slist_append(headerList, (name + ": " + value).constData());
-    headerList = curl_slist_append(headerList, ("Authorization: " + signer.Authorization(sign)).constData());
+        headerList = Curl().slist_append(headerList, (name + ": " + value).constData());
+    headerList = Curl().slist_append(headerList, ("Authorization: " + signer.Authorization(sign)).constData());
 
     Response response;
     QFile bodyFile(request.filePath);
@@ -368,7 +360,7 @@ S3StorageService::Response S3StorageService::performOnce(const Request& request,
     t.progress = &m_progress;
     if (!request.filePath.isEmpty()) {
         if (!bodyFile.open(QIODevice::ReadOnly)) {
-            curl_slist_free_all(headerList);
+            Curl().slist_free_all(headerList);
             throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(request.filePath));
         }
         t.bodyFile = &bodyFile;
@@ -376,50 +368,50 @@ S3StorageService::Response S3StorageService::performOnce(const Request& request,
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     const QByteArray caFile = m_info.CaFile.isEmpty() ? QByteArray() : QFile::encodeName(m_info.CaFile);
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 120L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    CurlSetOption(curl, CURLOPT_URL, url.constData());
+    CurlSetOption(curl, CURLOPT_HTTPHEADER, headerList);
+    CurlSetOption(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    CurlSetOption(curl, CURLOPT_NOSIGNAL, 1L);
+    CurlSetOption(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    CurlSetOption(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    CurlSetOption(curl, CURLOPT_LOW_SPEED_TIME, 120L);
+    CurlSetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    CurlSetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    CurlSetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     if (!caFile.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, addCaFile);
-        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &caFile);
+        CurlSetOption(curl, CURLOPT_SSL_CTX_FUNCTION, addCaFile);
+        CurlSetOption(curl, CURLOPT_SSL_CTX_DATA, &caFile);
     }
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToResponse);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+    CurlSetOption(curl, CURLOPT_WRITEFUNCTION, writeToResponse);
+    CurlSetOption(curl, CURLOPT_WRITEDATA, &t);
+    CurlSetOption(curl, CURLOPT_HEADERFUNCTION, collectHeader);
+    CurlSetOption(curl, CURLOPT_HEADERDATA, &t);
     if (request.reportProgress && m_progress) {
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, reportProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+        CurlSetOption(curl, CURLOPT_NOPROGRESS, 0L);
+        CurlSetOption(curl, CURLOPT_XFERINFOFUNCTION, reportProgress);
+        CurlSetOption(curl, CURLOPT_XFERINFODATA, &t);
     }
 
     const bool hasBody = request.bytes || !request.filePath.isEmpty();
     if (request.method == "HEAD") {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        CurlSetOption(curl, CURLOPT_NOBODY, 1L);
     } else if (request.method == "PUT" || request.method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
-        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(hasBody ? request.length : 0));
-        curl_easy_setopt(curl, CURLOPT_READFUNCTION, readBody);
-        curl_easy_setopt(curl, CURLOPT_READDATA, &t);
-        curl_easy_setopt(curl, CURLOPT_SEEKFUNCTION, seekBody);
-        curl_easy_setopt(curl, CURLOPT_SEEKDATA, &t);
+        CurlSetOption(curl, CURLOPT_UPLOAD, 1L);
+        CurlSetOption(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
+        CurlSetOption(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(hasBody ? request.length : 0));
+        CurlSetOption(curl, CURLOPT_READFUNCTION, readBody);
+        CurlSetOption(curl, CURLOPT_READDATA, &t);
+        CurlSetOption(curl, CURLOPT_SEEKFUNCTION, seekBody);
+        CurlSetOption(curl, CURLOPT_SEEKDATA, &t);
     } else if (request.method != "GET") {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
+        CurlSetOption(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
     }
 
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    curl_slist_free_all(headerList);
+    const CURLcode code = Curl().easy_perform(curl);
+    Curl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    CurlSetOption(curl, CURLOPT_HTTPHEADER, nullptr);
+    CurlSetOption(curl, CURLOPT_ERRORBUFFER, nullptr);
+    Curl().slist_free_all(headerList);
 
     if (t.callbackError)
         std::rethrow_exception(t.callbackError);
@@ -430,7 +422,7 @@ S3StorageService::Response S3StorageService::performOnce(const Request& request,
     if (code != CURLE_OK) {
         transient = isTransient(code);
         const QString detail =
-            errorBuffer[0] ? QString::fromLocal8Bit(errorBuffer) : QString::fromLatin1(curl_easy_strerror(code));
+            errorBuffer[0] ? QString::fromLocal8Bit(errorBuffer) : QString::fromLatin1(Curl().easy_strerror(code));
         transportError = QStringLiteral("S3 サーバー %1 と通信できません（%2）")
                              .arg(QString::fromLatin1(address.host), detail.trimmed());
     }

@@ -33,13 +33,14 @@ private slots:
     void fastModeSkipsUnchangedFilesAndMovesTheTime();
     void settingsFolderError();
     void interruptCancelsTheRun();
+    void windowsModuleLoadedOnlyForTheDialog();
 
 private:
     QString path(const QString& relative) const { return m_dir->filePath(relative); }
     void writeFile(const QString& relative);
     IniFile settings() const { return IniFile(m_config + QStringLiteral("/Mirudo/hozamo/hozamo.ini")); }
     QProcessEnvironment environment() const;
-    Result run(const QStringList& args);
+    Result run(const QStringList& args, const QString& binary = {}, bool offscreen = false);
 
     QString m_binary;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -90,10 +91,13 @@ QProcessEnvironment TestCommandLine::environment() const {
     return env;
 }
 
-Result TestCommandLine::run(const QStringList& args) {
+Result TestCommandLine::run(const QStringList& args, const QString& binary, bool offscreen) {
     QProcess process;
-    process.setProcessEnvironment(environment());
-    process.start(m_binary, args);
+    QProcessEnvironment env = environment();
+    if (offscreen)
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(binary.isEmpty() ? m_binary : binary, args);
     Result result;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
         return result;
@@ -228,6 +232,31 @@ void TestCommandLine::interruptCancelsTheRun() {
     // What was printed is exactly what reached the target.
     for (const QString& source : copied)
         QVERIFY(QFileInfo::exists(path(QStringLiteral("bk")) + source.mid(path(QStringLiteral("a")).size())));
+}
+
+// The windows are a module beside the executable: the command line runs without it, and the progress dialog
+// says clearly when it is missing.
+void TestCommandLine::windowsModuleLoadedOnlyForTheDialog() {
+    const QString alone = path(QStringLiteral("bin/hozamo"));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("bin"))));
+    QVERIFY(QFile::copy(m_binary, alone));
+
+    Result r =
+        run({QStringLiteral("--run"), QStringLiteral("A"), QStringLiteral("--with-progress-dialog")}, alone, true);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains(QStringLiteral("画面部品")) && r.err.contains(QStringLiteral("hozamo-gui.so")),
+             qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("bk"))));
+
+    r = run({QStringLiteral("--run"), QStringLiteral("A")}, alone);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out.count(u'\n'), 3);
+
+    QVERIFY(QDir(path(QStringLiteral("bk"))).removeRecursively());
+    r = run({QStringLiteral("--run"), QStringLiteral("A"), QStringLiteral("--with-progress-dialog")}, {}, true);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out.count(u'\n'), 3);
+    QVERIFY(QFileInfo::exists(path(QStringLiteral("bk/sub/deeper/z.txt"))));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
