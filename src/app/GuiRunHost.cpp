@@ -65,8 +65,9 @@ void GuiRunHost::ClearCancelRequested() {
 void GuiRunHost::ProcessEvents() {
     if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kEventIntervalMs)
         return;
+    // The dialog's own throttle decides whether buffered progress is due; the paint comes with the events.
     if (TProcessDlg* dialog = TProcessDlg::Instance())
-        dialog->flush();
+        dialog->flushIfDue(TProcessDlg::Paint::WithEvents);
     QCoreApplication::processEvents();
     m_sinceEvents.start();
 }

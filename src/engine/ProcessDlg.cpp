@@ -10,6 +10,7 @@
 #include "settings/WindowPosition.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -121,7 +122,6 @@ TProcessDlg::TProcessDlg(QWidget* parent) : QDialog(parent) {
 
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, &TProcessDlg::flush);
-    m_sinceFlush.start();
 }
 
 TProcessDlg::~TProcessDlg() {
@@ -159,13 +159,18 @@ void TProcessDlg::UpdateProgress(int position, const QString& line, const QStrin
         return;
     if (!instance->isVisible())
         instance->showAgain();
+    // Copies of the characters, not shares of the caller's strings: the engine rebuilds its line and detail in
+    // the same buffers for every entry, and a share would make it allocate anew each time.
     if (!line.isEmpty())
-        instance->m_pendingLines.append(line);
-    if (!detail.isEmpty())
-        instance->m_pendingDetail = detail;
+        instance->Memo1->addLine(line);
+    if (!detail.isEmpty()) {
+        instance->m_pendingDetail.resize(0);
+        instance->m_pendingDetail.append(QStringView(detail));
+        instance->m_detailPending = true;
+    }
     instance->m_pendingPosition = position;
     instance->m_dirty = true;
-    instance->flushIfDue();
+    instance->flushIfDue(Paint::Now);
 }
 
 void TProcessDlg::HideProgress() {
@@ -189,13 +194,15 @@ void TProcessDlg::FlushProgress() {
         instance->flush();
 }
 
-void TProcessDlg::flushIfDue() {
+void TProcessDlg::flushIfDue(Paint paint) {
     if (!m_dirty)
         return;
-    if (m_sinceFlush.elapsed() >= kFlushIntervalMs) {
+    if (!m_sinceFlush.isValid() || m_sinceFlush.elapsed() >= kFlushIntervalMs) {
         flush();
-        // Painted at once, so progress shows even where the operation lets no events through.
-        repaint();
+        // Painted at once, so progress shows even where the operation lets no events through. Only what the
+        // flush changed is painted: the pending paint request of the window is delivered now.
+        if (paint == Paint::Now)
+            QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
     } else if (!m_flushTimer.isActive()) {
         // Whatever is buffered still reaches the screen at the next event processing.
         m_flushTimer.start(kFlushIntervalMs);
@@ -204,17 +211,18 @@ void TProcessDlg::flushIfDue() {
 
 void TProcessDlg::flush() {
     m_flushTimer.stop();
-    m_sinceFlush.restart();
+    m_sinceFlush.start();
     if (!m_dirty)
         return;
     m_dirty = false;
-    if (!m_pendingLines.isEmpty()) {
-        Memo1->appendLines(m_pendingLines);
-        m_pendingLines.clear();
-    }
-    if (!m_pendingDetail.isEmpty()) {
-        memo2->setPlainText(m_pendingDetail);
-        m_pendingDetail.clear();
+    Memo1->commitLines();
+    if (m_detailPending) {
+        m_detailPending = false;
+        // Laid out again only when the shown text changes.
+        if (m_pendingDetail != m_shownDetail) {
+            m_shownDetail = m_pendingDetail;
+            memo2->setPlainText(m_shownDetail);
+        }
     }
     if (m_pendingPosition >= 0 && ProgressBar1->value() != qBound(0, m_pendingPosition, 100))
         ProgressBar1->setValue(qBound(0, m_pendingPosition, 100));
@@ -222,11 +230,14 @@ void TProcessDlg::flush() {
 }
 
 void TProcessDlg::clearMemos() {
-    m_pendingLines.clear();
-    m_pendingDetail.clear();
+    m_pendingDetail.resize(0);
+    m_detailPending = false;
+    m_shownDetail.clear();
     m_pendingPosition = -1;
     m_dirty = false;
     m_flushTimer.stop();
+    // The first update of the next operation shows at once.
+    m_sinceFlush.invalidate();
     Memo1->clear();
     memo2->clear();
 }

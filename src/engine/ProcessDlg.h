@@ -17,9 +17,9 @@ class QFrame;
 // The one modeless progress window of every long operation (form name ProcessDlg). Created on first
 // ShowProgress, hidden between operations, destroyed at program end.
 //
-// Updates are buffered and put on screen at most about 30 times a second: log lines are collected and
-// appended to the log in one batch, so a run of tens of thousands of files spends its time copying, not
-// painting.
+// Updates are buffered and put on screen at most 20 times a second: log lines are stored in the log at once
+// and shown in one batch at the flush, the detail and position are only remembered, and each flush is followed
+// by one paint, so a run of tens of thousands of files spends its time copying, not painting.
 // Nothing is dropped; every buffered line reaches Memo1 at the next flush, show or hide.
 class TProcessDlg : public QDialog {
     Q_OBJECT
@@ -47,8 +47,10 @@ public:
 
     ~TProcessDlg() override;
 
-    // Shows buffered output if the last repaint is older than the throttle interval.
-    void flushIfDue();
+    // Shows buffered output if the last flush is older than the throttle interval. PaintNow paints it at
+    // once (the caller lets no events through); WithEvents leaves the paint to the event processing that follows.
+    enum class Paint { Now, WithEvents };
+    void flushIfDue(Paint paint);
     void flush();
 
 protected:
@@ -68,8 +70,9 @@ private:
     void clearMemos();
     void showAgain();
 
-    QStringList m_pendingLines;
-    QString m_pendingDetail;
+    QString m_pendingDetail; // a buffer of its own, reused: the caller's string is never shared
+    bool m_detailPending = false;
+    QString m_shownDetail;
     int m_pendingPosition = -1;
     bool m_dirty = false;
     QElapsedTimer m_sinceFlush;

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 
 class TestProcessDlg : public QObject {
@@ -35,6 +36,7 @@ private slots:
     void cancelHidesAndNextUpdateShowsAgain();
     void showClearsFlagAndMemos();
     void manyLinesAreAllKept();
+    void updatesPaintWithoutEventProcessing();
     void hideClearsAndKeepsInstance();
     void positionIsSavedAndRestored();
     void hostRoutesToDialogAndWindow();
@@ -176,6 +178,63 @@ void TestProcessDlg::manyLinesAreAllKept() {
     // The end of the log is in view.
     const QModelIndex last = dlg->Memo1->model()->index(count - 1, 0);
     QVERIFY(dlg->Memo1->viewport()->rect().intersects(dlg->Memo1->visualRect(last)));
+}
+
+namespace {
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+} // namespace
+
+void TestProcessDlg::updatesPaintWithoutEventProcessing() {
+    TProcessDlg::ShowProgress(QStringLiteral("c"), 4);
+    TProcessDlg* dlg = TProcessDlg::Instance();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    QCoreApplication::processEvents();
+    PaintCounter log(dlg->Memo1->viewport());
+    PaintCounter detail(dlg->memo2->viewport());
+    PaintCounter bar(dlg->ProgressBar1);
+
+    // From here on no events are processed, as in an operation that never polls: the updates alone must put
+    // progress on screen. The first update of an operation shows at once.
+    TProcessDlg::UpdateProgress(10, QStringLiteral("first"), QStringLiteral("detail 1"));
+    QCOMPARE(dlg->Memo1->toPlainText(), QStringLiteral("first"));
+    QCOMPARE(dlg->memo2->toPlainText(), QStringLiteral("detail 1"));
+    QCOMPARE(dlg->ProgressBar1->value(), 10);
+    QVERIFY(log.count > 0);
+    QVERIFY(detail.count > 0);
+    QVERIFY(bar.count > 0);
+
+    // Within the throttle interval an update is only buffered...
+    const int logPaints = log.count;
+    const int detailPaints = detail.count;
+    const int barPaints = bar.count;
+    TProcessDlg::UpdateProgress(10, QStringLiteral("second"), QStringLiteral("detail 2"));
+    QCOMPARE(dlg->Memo1->toPlainText(), QStringLiteral("first"));
+    QCOMPARE(log.count, logPaints);
+
+    // ...and the first update after it shows and paints everything buffered, in order, also when the
+    // position (whose bar paints itself) stays the same.
+    QThread::msleep(80);
+    TProcessDlg::UpdateProgress(10, QStringLiteral("third"), QStringLiteral("detail 3"));
+    QCOMPARE(dlg->Memo1->toPlainText(), QStringLiteral("first\nsecond\nthird"));
+    QCOMPARE(dlg->memo2->toPlainText(), QStringLiteral("detail 3"));
+    QVERIFY(log.count > logPaints);
+    QVERIFY(detail.count > detailPaints);
+    QThread::msleep(80);
+    TProcessDlg::UpdateProgress(30, QString(), QString());
+    QCOMPARE(dlg->ProgressBar1->value(), 30);
+    QVERIFY(bar.count > barPaints);
 }
 
 void TestProcessDlg::hideClearsAndKeepsInstance() {
