@@ -46,8 +46,14 @@ void TargetStatPrefetch::publish(bool last) {
     m_pendingSize = 0;
 }
 
+void TargetStatPrefetch::endInput() {
+    if (!m_published)
+        publish(true);
+    m_published = true;
+}
+
 void TargetStatPrefetch::finish() {
-    publish(true);
+    endInput();
     if (m_thread.joinable())
         m_thread.join();
 }
