@@ -46,16 +46,21 @@ void ProgressLog::LineStore::add(QStringView line) {
     char16_t* at = m_blocks.back().data + m_used;
     std::copy_n(line.utf16(), length, at);
     m_used += length;
-    m_lines.emplace_back(at, length);
+    if (size_t(m_count) % kIndexBlockLines == 0)
+        m_index.push_back(reinterpret_cast<QStringView*>(MapBlock(kBlockBytes)));
+    new (m_index.back() + size_t(m_count) % kIndexBlockLines) QStringView(at, length);
+    ++m_count;
 }
 
 void ProgressLog::LineStore::clear() {
     for (const Block& block : m_blocks)
         ::munmap(block.data, size_t(block.capacity) * sizeof(char16_t));
+    for (QStringView* block : m_index)
+        ::munmap(block, size_t(kBlockBytes));
     m_blocks.clear();
-    m_lines.clear();
-    m_lines.shrink_to_fit();
+    m_index.clear();
     m_used = 0;
+    m_count = 0;
 }
 
 QVariant ProgressLog::Model::data(const QModelIndex& index, int role) const {

@@ -63,17 +63,22 @@ private:
         ~LineStore() { clear(); }
         void add(QStringView line);
         void clear();
-        int size() const { return int(m_lines.size()); }
-        QStringView at(int row) const { return m_lines[size_t(row)]; }
+        int size() const { return m_count; }
+        QStringView at(int row) const {
+            return m_index[size_t(row) / kIndexBlockLines][size_t(row) % kIndexBlockLines];
+        }
 
     private:
         struct Block {
             char16_t* data;
             qsizetype capacity; // characters
         };
+        // Where each line is, in blocks of the same kind (a growing array would be copied as it grows).
+        static constexpr size_t kIndexBlockLines = 2 * 1024 * 1024 / sizeof(QStringView);
         std::vector<Block> m_blocks;
-        std::vector<QStringView> m_lines;
+        std::vector<QStringView*> m_index;
         qsizetype m_used = 0; // characters used in the last block
+        int m_count = 0;
     };
 
     class Model : public QAbstractListModel {

@@ -37,6 +37,7 @@ private slots:
     void showClearsFlagAndMemos();
     void manyLinesAreAllKept();
     void updatesPaintWithoutEventProcessing();
+    void logKeepsLinesAcrossItsBlocks();
     void hideClearsAndKeepsInstance();
     void positionIsSavedAndRestored();
     void hostRoutesToDialogAndWindow();
@@ -235,6 +236,38 @@ void TestProcessDlg::updatesPaintWithoutEventProcessing() {
     TProcessDlg::UpdateProgress(30, QString(), QString());
     QCOMPARE(dlg->ProgressBar1->value(), 30);
     QVERIFY(bar.count > barPaints);
+}
+
+// The log stores its lines in large blocks: lines on both sides of a block's end, more lines than one index
+// block holds and a line longer than a whole block all come back unchanged and in order, also after clear().
+void TestProcessDlg::logKeepsLinesAcrossItsBlocks() {
+    ProgressLog log;
+    const QString giant(1500 * 1000, QChar(u'長'));
+    constexpr int count = 140000;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < count; ++i) {
+            log.addLine(QStringLiteral("行 %1 /data/フォルダ/file%1.dat").arg(i));
+            if (i == 70000)
+                log.addLine(giant);
+        }
+        log.addLine(QString());
+        QCOMPARE(log.lineCount(), 0);
+        log.commitLines();
+        QCOMPARE(log.lineCount(), count + 2);
+        for (int i : {0, 1, 40000, 69999, 70000, 131070, 131071, 139999}) {
+            const int row = i > 70000 ? i + 1 : i;
+            QCOMPARE(log.line(row), QStringLiteral("行 %1 /data/フォルダ/file%1.dat").arg(i));
+        }
+        QCOMPARE(log.line(70001), giant);
+        QCOMPARE(log.line(count + 1), QString());
+        const QString text = log.toPlainText();
+        QVERIFY(text.startsWith(QStringLiteral("行 0 /data/フォルダ/file0.dat\n行 1 ")));
+        QVERIFY(text.endsWith(QStringLiteral("行 139999 /data/フォルダ/file139999.dat\n")));
+        QCOMPARE(text.count(u'\n'), count + 1);
+        log.clear();
+        QCOMPARE(log.lineCount(), 0);
+        QCOMPARE(log.toPlainText(), QString());
+    }
 }
 
 void TestProcessDlg::hideClearsAndKeepsInstance() {
