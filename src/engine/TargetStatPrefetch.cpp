@@ -2,6 +2,11 @@
 
 #include "engine/FolderStatCache.h"
 
+#include "engine/SystemError.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -58,6 +63,25 @@ void TargetStatPrefetch::finish() {
         m_thread.join();
 }
 
+int TargetStatPrefetch::missingFolderError(const QString& target) {
+    // As FolderStatCache splits the path. A folder that does not exist (a first copy into an empty target)
+    // costs one lookup instead of two for each of its files: every file in it is missing alike.
+    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0 || slash + 1 >= target.size())
+        return 0;
+    const QStringView folder = QStringView(target).left(slash);
+    if (!m_checkedFolderValid || folder != m_checkedFolder) {
+        m_checkedFolder = folder.toString();
+        m_checkedFolderValid = true;
+        struct statx fx;
+        m_checkedFolderError = 0;
+        if (::statx(AT_FDCWD, NativePath(m_checkedFolder).constData(), AT_STATX_SYNC_AS_STAT, STATX_TYPE, &fx) != 0 &&
+            (errno == ENOENT || errno == ENOTDIR))
+            m_checkedFolderError = errno;
+    }
+    return m_checkedFolderError;
+}
+
 void TargetStatPrefetch::run() {
     FolderStatCache cache;
     QString source, target;
@@ -89,7 +113,9 @@ void TargetStatPrefetch::run() {
                 start = end + 1;
                 struct statx tx;
                 Status s;
-                s.error = cache.status(target, STATX_TYPE | STATX_MTIME, tx);
+                s.error = missingFolderError(target);
+                if (s.error == 0)
+                    s.error = cache.status(target, STATX_TYPE | STATX_MTIME, tx);
                 if (s.error == 0) {
                     s.mask = tx.stx_mask;
                     s.mode = tx.stx_mode;

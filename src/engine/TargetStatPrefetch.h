@@ -48,6 +48,8 @@ private:
     };
     void publish(bool last);
     void run();
+    // ENOENT or ENOTDIR when the folder of target is missing, else 0 (the thread's own).
+    int missingFolderError(const QString& target);
 
     const QString m_toDir;
     const qsizetype m_fromLength;
@@ -61,5 +63,8 @@ private:
     bool m_published = false;
     std::atomic<bool> m_stop = false;
     std::vector<Status> m_status; // the thread's own until finish() has joined it
+    QString m_checkedFolder;      // the thread's own
+    bool m_checkedFolderValid = false;
+    int m_checkedFolderError = 0;
     std::thread m_thread;
 };
