@@ -7,8 +7,12 @@
 #include "engine/FolderStatCache.h"
 #include "engine/RunHost.h"
 #include "engine/SourceSelection.h"
+#include "engine/TargetStatPrefetch.h"
 #include "settings/AppError.h"
 #include "settings/SettingsFile.h"
+
+#include <numeric>
+#include <optional>
 
 namespace {
 
@@ -42,19 +46,27 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
     const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
     RunEndGuard guard(host);
 
-    // The walk's times let an up-to-date file be skipped without reading the source a second time.
+    // The walk's times let an up-to-date file be skipped without reading the source a second time, and
+    // the copies of the walk's files are looked up on a second thread while the walk and the check phases
+    // go on here.
     std::vector<FileTimeNs> walkTimes;
-    if (Candidates.isEmpty())
-        CollectChangedFiles(FromDir, Candidates, true, Since, &walkTimes);
+    std::optional<TargetStatPrefetch> prefetch;
+    if (Candidates.isEmpty()) {
+        prefetch.emplace(ToDir, FromDir.size());
+        CollectChangedFiles(FromDir, Candidates, true, Since, &walkTimes, &*prefetch);
+    }
+    // Each entry's place in the walk's list, pruned in step with the list by the check phases.
+    std::vector<qint64> walkSlots(walkTimes.size());
+    std::iota(walkSlots.begin(), walkSlots.end(), qint64(0));
 
     const QString caption = FromDir + kTextCaptionArrows + ToDir;
     if (!Candidates.isEmpty())
-        RunDirectoryExclusionPhase(host, caption, Candidates, ExcludedDirs, &walkTimes);
+        RunDirectoryExclusionPhase(host, caption, Candidates, ExcludedDirs, &walkSlots);
     qint64 totalBytes = 0;
     if (Candidates.isEmpty())
         host.SetStatusText(kTextNothingToUpdate);
     else
-        RunKeywordPhase(host, caption, Candidates, keywords, totalBytes, &walkTimes);
+        RunKeywordPhase(host, caption, Candidates, keywords, totalBytes, &walkSlots);
     if (Candidates.isEmpty())
         return 0;
 
@@ -63,7 +75,12 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
     progress.begin();
     TargetFolderMaker folders;
     CopyDecisionCache decisions;
-    const bool haveWalkTimes = walkTimes.size() == size_t(total);
+    const bool haveWalkTimes = walkSlots.size() == size_t(total);
+    if (prefetch)
+        prefetch->finish();
+    // A copy read ahead is what the decision would read as long as this run has written nothing: after
+    // the first copy (which might reach another entry's copy through a link) every copy is read anew.
+    bool targetsWritten = false;
     const qsizetype fromLength = FromDir.size();
     QString source, target;
     qint64 size = 0;
@@ -79,8 +96,15 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
         folders.ensure(folder);
 
         std::optional<CopyDecision> quick;
-        if (haveWalkTimes)
-            quick = DecideCopyFromWalk(walkTimes[size_t(E)], target, decisions);
+        if (haveWalkTimes) {
+            const size_t slot = size_t(walkSlots[size_t(E)]);
+            if (!targetsWritten && prefetch && slot < prefetch->size()) {
+                const TargetStatPrefetch::Status& read = prefetch->status(slot);
+                quick = DecideCopyFromWalkStatus(walkTimes[slot], read.error, read.mask, read.mode, read.modified);
+            } else {
+                quick = DecideCopyFromWalk(walkTimes[slot], target, decisions);
+            }
+        }
         const CopyDecision decision = quick ? *quick : DecideCopy(host, source, target, nullptr, &decisions);
         const auto step = progress.step(E, source, decision);
         if (step == CopyPhaseProgress::EntryStep::Stop)
@@ -88,6 +112,7 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
         if (step == CopyPhaseProgress::EntryStep::Next)
             continue;
 
+        targetsWritten = true;
         // The copy goes exactly where the decision looked.
         QString dest = ExpandFullPath(folder.toString());
         if (!dest.endsWith(QLatin1Char('/')))

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -47,12 +50,37 @@ bool IsMissingError(int error) {
     return error == ENOENT || error == ENOTDIR;
 }
 
+// Appends a file name as QFile::decodeName reads it; plain ASCII, the usual case, needs no decoder.
+void AppendFileName(QString& out, const char* name, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(name[i]) >= 0x80) {
+            out.append(QFile::decodeName(QByteArray(name, qsizetype(length))));
+            return;
+        }
+    out.append(QLatin1StringView(name, qsizetype(length)));
+}
+
+// Keeps what a walk reports until it can be passed on in list order.
+class HeldWalkFiles : public WalkFileSink {
+public:
+    void filesAdded(const QString& folder, QString&& names) override { m_held.push_back({folder, std::move(names)}); }
+    void forwardTo(WalkFileSink& sink) {
+        for (auto& [folder, names] : m_held)
+            sink.filesAdded(folder, std::move(names));
+        m_held.clear();
+    }
+
+private:
+    std::vector<std::pair<QString, QString>> m_held;
+};
+
 // One folder of the directory walk: its own files are stat'ed while the folder is open, its subfolders
 // are walked after it has been closed, so the depth of the tree costs no open descriptors.
 class TreeWalker {
 public:
-    TreeWalker(QStringList& out, std::vector<FileTimeNs>* times, bool recurse, FileTimeNs since)
-        : m_out(out), m_times(times), m_recurse(recurse), m_since(since) {}
+    TreeWalker(QStringList& out, std::vector<FileTimeNs>* times, bool recurse, FileTimeNs since, WalkFileSink* sink,
+               bool split = false)
+        : m_out(out), m_times(times), m_recurse(recurse), m_since(since), m_sink(sink), m_split(split) {}
 
     void walk(const QString& dir, bool top) {
         const QString base = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
@@ -66,49 +94,61 @@ public:
             return;
         }
 
+        // The names of the folder in one buffer (each ends in a NUL), so an entry costs no allocation of its own.
         struct Entry {
-            QByteArray name;
+            size_t offset;
+            size_t length;
             unsigned char type;
         };
+        std::vector<char> names;
         std::vector<Entry> entries;
         while (const dirent* e = ::readdir(d)) {
             if (e->d_name[0] == '.') // hidden, and "." and ".."
                 continue;
-            entries.push_back({QByteArray(e->d_name), e->d_type});
+            const size_t length = std::strlen(e->d_name);
+            entries.push_back({names.size(), length, e->d_type});
+            names.insert(names.end(), e->d_name, e->d_name + length + 1);
         }
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        const char* const text = names.data();
+        // Byte order, as the names are stored.
+        std::sort(entries.begin(), entries.end(),
+                  [text](const Entry& a, const Entry& b) { return std::strcmp(text + a.offset, text + b.offset) < 0; });
 
         QStringList files;
+        files.reserve(qsizetype(entries.size()));
         std::vector<FileTimeNs> times;
-        std::vector<QByteArray> folders;
+        std::vector<const Entry*> folders;
+        QString path = base;
+        QString sinkNames;
         // statx asks only for what the entry needs, which is cheaper than a full stat.
         constexpr unsigned int kWanted = STATX_TYPE | STATX_SIZE | STATX_MTIME;
-        auto status = [fd](const QByteArray& name, int flags, struct statx& sx) {
-            return ::statx(fd, name.constData(), flags | AT_STATX_SYNC_AS_STAT, kWanted, &sx) == 0;
+        auto status = [fd](const char* name, int flags, struct statx& sx) {
+            return ::statx(fd, name, flags | AT_STATX_SYNC_AS_STAT, kWanted, &sx) == 0;
         };
         for (const Entry& e : entries) {
+            const char* name = text + e.offset;
             struct statx sx;
             switch (e.type) {
             case DT_DIR:
-                folders.push_back(e.name);
+                folders.push_back(&e);
                 continue;
             case DT_REG:
-                if (!status(e.name, AT_SYMLINK_NOFOLLOW, sx) || !S_ISREG(sx.stx_mode))
+                if (!status(name, AT_SYMLINK_NOFOLLOW, sx) || !S_ISREG(sx.stx_mode))
                     continue;
                 break;
             case DT_LNK:
                 // A link counts by what it points to; a link to a folder is not descended.
-                if (!status(e.name, 0, sx) || !S_ISREG(sx.stx_mode))
+                if (!status(name, 0, sx) || !S_ISREG(sx.stx_mode))
                     continue;
                 break;
             case DT_UNKNOWN:
-                if (!status(e.name, AT_SYMLINK_NOFOLLOW, sx))
+                if (!status(name, AT_SYMLINK_NOFOLLOW, sx))
                     continue;
                 if (S_ISDIR(sx.stx_mode)) {
-                    folders.push_back(e.name);
+                    folders.push_back(&e);
                     continue;
                 }
-                if (S_ISLNK(sx.stx_mode) && !status(e.name, 0, sx))
+                if (S_ISLNK(sx.stx_mode) && !status(name, 0, sx))
                     continue;
                 if (!S_ISREG(sx.stx_mode))
                     continue;
@@ -118,20 +158,59 @@ public:
             }
             const FileTimeNs modified = StatxTime(sx.stx_mtime);
             if (modified > m_since) {
-                files << MakeCandidateEntry(base + QFile::decodeName(e.name), qint64(sx.stx_size));
+                path.resize(base.size());
+                AppendFileName(path, name, e.length);
+                files.append(MakeCandidateEntry(path, qint64(sx.stx_size)));
                 if (m_times)
                     times.push_back(modified);
+                if (m_sink) {
+                    sinkNames.append(QStringView(path).mid(base.size()));
+                    sinkNames.append(QLatin1Char('/'));
+                }
             }
         }
         ::closedir(d);
-        entries.clear();
 
-        if (m_recurse)
-            for (const QByteArray& name : folders)
-                walk(base + QFile::decodeName(name), false);
+        if (m_recurse) {
+            size_t own = folders.size();
+            std::optional<TreeWalker> helper;
+            std::jthread helperThread;
+            if (m_split && top && folders.size() >= 2) {
+                // The later half of the top folder's subfolders is read on a second thread into lists of its
+                // own, appended after the first half's: the same list, in the same order, in less time.
+                own = (folders.size() + 1) / 2;
+                std::vector<QString> later;
+                for (size_t i = own; i < folders.size(); ++i) {
+                    path.resize(base.size());
+                    AppendFileName(path, text + folders[i]->offset, folders[i]->length);
+                    later.push_back(path);
+                }
+                helper.emplace(m_helperOut, m_times ? &m_helperTimes : nullptr, true, m_since,
+                               m_sink ? &m_helperSink : nullptr);
+                helperThread = std::jthread([&helper, later = std::move(later)] {
+                    for (const QString& folder : later)
+                        helper->walk(folder, false);
+                });
+            }
+            for (size_t i = 0; i < own; ++i) {
+                path.resize(base.size());
+                AppendFileName(path, text + folders[i]->offset, folders[i]->length);
+                walk(path, false);
+            }
+            if (helperThread.joinable()) {
+                helperThread.join();
+                m_out.append(std::move(m_helperOut));
+                if (m_times)
+                    m_times->insert(m_times->end(), m_helperTimes.begin(), m_helperTimes.end());
+                if (m_sink)
+                    m_helperSink.forwardTo(*m_sink);
+            }
+        }
         m_out.append(std::move(files));
         if (m_times)
             m_times->insert(m_times->end(), times.begin(), times.end());
+        if (m_sink && !sinkNames.isEmpty())
+            m_sink->filesAdded(base, std::move(sinkNames));
     }
 
 private:
@@ -139,6 +218,12 @@ private:
     std::vector<FileTimeNs>* m_times;
     bool m_recurse;
     FileTimeNs m_since;
+    WalkFileSink* m_sink;
+    bool m_split;
+    // What the second thread of a split walk collects.
+    QStringList m_helperOut;
+    std::vector<FileTimeNs> m_helperTimes;
+    HeldWalkFiles m_helperSink;
 };
 
 CopyDecision AskSkipForInvalidDate(RunHost& host, const QString& source, const SourceDates& dates) {
@@ -275,10 +360,10 @@ QString CandidatePath(const QString& entry) {
 }
 
 int CollectChangedFiles(const QString& Dir, QStringList& Out, bool Recurse, const QDateTime& Since,
-                        std::vector<FileTimeNs>* Times) {
+                        std::vector<FileTimeNs>* Times, WalkFileSink* Sink) {
     if (Times)
         Times->resize(size_t(Out.size()), kNoFileTime); // entries already there have no known time
-    TreeWalker(Out, Times, Recurse, FileTimeFromDateTime(Since)).walk(Dir, true);
+    TreeWalker(Out, Times, Recurse, FileTimeFromDateTime(Since), Sink, true).walk(Dir, true);
     return 0;
 }
 
@@ -388,12 +473,21 @@ std::optional<CopyDecision> DecideCopyFromWalk(FileTimeNs sourceTime, const QStr
     struct statx tx;
     const int error = cache.target.status(Target, STATX_TYPE | STATX_MTIME, tx);
     if (error != 0)
-        return IsMissingError(error) ? std::optional(CopyDecision::Copy) : std::nullopt;
-    if (S_ISDIR(tx.stx_mode))
-        return CopyDecision::Copy; // as DecideCopy: a folder is no copy, and the copy step reports it
-    if (!(tx.stx_mask & STATX_MTIME))
+        return DecideCopyFromWalkStatus(sourceTime, error, 0, 0, kNoFileTime);
+    return DecideCopyFromWalkStatus(sourceTime, 0, tx.stx_mask, tx.stx_mode, StatxTime(tx.stx_mtime));
+}
+
+std::optional<CopyDecision> DecideCopyFromWalkStatus(FileTimeNs sourceTime, int error, unsigned int mask,
+                                                     unsigned int mode, FileTimeNs targetTime) {
+    if (sourceTime == kNoFileTime)
         return std::nullopt;
-    return sourceTime > StatxTime(tx.stx_mtime) ? CopyDecision::Copy : CopyDecision::Skip;
+    if (error != 0)
+        return IsMissingError(error) ? std::optional(CopyDecision::Copy) : std::nullopt;
+    if (S_ISDIR(mode))
+        return CopyDecision::Copy; // as DecideCopy: a folder is no copy, and the copy step reports it
+    if (!(mask & STATX_MTIME))
+        return std::nullopt;
+    return sourceTime > targetTime ? CopyDecision::Copy : CopyDecision::Skip;
 }
 
 CopyDecision DecideCopyAgainstTime(RunHost& host, const QString& Source, const QDateTime& TargetTime,

@@ -28,8 +28,17 @@ QStringView CandidatePathView(const QString& entry, QString& scratch, qint64& si
 // appended, at the same positions as in Out (entries Out held before get kNoFileTime). Entries whose names start with
 // "." are hidden and never taken or descended; anything that is neither a regular file nor a directory is never taken;
 // a link to a directory is never descended; a link to a file is taken as that file. Returns 0.
+// With Recurse the top folder's subfolders are read on two threads; Out, Times and Sink are only ever touched
+// by the calling thread. Sink, when given, is told the files appended, folder by folder, in list order.
+class WalkFileSink;
 int CollectChangedFiles(const QString& Dir, QStringList& Out, bool Recurse, const QDateTime& Since,
-                        std::vector<FileTimeNs>* Times = nullptr);
+                        std::vector<FileTimeNs>* Times = nullptr, WalkFileSink* Sink = nullptr);
+class WalkFileSink {
+public:
+    virtual ~WalkFileSink() = default;
+    // The entries' paths are folder + name; names holds the names, each followed by "/".
+    virtual void filesAdded(const QString& folder, QString&& names) = 0;
+};
 // Appends each listed file (double quotes removed) that exists and is strictly later than Since.
 // Hidden files are taken; a listed folder is taken like a file. Returns 0.
 int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTime& Since);
@@ -69,6 +78,10 @@ CopyDecision DecideCopy(RunHost& host, const QString& Source, const QString& Tar
 // cannot be read, which is left to DecideCopy and its question. A source that vanished since the walk
 // shows when it is copied (CopyWholeFile returns false).
 std::optional<CopyDecision> DecideCopyFromWalk(FileTimeNs sourceTime, const QString& Target, CopyDecisionCache& cache);
+// The same against a status of the copy read before (statx with STATX_TYPE | STATX_MTIME, links followed):
+// error is 0 or its errno; mask and mode are the statx fields, targetTime its modification time.
+std::optional<CopyDecision> DecideCopyFromWalkStatus(FileTimeNs sourceTime, int error, unsigned int mask,
+                                                     unsigned int mode, FileTimeNs targetTime);
 // The same against a known time of the existing copy (an invalid time counts as no copy).
 CopyDecision DecideCopyAgainstTime(RunHost& host, const QString& Source, const QDateTime& TargetTime,
                                    SourceDates* dates = nullptr, CopyDecisionCache* cache = nullptr);

@@ -199,6 +199,20 @@ private slots:
         QCOMPARE(leftoverTemps(dst), QStringList());
     }
 
+    void copyMadeEarlierInTheRunIsSeenByLaterDecisions() {
+        // dst/b is a link to dst/a: copying a/x also updates the copy b/x is compared with.
+        QTemporaryDir tmp;
+        const QString src = tmp.path() + "/src", dst = tmp.path() + "/dst";
+        write(src + "/a/x.txt", "new", {1700000000, 0});
+        write(src + "/b/x.txt", "new", {1700000000, 0});
+        write(dst + "/a/x.txt", "old", {1600000000, 0});
+        QVERIFY(QFile::link(dst + "/a", dst + "/b"));
+        Run run;
+        QCOMPARE(run(Profile(src, dst)), 1);
+        QCOMPARE(run.copied, QStringList{src + "/a/x.txt"});
+        QCOMPARE(read(dst + "/b/x.txt"), QByteArray("new"));
+    }
+
     void protectedFileKeepsPreviousCopy_data() {
         QTest::addColumn<qint64>("realSize");
         QTest::addColumn<qint64>("entrySize");

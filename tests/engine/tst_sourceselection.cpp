@@ -32,12 +32,14 @@ private slots:
         write(r + "/b/c/deep.txt", "d");
         write(r + "/b/1.txt", "1");
         write(r + "/a/x.txt", "x");
+        write(r + "/b/é.txt", "e"); // UTF-8 bytes sort after ASCII
+        write(r + "/データ/報告書.txt", "j");
         QDir().mkpath(r + "/empty");
 
         QStringList out;
         QCOMPARE(CollectChangedFiles(r, out, true, QDateTime()), 0);
         QCOMPARE(paths(out), QStringList({r + "/a/x.txt", r + "/b/c/deep.txt", r + "/b/1.txt", r + "/b/2.txt",
-                                          r + "/a.txt", r + "/z.txt"}));
+                                          r + "/b/é.txt", r + "/データ/報告書.txt", r + "/a.txt", r + "/z.txt"}));
 
         // Without Recurse only the folder's own files; a trailing "/" on Dir is not doubled.
         QStringList top;

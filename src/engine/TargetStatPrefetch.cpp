@@ -1,0 +1,96 @@
+#include "engine/TargetStatPrefetch.h"
+
+#include "engine/FolderStatCache.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr qsizetype kHandOverChars = 16 * 1024;
+
+} // namespace
+
+TargetStatPrefetch::TargetStatPrefetch(const QString& ToDir, qsizetype fromLength)
+    : m_toDir(ToDir), m_fromLength(fromLength) {
+    m_thread = std::thread([this] { run(); });
+}
+
+TargetStatPrefetch::~TargetStatPrefetch() {
+    {
+        const std::lock_guard lock(m_mutex); // no wake-up is lost between the thread's test and its wait
+        m_stop = true;
+    }
+    m_ready.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void TargetStatPrefetch::filesAdded(const QString& folder, QString&& names) {
+    m_pendingSize += names.size();
+    m_pending.push_back({folder, std::move(names)});
+    if (m_pendingSize >= kHandOverChars)
+        publish(false);
+}
+
+void TargetStatPrefetch::publish(bool last) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.insert(m_queue.end(), std::make_move_iterator(m_pending.begin()),
+                       std::make_move_iterator(m_pending.end()));
+        if (last)
+            m_inputEnded = true;
+    }
+    m_ready.notify_one();
+    m_pending.clear();
+    m_pendingSize = 0;
+}
+
+void TargetStatPrefetch::finish() {
+    publish(true);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void TargetStatPrefetch::run() {
+    FolderStatCache cache;
+    QString source, target;
+    std::vector<Batch> batches;
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_ready.wait(lock, [this] { return m_stop || m_inputEnded || !m_queue.empty(); });
+            if (m_stop || m_queue.empty())
+                return; // cancelled, or the input has ended and everything is read
+            batches.swap(m_queue);
+        }
+        for (const Batch& batch : batches) {
+            if (m_stop)
+                return; // a cancelled or failed run does not wait for the rest
+            const QStringView names(batch.names);
+            qsizetype start = 0;
+            while (start < names.size()) {
+                qsizetype end = names.indexOf(QLatin1Char('/'), start);
+                if (end < 0)
+                    end = names.size();
+                // The same path and the same lookup as the copy phase's own decision.
+                source.resize(0);
+                source.append(batch.folder);
+                source.append(names.mid(start, end - start));
+                target.resize(0);
+                target.append(m_toDir);
+                target.append(QStringView(source).mid(m_fromLength));
+                start = end + 1;
+                struct statx tx;
+                Status s;
+                s.error = cache.status(target, STATX_TYPE | STATX_MTIME, tx);
+                if (s.error == 0) {
+                    s.mask = tx.stx_mask;
+                    s.mode = tx.stx_mode;
+                    s.modified = FileTimeFromParts(tx.stx_mtime.tv_sec, tx.stx_mtime.tv_nsec);
+                }
+                m_status.push_back(s);
+            }
+        }
+        batches.clear();
+    }
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/FileTime.h"
+#include "engine/SourceSelection.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Reads the status of the copies of a walk's files on a thread of its own while the walk and the check
+// phases run on the calling thread, so an unchanged tree costs the run's own thread no lookups in the
+// target tree. The thread only reads the file system; everything else stays with the caller.
+class TargetStatPrefetch : public WalkFileSink {
+public:
+    // The copy of a source path S is ToDir + S.mid(fromLength), as the copy phase joins them.
+    TargetStatPrefetch(const QString& ToDir, qsizetype fromLength);
+    ~TargetStatPrefetch() override;
+    TargetStatPrefetch(const TargetStatPrefetch&) = delete;
+    TargetStatPrefetch& operator=(const TargetStatPrefetch&) = delete;
+
+    // Called by the walk, on the calling thread.
+    void filesAdded(const QString& folder, QString&& names) override;
+
+    // Ends the input and waits until every copy has been read. Until then status() must not be called.
+    void finish();
+
+    // What statx of the copy (links followed, type and modification time) gave; error is 0 or the errno.
+    struct Status {
+        FileTimeNs modified = kNoFileTime;
+        int error = 0;
+        unsigned int mask = 0;
+        unsigned int mode = 0;
+    };
+    size_t size() const { return m_status.size(); }
+    const Status& status(size_t i) const { return m_status[i]; }
+
+private:
+    struct Batch {
+        QString folder;
+        QString names;
+    };
+    void publish(bool last);
+    void run();
+
+    const QString m_toDir;
+    const qsizetype m_fromLength;
+    // Folders are handed over in groups: a wake-up of the thread per folder would cost more than it saves.
+    std::vector<Batch> m_pending;
+    qsizetype m_pendingSize = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::vector<Batch> m_queue; // guarded by m_mutex
+    bool m_inputEnded = false;  // guarded by m_mutex
+    std::atomic<bool> m_stop = false;
+    std::vector<Status> m_status; // the thread's own until finish() has joined it
+    std::thread m_thread;
+};
