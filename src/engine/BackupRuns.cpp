@@ -54,6 +54,7 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
     if (Candidates.isEmpty()) {
         prefetch.emplace(ToDir, FromDir.size());
         CollectChangedFiles(FromDir, Candidates, true, Since, &walkTimes, &*prefetch);
+        prefetch->endInput();
     }
     // Each entry's place in the walk's list, pruned in step with the list by the check phases.
     std::vector<qint64> walkSlots(walkTimes.size());

@@ -181,9 +181,12 @@ public:
                 own = (folders.size() + 1) / 2;
                 std::vector<QString> later;
                 for (size_t i = own; i < folders.size(); ++i) {
-                    path.resize(base.size());
-                    AppendFileName(path, text + folders[i]->offset, folders[i]->length);
-                    later.push_back(path);
+                    // Texts of their own: nothing the two threads hold shares a buffer.
+                    QString folder;
+                    folder.reserve(base.size() + qsizetype(folders[i]->length) + 1);
+                    folder.append(base);
+                    AppendFileName(folder, text + folders[i]->offset, folders[i]->length);
+                    later.push_back(std::move(folder));
                 }
                 helper.emplace(m_helperOut, m_times ? &m_helperTimes : nullptr, true, m_since,
                                m_sink ? &m_helperSink : nullptr);

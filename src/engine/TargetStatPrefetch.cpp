@@ -27,7 +27,8 @@ TargetStatPrefetch::~TargetStatPrefetch() {
 
 void TargetStatPrefetch::filesAdded(const QString& folder, QString&& names) {
     m_pendingSize += names.size();
-    m_pending.push_back({folder, std::move(names)});
+    // A text of its own for the thread: the walk's folder text is not shared across threads.
+    m_pending.push_back({QString(folder.constData(), folder.size()), std::move(names)});
     if (m_pendingSize >= kHandOverChars)
         publish(false);
 }
@@ -45,8 +46,14 @@ void TargetStatPrefetch::publish(bool last) {
     m_pendingSize = 0;
 }
 
+void TargetStatPrefetch::endInput() {
+    if (!m_published)
+        publish(true);
+    m_published = true;
+}
+
 void TargetStatPrefetch::finish() {
-    publish(true);
+    endInput();
     if (m_thread.joinable())
         m_thread.join();
 }

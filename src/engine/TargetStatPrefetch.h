@@ -25,7 +25,10 @@ public:
     // Called by the walk, on the calling thread.
     void filesAdded(const QString& folder, QString&& names) override;
 
-    // Ends the input and waits until every copy has been read. Until then status() must not be called.
+    // Ends the input: the walk is over.
+    void endInput();
+    // Waits until every copy has been read (ends the input if that has not been done). Until then status()
+    // must not be called.
     void finish();
 
     // What statx of the copy (links followed, type and modification time) gave; error is 0 or the errno.
@@ -55,6 +58,7 @@ private:
     std::condition_variable m_ready;
     std::vector<Batch> m_queue; // guarded by m_mutex
     bool m_inputEnded = false;  // guarded by m_mutex
+    bool m_published = false;
     std::atomic<bool> m_stop = false;
     std::vector<Status> m_status; // the thread's own until finish() has joined it
     std::thread m_thread;
