@@ -47,7 +47,7 @@ public:
 
     ~TProcessDlg() override;
 
-    // Shows buffered output if the last flush is older than the throttle interval. PaintNow paints it at
+    // Shows buffered output if the last flush is older than the throttle interval. Now paints it at
     // once (the caller lets no events through); WithEvents leaves the paint to the event processing that follows.
     enum class Paint { Now, WithEvents };
     void flushIfDue(Paint paint);
