@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -190,10 +191,14 @@ public:
                 }
                 helper.emplace(m_helperOut, m_times ? &m_helperTimes : nullptr, true, m_since,
                                m_sink ? &m_helperSink : nullptr);
-                helperThread = std::jthread([&helper, later = std::move(later)] {
-                    for (const QString& folder : later)
-                        helper->walk(folder, false);
-                });
+                try {
+                    helperThread = std::jthread([&helper, later = std::move(later)] {
+                        for (const QString& folder : later)
+                            helper->walk(folder, false);
+                    });
+                } catch (const std::system_error&) {
+                    own = folders.size(); // no second thread to be had: this one reads them all
+                }
             }
             for (size_t i = 0; i < own; ++i) {
                 path.resize(base.size());

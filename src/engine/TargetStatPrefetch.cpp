@@ -5,6 +5,7 @@
 #include "engine/SystemError.h"
 
 #include <cerrno>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +18,11 @@ constexpr qsizetype kHandOverChars = 16 * 1024;
 
 TargetStatPrefetch::TargetStatPrefetch(const QString& ToDir, qsizetype fromLength)
     : m_toDir(ToDir), m_fromLength(fromLength) {
-    m_thread = std::thread([this] { run(); });
+    try {
+        m_thread = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: nothing is read ahead and each decision reads its copy itself.
+    }
 }
 
 TargetStatPrefetch::~TargetStatPrefetch() {
