@@ -252,8 +252,11 @@ void TestCommandLine::windowsModuleLoadedOnlyForTheDialog() {
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out.count(u'\n'), 3);
 
+    // Full scan: the run before moved the profile's time past the files' own.
     QVERIFY(QDir(path(QStringLiteral("bk"))).removeRecursively());
-    r = run({QStringLiteral("--run"), QStringLiteral("A"), QStringLiteral("--with-progress-dialog")}, {}, true);
+    r = run({QStringLiteral("--run"), QStringLiteral("A"), QStringLiteral("--full-scan"),
+             QStringLiteral("--with-progress-dialog")},
+            {}, true);
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out.count(u'\n'), 3);
     QVERIFY(QFileInfo::exists(path(QStringLiteral("bk/sub/deeper/z.txt"))));
