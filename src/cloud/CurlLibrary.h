@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include <type_traits>
 
@@ -19,6 +20,7 @@ struct CurlLibrary {
     decltype(&curl_slist_free_all) slist_free_all = nullptr;
     // From the TLS library libcurl itself was built with, for adding a certificate authority file.
     decltype(&SSL_CTX_get_cert_store) ssl_ctx_get_cert_store = nullptr;
+    decltype(&X509_STORE_load_file) x509_store_load_file = nullptr;
 };
 
 // Loads and initialises libcurl once (thread-safe). Throws AppError when the library cannot be loaded.

@@ -11,7 +11,6 @@
 #include <QSaveFile>
 #include <QThread>
 
-#include <openssl/x509_vfy.h>
 #include <pugixml.hpp>
 
 #include <exception>
@@ -150,7 +149,7 @@ int reportProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t 
 CURLcode addCaFile(CURL*, void* sslContext, void* user) {
     const auto* path = static_cast<const QByteArray*>(user);
     X509_STORE* store = Curl().ssl_ctx_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    if (!store || X509_STORE_load_file(store, path->constData()) != 1)
+    if (!store || Curl().x509_store_load_file(store, path->constData()) != 1)
         return CURLE_SSL_CACERT_BADFILE;
     return CURLE_OK;
 }
