@@ -136,12 +136,6 @@ void ProgressLog::commitLines() {
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
-void ProgressLog::appendLines(const QStringList& lines) {
-    for (const QString& line : lines)
-        addLine(line);
-    commitLines();
-}
-
 void ProgressLog::clear() {
     m_model.clear();
     m_contentWidth = 0;
@@ -346,7 +340,7 @@ void ProgressLog::paintEvent(QPaintEvent* event) {
     for (int row = first; row <= last; ++row) {
         const QModelIndex index = m_model.index(row, 0);
         const QRect rect = visualRect(index);
-        const QStringView text = m_model.lineView(row);
+        const QString text = m_model.lineView(row).toString();
         const bool selected = selectionModel()->isSelected(index);
         if (selected || (focused && index == current)) {
             option.rect = rect;
@@ -357,10 +351,10 @@ void ProgressLog::paintEvent(QPaintEvent* event) {
                 option.state |= QStyle::State_HasFocus;
             itemDelegate()->paint(&painter, option, index);
         } else {
-            painter.drawText(QPoint(rect.left() + margin, rect.top() + baseline), text.toString());
+            painter.drawText(QPoint(rect.left() + margin, rect.top() + baseline), text);
         }
         // The horizontal range grows with the widest line seen, so long paths can be scrolled to.
-        widest = qMax(widest, metrics.horizontalAdvance(text.toString()) + 2 * margin);
+        widest = qMax(widest, metrics.horizontalAdvance(text) + 2 * margin);
     }
     if (widest != m_contentWidth) {
         m_contentWidth = widest;

@@ -8,7 +8,7 @@
 #include <vector>
 
 // The progress dialog's running log. A run adds a line or more per file, tens of thousands in all, and
-// every one stays readable. The lines are kept back to back in one text buffer (no allocation per line), and
+// every one stays readable. The lines are kept back to back in large blocks (no allocation per line), and
 // the view lays out rows of one height by arithmetic, so adding lines costs the same whatever the log's length
 // and a paint touches only the rows in sight.
 //
@@ -25,8 +25,6 @@ public:
     // Puts the stored lines into the view, following the end of the log unless the user scrolled back.
     void commitLines();
     bool hasUncommittedLines() const { return m_model.storedLines() > m_model.rowCount(); }
-    // addLine for each line, then commitLines.
-    void appendLines(const QStringList& lines);
     void clear();
     // Lines in the view.
     int lineCount() const;
