@@ -5,8 +5,8 @@
 class RunHost;
 
 // Creates the application object (a QApplication) and returns a host that shows progress in the progress
-// dialog, for the hidden option --with-progress-dialog, or null after printing why it cannot. Supplied by the
-// window library.
+// dialog, for the hidden option --with-progress-dialog, or null after printing why it cannot. main() supplies
+// the one of the windows module (GuiModuleLoader).
 using GuiHostFactory = std::unique_ptr<RunHost> (*)(int& argc, char** argv);
 
 // The headless command line (no display needed, unless --with-progress-dialog is given and a factory is
