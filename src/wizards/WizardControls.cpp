@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -106,6 +107,10 @@ void MemoEdit::mouseDoubleClickEvent(QMouseEvent* event) {
 
 FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new QFileSystemModel(this)) {
     m_model->setReadOnly(true);
+    // The model's own provider asks only the icon theme; this one falls back to the style's icons. One for
+    // all lists, kept to the end: a model's file-reading thread may still use it while the model goes.
+    static QFileIconProvider* const icons = new QFileIconProvider;
+    m_model->setIconProvider(icons);
     m_model->setFilter(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

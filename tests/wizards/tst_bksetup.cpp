@@ -513,7 +513,7 @@ private slots:
         for (int row = 0; row < w->FileListBox1->model()->rowCount(root); ++row) {
             const QModelIndex index = w->FileListBox1->model()->index(row, 0, root);
             if (index.data().toString() == QLatin1String("kb2.bin")) {
-                QVERIFY(!index.data(Qt::DecorationRole).isNull());
+                QVERIFY(!index.data(Qt::DecorationRole).value<QIcon>().isNull());
                 emit w->FileListBox1->entered(index);
             }
         }
