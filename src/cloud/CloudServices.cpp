@@ -8,6 +8,7 @@
 #include "engine/CopyPrimitives.h"
 #include "engine/FileTime.h"
 #include "engine/RunHost.h"
+#include "platform/FileStatus.h"
 #include "settings/AppError.h"
 #include "settings/SettingsFile.h"
 #include "ui/SmallHelpers.h"
@@ -19,8 +20,6 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QThread>
-
-#include <sys/stat.h>
 
 QStringList ServiceMessages;
 
@@ -68,10 +67,11 @@ ServiceDate dayCount(int days) {
 
 // The file's modification time at full precision, or none when it does not exist.
 std::optional<ServiceDate> fileDate(const QString& path) {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    platform::FileStatus status;
+    if (platform::readStatus(path, status, platform::StatusField::Type | platform::StatusField::Modified) != 0 ||
+        status.type != platform::FileType::Regular)
         return std::nullopt;
-    const FileTimeNs time = FileTimeFromParts(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    const FileTimeNs time = status.modified;
     return ServiceDate{time, DateTimeFromFileTime(time)};
 }
 

@@ -71,11 +71,14 @@ QString UpdateSignatureFile(const QString& file) {
     return file + QStringLiteral(".sig");
 }
 
-UpdateSignatureResult VerifyUpdateSignature(const QString& file, const QString& signatureFile,
-                                            const QString& publicKey) {
+namespace {
+
+// Key and signature, or the reason why not.
+UpdateSignatureResult prepare(const QString& signatureFile, const QString& publicKey, PkeyPtr& key,
+                              QByteArray& signatureBytes) {
     if (publicKey.trimmed().isEmpty())
         return refused(QStringLiteral("署名を確かめる公開鍵が設定されていません"));
-    const PkeyPtr key = parsePublicKey(publicKey);
+    key = parsePublicKey(publicKey);
     if (!key)
         return refused(QStringLiteral("設定された公開鍵を読めません"));
 
@@ -84,10 +87,40 @@ UpdateSignatureResult VerifyUpdateSignature(const QString& file, const QString& 
         return refused(QStringLiteral("署名ファイル %1 がありません").arg(signatureFile));
     if (!signature.open(QIODevice::ReadOnly))
         return refused(QStringLiteral("署名ファイル %1 を読めません").arg(signatureFile));
-    const QByteArray signatureBytes = signature.read(kSignatureBytes + 1);
+    signatureBytes = signature.read(kSignatureBytes + 1);
     if (signatureBytes.size() != kSignatureBytes)
         return refused(QStringLiteral("署名ファイル %1 は署名ではありません").arg(signatureFile));
+    return {true, QString()};
+}
 
+bool verified(EVP_PKEY* key, const QByteArray& signatureBytes, const unsigned char* data, qint64 size) {
+    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    return ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key) == 1 &&
+           EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signatureBytes.constData()),
+                            size_t(kSignatureBytes), data, size_t(size)) == 1;
+}
+
+} // namespace
+
+UpdateSignatureResult VerifyUpdateSignatureOfBytes(const QByteArray& bytes, const QString& signatureFile,
+                                                   const QString& publicKey) {
+    PkeyPtr key;
+    QByteArray signatureBytes;
+    const UpdateSignatureResult ready = prepare(signatureFile, publicKey, key, signatureBytes);
+    if (!ready.valid)
+        return ready;
+    if (!verified(key.get(), signatureBytes, reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size()))
+        return refused(QStringLiteral("署名が一致しません"));
+    return {true, QString()};
+}
+
+UpdateSignatureResult VerifyUpdateSignature(const QString& file, const QString& signatureFile,
+                                            const QString& publicKey) {
+    PkeyPtr key;
+    QByteArray signatureBytes;
+    const UpdateSignatureResult ready = prepare(signatureFile, publicKey, key, signatureBytes);
+    if (!ready.valid)
+        return ready;
     QFile content(file);
     if (!content.open(QIODevice::ReadOnly))
         return refused(QStringLiteral("%1 を読めません").arg(file));
@@ -103,10 +136,7 @@ UpdateSignatureResult VerifyUpdateSignature(const QString& file, const QString& 
         data = reinterpret_cast<const unsigned char*>(readBytes.constData());
     }
 
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-    const bool valid = ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
-                       EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signatureBytes.constData()),
-                                        size_t(kSignatureBytes), data, size_t(size)) == 1;
+    const bool valid = verified(key.get(), signatureBytes, data, size);
     if (mapped)
         content.unmap(const_cast<uchar*>(mapped));
     if (!valid)

@@ -23,5 +23,9 @@ struct UpdateSignatureResult {
 UpdateSignatureResult VerifyUpdateSignature(const QString& file, const QString& signatureFile,
                                             const QString& publicKey);
 
+// The same for bytes already read (the signature still comes from signatureFile).
+UpdateSignatureResult VerifyUpdateSignatureOfBytes(const QByteArray& bytes, const QString& signatureFile,
+                                                   const QString& publicKey);
+
 // The message shown when a file failed the check and was not used.
 QString SignatureRefusedText(const QString& file, const UpdateSignatureResult& result);
