@@ -278,10 +278,9 @@ private slots:
     }
 
     void emptyFolderKeyStartsWithSlash() {
-        // The client sends such a key as "/bucket//name"; the loopback server answers 404 for that path, and
-        // sending the first slash as %2F fails its signature check. Open until the client's addressing of
-        // these keys is settled against S3.
-        QSKIP("a key that starts with \"/\" cannot be stored on the loopback S3 server yet");
+        // Such a key travels as "/bucket//name", which S3 stores as "/name"; the loopback server's routes need a
+        // non-empty first key segment and answer 404, so it cannot show this.
+        QSKIP("the loopback S3 server cannot store a key that starts with \"/\"");
         const QString bucket = S3TestServer::uniqueBucket(QStringLiteral("slash"));
         QVERIFY(client().CreateBucket(bucket));
         QTemporaryDir dir;
