@@ -283,7 +283,6 @@ void TfmFileSave::createMenus() {
     test1 = menuItem(ool1, "test1", QStringLiteral("login_test"));
     netBrowse = menuItem(ool1, "netBrowse", QStringLiteral("ネットワーク一覧"));
     AWSS31 = menuItem(ool1, "AWSS31", QStringLiteral("AWS-S3"));
-    AWSS31->setEnabled(false); // the S3 client window comes with a later version
     MainMenu1->addMenu(ool1);
 
     N8 = subMenu(this, "N8", QStringLiteral("グループ"));
@@ -312,6 +311,7 @@ void TfmFileSave::createMenus() {
     connect(MAC1, &QAction::triggered, this, &TfmFileSave::MAC1Click);
     connect(test1, &QAction::triggered, this, &TfmFileSave::test1Click);
     connect(netBrowse, &QAction::triggered, this, &TfmFileSave::netBrowseClick);
+    connect(AWSS31, &QAction::triggered, this, &TfmFileSave::AWSS31Click);
     connect(menue_group_edit, &QAction::triggered, this, &TfmFileSave::menue_group_editClick);
     connect(S3_file, &QAction::triggered, this, &TfmFileSave::S3_fileClick);
 }

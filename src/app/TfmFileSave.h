@@ -155,6 +155,7 @@ public:
     void MAC1Click();
     void test1Click();
     void netBrowseClick();
+    void AWSS31Click();
     void N2Click();
     void N3Click();
     void readme1Click();

@@ -3,6 +3,7 @@
 #include "app/RunOrchestrator.h"
 #include "app/TfmFileSave.h"
 #include "cloud/DataModuleCloudHook.h"
+#include "cloud/TS3ClientForm.h"
 #include "cloud/TdmAws.h"
 #include "net/NetworkCommands.h"
 #include "settings/AppError.h"
@@ -128,6 +129,10 @@ void TfmFileSave::test1Click() {
     dialog.setWindowTitle(QStringLiteral("ログイン画面"));
     dialog.DatabaseName->clear();
     dialog.exec();
+}
+
+void TfmFileSave::AWSS31Click() {
+    TS3ClientForm::instance()->exec();
 }
 
 // --- Help menu -------------------------------------------------------------------------------------------------

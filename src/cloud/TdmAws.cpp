@@ -45,9 +45,11 @@ QString TdmAws::CredentialsFile(const QString& qIniName) {
 }
 
 void TdmAws::LoadConnectionSettings(const QString& qIniName) {
+    ApplyConnectionSettings(AmazonConnectionInfo1, qIniName, S3ConnectionInfo());
+}
+
+void TdmAws::ApplyConnectionSettings(S3ConnectionInfo& c, const QString& qIniName, const S3ConnectionInfo& defaults) {
     const IniFile ini(CredentialsFile(qIniName));
-    const S3ConnectionInfo defaults;
-    S3ConnectionInfo& c = AmazonConnectionInfo1;
     const QString where = qIniName + QStringLiteral(" の [connection] ");
 
     c.Region = ini.readString(kConnection, QStringLiteral("Region"), defaults.Region).trimmed();
@@ -56,7 +58,8 @@ void TdmAws::LoadConnectionSettings(const QString& qIniName) {
     // A request signed for a region must go to that region's endpoint.
     c.Endpoint = ini.readString(kConnection, QStringLiteral("Endpoint")).trimmed();
     if (c.Endpoint.isEmpty())
-        c.Endpoint = S3ConnectionInfo::DefaultEndpointForRegion(c.Region);
+        c.Endpoint =
+            c.Region == defaults.Region ? defaults.Endpoint : S3ConnectionInfo::DefaultEndpointForRegion(c.Region);
     if (c.Endpoint.contains(QLatin1Char('/')) || c.Endpoint.contains(QLatin1Char(' ')))
         throw AppError(where + QStringLiteral("Endpoint は host または host:port で指定してください: ") + c.Endpoint);
 

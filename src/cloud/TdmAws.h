@@ -55,6 +55,10 @@ public:
     // Applies the credentials file's "connection" section (Endpoint, Protocol, Region, PathStyle, CaFile) over
     // the defaults. Throws AppError for a value it cannot use.
     void LoadConnectionSettings(const QString& qIniName);
+    // The same for another client: the section's values over the given defaults (a missing Endpoint follows
+    // the Region, or is the defaults' endpoint when the region is the defaults' own). Keys are kept.
+    static void ApplyConnectionSettings(S3ConnectionInfo& connection, const QString& qIniName,
+                                        const S3ConnectionInfo& defaults);
 
 private:
     void replaceService();
