@@ -190,6 +190,7 @@ TfmFileSave::TfmFileSave(QWidget* parent) : QMainWindow(parent), m_host(this) {
     connect(sb_S3Conect, &QToolButton::clicked, this, &TfmFileSave::sb_S3ConectClick);
     connect(sb_New, &QToolButton::clicked, this, &TfmFileSave::sb_NewClick);
     connect(Close_Btn, &QToolButton::clicked, this, &TfmFileSave::Close_BtnClick);
+    connect(ckl_ActionName, &QListWidget::itemDoubleClicked, this, [this] { ckl_ActionNameDblClick(); });
     connect(ckl_ActionName, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { Edit_Popup->popup(ckl_ActionName->viewport()->mapToGlobal(at)); });
     ckl_ActionName->onDragDrop = [this](QObject* source, const QPoint& at) { ckl_ActionNameDragDrop(source, at); };
@@ -330,10 +331,9 @@ void TfmFileSave::createPopupMenus() {
     Edit1 = menuItem(Edit_Popup, "Edit1", QStringLiteral("編集"));
     Delete1 = menuItem(Edit_Popup, "Delete1", QStringLiteral("削除"));
     item_save_viewe = menuItem(Edit_Popup, "item_save_viewe", QStringLiteral("表示順の保存"));
-    // The cloud wizard comes with a later version.
-    N7->setEnabled(false);
 
     connect(N6, &QAction::triggered, this, &TfmFileSave::N6Click);
+    connect(N7, &QAction::triggered, this, &TfmFileSave::N7Click);
     connect(Edit1, &QAction::triggered, this, &TfmFileSave::Edit1Click);
     connect(Delete1, &QAction::triggered, this, &TfmFileSave::Delete1Click);
     connect(item_save_viewe, &QAction::triggered, this, &TfmFileSave::item_save_vieweClick);

@@ -2,7 +2,7 @@
 // for bench/download-memory. The program's own settings folder (XDG_CONFIG_HOME) must hold the credentials file.
 //   hozamo_cloud_demo seed BUCKET                 a bucket with a few folders, texts and pictures
 //   hozamo_cloud_demo put BUCKET KEY FILE         uploads one file (streamed)
-//   hozamo_cloud_demo account | picture | viewer BUCKET FOLDER | client BUCKET
+//   hozamo_cloud_demo account | picture | viewer BUCKET FOLDER | client BUCKET | wizard PAGE BUCKET SOURCE
 //   hozamo_cloud_demo download BUCKET KEY PATH    the viewer's double-click, answered Yes, saved to PATH;
 //                                                 prints the peak resident memory
 #include "app/GuiMain.h"
@@ -16,6 +16,8 @@
 #include "settings/WindowPlacement.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
+#include "wizards/TfmBkSetupS3.h"
+#include "wizards/WizardControls.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -166,6 +168,21 @@ int main(int argc, char** argv) {
                     form->lvObjectsDblClick();
                 }
             }
+        } else if (mode == QLatin1String("wizard")) {
+            auto* wizard = new TfmBkSetupS3;
+            wizard->FromDir_Edit->setText(args.value(4));
+            wizard->Ext_Edit->setText(QStringLiteral(".tmp,~$"));
+            wizard->BkName_Edit->setText(QStringLiteral("写真_S3"));
+            wizard->lbl_BucketName->setText(args.value(3));
+            wizard->lbl_FolderName->setText(QStringLiteral("photos"));
+            wizard->show();
+            wizard->sb_bucketClick();
+            const auto rows = wizard->lvBuckets->findItems(args.value(3), Qt::MatchExactly, 0);
+            if (!rows.isEmpty()) {
+                wizard->lvBuckets->setCurrentItem(rows.first());
+                wizard->lvBucketsDblClick();
+            }
+            wizard->RE_ActiveSheet(args.value(2).toInt());
         } else {
             err << "unknown mode " << mode << Qt::endl;
             return 2;
