@@ -165,7 +165,7 @@ int ListProfiles() {
     return kExitOk;
 }
 
-int RunBackupCommand(const Options& options, RunHost* presentation) {
+int RunBackupCommand(const Options& options, ProgressHost* presentation) {
     CommandLineHost host(presentation);
     HeadlessWindowState window;
     window.Load(options.fullScan ? RunWindowState::CopyMode::FullScan : RunWindowState::CopyMode::Fast);
@@ -238,7 +238,7 @@ int RunBackupCommand(const Options& options, RunHost* presentation) {
     return failedFiles > 0 ? kExitFailedFiles : kExitOk;
 }
 
-int RunCommand(const Options& options, RunHost* presentation) {
+int RunCommand(const Options& options, ProgressHost* presentation) {
     switch (options.command) {
     case Command::Help:
         Print(stdout, UsageText());
@@ -275,7 +275,7 @@ int RunCommandLine(int& argc, char** argv, GuiHostFactory guiHostFactory) {
         if (QString::fromLocal8Bit(argv[i]) == kWithProgressDialog)
             withProgressDialog = true;
     }
-    std::unique_ptr<RunHost> presentation;
+    std::unique_ptr<ProgressHost> presentation;
     if (withProgressDialog) {
         if (!guiHostFactory)
             return UsageError(kWithProgressDialog + QStringLiteral(" はこのプログラムでは使用できません"));

@@ -21,6 +21,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<RunHost> CreateProgressDialogHost(int& argc, char** argv) {
+std::unique_ptr<ProgressHost> CreateProgressDialogHost(int& argc, char** argv) {
     return std::make_unique<ProgressDialogHost>(argc, argv);
 }

@@ -1,6 +1,6 @@
 #include "app/GuiModuleLoader.h"
 
-#include "engine/RunHost.h"
+#include "engine/ProgressHost.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -50,7 +50,7 @@ int RunGuiFromModule(int& argc, char** argv) {
     return run ? run(&argc, argv) : 2;
 }
 
-std::unique_ptr<RunHost> CreateProgressDialogHostFromModule(int& argc, char** argv) {
-    const auto create = entryPoint<RunHost* (*)(int*, char**)>("HozamoCreateProgressDialogHost");
-    return std::unique_ptr<RunHost>(create ? create(&argc, argv) : nullptr);
+std::unique_ptr<ProgressHost> CreateProgressDialogHostFromModule(int& argc, char** argv) {
+    const auto create = entryPoint<ProgressHost* (*)(int*, char**)>("HozamoCreateProgressDialogHost");
+    return std::unique_ptr<ProgressHost>(create ? create(&argc, argv) : nullptr);
 }

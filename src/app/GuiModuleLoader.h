@@ -2,7 +2,7 @@
 
 #include <memory>
 
-class RunHost;
+class ProgressHost;
 
 // The windows live in hozamo-gui.so beside the executable, loaded on first need. Both functions print a
 // message on standard error when the module cannot be loaded.
@@ -11,4 +11,4 @@ class RunHost;
 int RunGuiFromModule(int& argc, char** argv);
 
 // The host with the progress dialog for "--with-progress-dialog"; null when the windows cannot be loaded.
-std::unique_ptr<RunHost> CreateProgressDialogHostFromModule(int& argc, char** argv);
+std::unique_ptr<ProgressHost> CreateProgressDialogHostFromModule(int& argc, char** argv);
