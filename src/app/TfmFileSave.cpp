@@ -1,9 +1,9 @@
 #include "app/TfmFileSave.h"
 
 #include "app/RunOrchestrator.h"
-#include "app/UiFont.h"
 #include "cloud/DataModuleCloudHook.h"
 #include "cloud/TdmAws.h"
+#include "ui/UiFont.h"
 
 #include <QAction>
 #include <QApplication>
