@@ -237,6 +237,8 @@ void TProcessDlg::showEvent(QShowEvent* event) {
 
 void TProcessDlg::hideEvent(QHideEvent* event) {
     Animate1->stop();
+    if (!event->spontaneous() && instance == this)
+        progress.windowHidden();
     QDialog::hideEvent(event);
 }
 

@@ -66,6 +66,11 @@ public:
         if (m_window == Window::Shown)
             m_dirty = true;
     }
+    // The window was hidden by other means than this protocol (the window system): the next update shows it again.
+    void windowHidden() {
+        if (m_window == Window::Shown)
+            m_window = Window::Hidden;
+    }
     // The window was destroyed: back to the state before the first showing.
     void forget();
 
