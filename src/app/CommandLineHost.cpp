@@ -2,31 +2,11 @@
 
 #include "app/PlainLinesProgress.h"
 #include "app/TerminalProgress.h"
+#include "platform/InterruptSignal.h"
 
 #include <QFile>
 
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
-
-namespace {
-
-// Set by the signal handler, taken at the next poll point as a click on the cancel button would be.
-volatile std::sig_atomic_t g_interruptPending = 0;
-volatile std::sig_atomic_t g_interruptCount = 0;
-struct sigaction g_previousAction;
-
-void OnInterrupt(int) {
-    if (g_interruptCount > 0) {
-        static const char text[] = "\n中止しました\n";
-        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text, sizeof text - 1);
-        ::_exit(3);
-    }
-    g_interruptCount = g_interruptCount + 1;
-    g_interruptPending = 1;
-}
-
-} // namespace
 
 CommandLineHost::CommandLineHost(ProgressHost* presentation) : m_presentation(presentation) {
     if (!m_presentation) {
@@ -39,15 +19,12 @@ CommandLineHost::CommandLineHost(ProgressHost* presentation) : m_presentation(pr
 
 CommandLineHost::~CommandLineHost() {
     if (m_handlerInstalled)
-        ::sigaction(SIGINT, &g_previousAction, nullptr);
+        platform::restoreInterruptHandler();
 }
 
 void CommandLineHost::InstallInterruptHandler() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGINT, &action, &g_previousAction) == 0)
+    // A second Ctrl-C ends the process at once.
+    if (platform::installInterruptHandler("\n中止しました\n", 3))
         m_handlerInstalled = true;
 }
 
@@ -71,9 +48,8 @@ void CommandLineHost::PrintError(const QString& text) {
 }
 
 void CommandLineHost::TakeInterrupt() {
-    if (!g_interruptPending)
+    if (!platform::takeInterrupt())
         return;
-    g_interruptPending = 0;
     // Like the dialog's button: the flag is set and the window hides until the next update shows it again.
     progress().cancel();
     PrintError(QStringLiteral("中止します (もう一度 Ctrl+C で直ちに終了します)"));

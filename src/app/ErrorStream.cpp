@@ -1,8 +1,8 @@
 #include "app/ErrorStream.h"
 
+#include "platform/Terminal.h"
+
 #include <cstdio>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -17,11 +17,11 @@ QString PlainText(QStringView text) {
 } // namespace
 
 ErrorStream::ErrorStream() {
-    m_terminal = ::isatty(STDERR_FILENO) == 1;
+    m_terminal = platform::isTerminal(platform::StandardStream::Error);
     if (m_terminal) {
-        winsize size{};
-        if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 10)
-            m_columns = size.ws_col;
+        const int columns = platform::terminalColumns(platform::StandardStream::Error);
+        if (columns > 10)
+            m_columns = columns;
     }
 }
 
