@@ -226,6 +226,8 @@ int RunBackupCommand(const Options& options, RunHost* presentation) {
     host.PrintError(window.Caption());
     if (!window.StatusText().isEmpty())
         host.PrintError(window.StatusText());
+    if (cloud.ConnectFailed())
+        return kExitError;
     if (host.CancelSeen())
         return kExitCancelled;
     return failedFiles > 0 ? kExitFailedFiles : kExitOk;

@@ -92,6 +92,7 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
     if (Candidates.isEmpty())
         return 0;
 
+    const ObjectDateIndex objects(objectNames, objectDates);
     const int total = int(Candidates.size());
     CopyPhaseProgress progress(host, total, totalBytes);
     progress.begin();
@@ -100,7 +101,7 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
     for (int E = 0; E < total; ++E) {
         ParseCandidateEntry(Candidates.at(E), source, size);
         const QString key = CloudObjectKey(Profile.BucketDir, source);
-        const QDateTime objectTime = LookupObjectDate(key, objectNames, objectDates);
+        const QDateTime objectTime = objects.Lookup(key);
 
         const CopyDecision decision = DecideCopyAgainstTime(host, source, objectTime);
         const auto step = progress.step(E, source, decision);

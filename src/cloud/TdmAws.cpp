@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
 #include <cstdio>
 
 TdmAws* dmAws = nullptr;
@@ -25,6 +29,17 @@ bool storable(const QString& text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             return false;
     return true;
+}
+
+// The client adds the file to its trust store as PEM; anything else would only fail at the first request.
+bool holdsCertificate(const QString& path) {
+    BIO* bio = BIO_new_file(QFile::encodeName(path).constData(), "r");
+    X509* certificate = bio ? PEM_read_bio_X509(bio, nullptr, nullptr, nullptr) : nullptr;
+    const bool found = certificate != nullptr;
+    X509_free(certificate);
+    BIO_free(bio);
+    ERR_clear_error();
+    return found;
 }
 
 } // namespace
@@ -67,10 +82,17 @@ void TdmAws::LoadConnectionSettings(const QString& qIniName) {
         throw AppError(where + QStringLiteral("Protocol は http か https で指定してください: ") + c.Protocol);
 
     const QString pathStyle = ini.readString(kConnection, QStringLiteral("PathStyle")).trimmed();
-    c.PathStyle = pathStyle.isEmpty() ? -1 : (pathStyle == QLatin1String("0") ? 0 : 1);
+    if (pathStyle.isEmpty())
+        c.PathStyle = -1;
+    else if (pathStyle == QLatin1String("0") || pathStyle == QLatin1String("1"))
+        c.PathStyle = pathStyle.toInt();
+    else
+        throw AppError(where + QStringLiteral("PathStyle は 0 か 1 で指定してください: ") + pathStyle);
     c.CaFile = ini.readString(kConnection, QStringLiteral("CaFile")).trimmed();
     if (!c.CaFile.isEmpty() && !QFile::exists(c.CaFile))
         throw AppError(where + QStringLiteral("CaFile のファイルがありません: ") + c.CaFile);
+    if (!c.CaFile.isEmpty() && !holdsCertificate(c.CaFile))
+        throw AppError(where + QStringLiteral("CaFile は PEM 形式の証明書ではありません: ") + c.CaFile);
 }
 
 void TdmAws::replaceService() {

@@ -78,6 +78,8 @@ private slots:
         // The test server escapes ' and & twice in its listings, and has no route for an empty key segment
         // ("a//b"), so those are left to the signer's own tests.
         QTest::newRow("reserved marks") << QStringLiteral("mix (1)!*~$,;@=.txt");
+        // XML's end-of-line rule would read a listed CR as LF, and the file would be uploaded on every run.
+        QTest::newRow("carriage return") << QStringLiteral("line\rend.txt");
     }
 
     void objectsRoundTrip() {
@@ -102,6 +104,26 @@ private slots:
         QVERIFY(!m_s3->GetObject(m_bucket, key, back, &info));
         QVERIFY(back.isEmpty());
         QCOMPARE(info.ErrorCode, QStringLiteral("NoSuchKey"));
+    }
+
+    // The path goes out as it was signed: "." and ".." segments of a folder are not removed on the way.
+    // (The test server keeps objects as files, so it lists such keys under their resolved names.)
+    void dotSegmentsAreSentAsSigned_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("./x") << QStringLiteral("./x/a.txt");
+        QTest::newRow("x/../y") << QStringLiteral("x/../y/a.txt");
+        QTest::newRow("..") << QStringLiteral("z/../b.txt");
+    }
+
+    void dotSegmentsAreSentAsSigned() {
+        QFETCH(QString, key);
+        const QByteArray content = "dots " + key.toUtf8();
+        S3ResponseInfo info;
+        QVERIFY2(m_s3->UploadObject(m_bucket, key, content, {}, &info), qPrintable(info.StatusMessage));
+        QByteArray back;
+        QVERIFY2(m_s3->GetObject(m_bucket, key, back, &info), qPrintable(info.StatusMessage));
+        QCOMPARE(back, content);
+        QVERIFY2(m_s3->DeleteObject(m_bucket, key, &info), qPrintable(info.StatusMessage));
     }
 
     void metadataAndContentTypeAreStored() {
