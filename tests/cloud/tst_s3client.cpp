@@ -106,26 +106,6 @@ private slots:
         QCOMPARE(info.ErrorCode, QStringLiteral("NoSuchKey"));
     }
 
-    // The path goes out as it was signed: "." and ".." segments of a folder are not removed on the way.
-    // (The test server keeps objects as files, so it lists such keys under their resolved names.)
-    void dotSegmentsAreSentAsSigned_data() {
-        QTest::addColumn<QString>("key");
-        QTest::newRow("./x") << QStringLiteral("./x/a.txt");
-        QTest::newRow("x/../y") << QStringLiteral("x/../y/a.txt");
-        QTest::newRow("..") << QStringLiteral("z/../b.txt");
-    }
-
-    void dotSegmentsAreSentAsSigned() {
-        QFETCH(QString, key);
-        const QByteArray content = "dots " + key.toUtf8();
-        S3ResponseInfo info;
-        QVERIFY2(m_s3->UploadObject(m_bucket, key, content, {}, &info), qPrintable(info.StatusMessage));
-        QByteArray back;
-        QVERIFY2(m_s3->GetObject(m_bucket, key, back, &info), qPrintable(info.StatusMessage));
-        QCOMPARE(back, content);
-        QVERIFY2(m_s3->DeleteObject(m_bucket, key, &info), qPrintable(info.StatusMessage));
-    }
-
     void metadataAndContentTypeAreStored() {
         const QString path = writeFile(QStringLiteral("photo.jpg"), QByteArray(3000, 'j'));
         const QString key = QStringLiteral("pictures/写真 1.jpg");

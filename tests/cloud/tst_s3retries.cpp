@@ -95,6 +95,32 @@ private slots:
                  qPrintable(log.join(QLatin1Char('\n'))));
     }
 
+    // The path goes out as it was signed: "." and ".." segments of a bucket folder are not removed on the way,
+    // which would make the signature fail (the loopback S3 server keeps objects as files and cannot hold such
+    // keys, so the path is read off this server's log).
+    void dotSegmentsAreSentAsSigned() {
+        QProcess server;
+        server.start(qEnvironmentVariable("HOZAMO_NODE"),
+                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), QStringLiteral("refuse403")});
+        QVERIFY(server.waitForStarted());
+        QVERIFY(server.waitForReadyRead(10000));
+        const QString first = QString::fromUtf8(server.readLine()).trimmed();
+        S3ConnectionInfo info;
+        info.AccountName = QStringLiteral("id");
+        info.AccountKey = QStringLiteral("secret");
+        info.Protocol = QStringLiteral("http");
+        info.Endpoint = QStringLiteral("127.0.0.1:") + first.mid(5);
+        S3StorageService s3(info);
+        const QStringList keys{QStringLiteral("./x/a.txt"), QStringLiteral("x/../y/a.txt"), QStringLiteral("../b.txt")};
+        for (const QString& key : keys)
+            QVERIFY(!s3.UploadObject(QStringLiteral("bucket"), key, "dots", {}));
+        server.terminate();
+        QVERIFY(server.waitForFinished());
+        const QString log = QString::fromUtf8(server.readAllStandardOutput());
+        for (const QString& key : keys)
+            QVERIFY2(log.contains(QStringLiteral("PUT /bucket/") + key + QLatin1Char(' ')), qPrintable(log));
+    }
+
     // A small body goes out at once, without waiting a round trip for "100 Continue".
     void smallUploadsDoNotWaitToContinue() {
         QProcess server;
