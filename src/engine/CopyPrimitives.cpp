@@ -1,5 +1,6 @@
 #include "engine/CopyPrimitives.h"
 
+#include "engine/EngineTexts.h"
 #include "engine/RunHost.h"
 #include "engine/SystemError.h"
 #include "settings/AppError.h"
@@ -256,7 +257,7 @@ void SetAsideTarget(const QString& P) {
     if (::lstat(native.constData(), &st) != 0 || S_ISDIR(st.st_mode))
         return;
     if (::rename(native.constData(), nativeAside.constData()) != 0)
-        throw AppError(P + QStringLiteral("を\r\n") + aside + QStringLiteral("へ変更できません"));
+        throw AppError(P + QStringLiteral("を\r\n") + aside + kTextRenameFailed);
 }
 
 void PutBackTarget(const QString& P) {
@@ -269,7 +270,7 @@ void PutBackTarget(const QString& P) {
     if (::lstat(nativeAside.constData(), &st) != 0)
         return;
     if (::rename(nativeAside.constData(), native.constData()) != 0)
-        throw AppError(aside + QStringLiteral("を\r\n") + P + QStringLiteral("へ書き戻すことができません"));
+        throw AppError(aside + QStringLiteral("を\r\n") + P + kTextPutBackFailed);
 }
 
 qint64 CopyBufferSize(qint64 Size) {
