@@ -1,6 +1,6 @@
 #include "app/GuiMain.h"
-#include "app/UiFont.h"
 #include "settings/WindowPlacement.h"
+#include "ui/UiFont.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

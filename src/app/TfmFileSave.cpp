@@ -1,10 +1,10 @@
 #include "app/TfmFileSave.h"
 
 #include "app/RunOrchestrator.h"
-#include "app/UiFont.h"
 #include "cloud/DataModuleCloudHook.h"
 #include "cloud/TdmAws.h"
 #include "settings/SettingsKeys.h"
+#include "ui/UiFont.h"
 
 #include <QAction>
 #include <QApplication>

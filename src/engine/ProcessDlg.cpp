@@ -1,6 +1,5 @@
 #include "engine/ProcessDlg.h"
 
-#include "app/UiFont.h"
 #include "engine/BusyCursor.h"
 #include "engine/ClipAnimation.h"
 #include "engine/ProgressLog.h"
@@ -8,6 +7,7 @@
 #include "settings/SettingsPaths.h"
 #include "settings/WindowPlacement.h"
 #include "settings/WindowPosition.h"
+#include "ui/UiFont.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

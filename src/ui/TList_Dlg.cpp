@@ -1,8 +1,8 @@
 #include "ui/TList_Dlg.h"
 
-#include "app/UiFont.h"
 #include "ui/ListEditing.h"
 #include "ui/ListMoves.h"
+#include "ui/UiFont.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

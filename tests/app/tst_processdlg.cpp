@@ -1,6 +1,5 @@
 #include "app/GuiMain.h"
 #include "app/GuiRunHost.h"
-#include "app/UiFont.h"
 #include "engine/BusyCursor.h"
 #include "engine/ClipAnimation.h"
 #include "engine/ProcessDlg.h"
@@ -9,6 +8,7 @@
 #include "settings/SettingsPaths.h"
 #include "settings/WindowPlacement.h"
 #include "ui/MessageBox.h"
+#include "ui/UiFont.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -218,4 +218,4 @@ private slots:
 };
 
 QTEST_MAIN(TestListEditor)
-#include "test_list_editor.moc"
+#include "tst_listeditor.moc"

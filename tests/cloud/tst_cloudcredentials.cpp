@@ -216,4 +216,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestCloudCredentials)
-#include "TestCloudCredentials.moc"
+#include "tst_cloudcredentials.moc"

@@ -95,4 +95,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestS3Retries)
-#include "TestS3Retries.moc"
+#include "tst_s3retries.moc"

@@ -173,4 +173,4 @@ private slots:
 };
 
 QTEST_MAIN(TestDialogSeams)
-#include "test_dialog_seams.moc"
+#include "tst_dialogseams.moc"

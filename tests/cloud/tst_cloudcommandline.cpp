@@ -174,4 +174,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestCloudCommandLine)
-#include "TestCloudCommandLine.moc"
+#include "tst_cloudcommandline.moc"

@@ -115,4 +115,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestTdmAws)
-#include "TestTdmAws.moc"
+#include "tst_tdmaws.moc"

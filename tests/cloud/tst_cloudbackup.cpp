@@ -229,4 +229,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestCloudBackup)
-#include "TestCloudBackup.moc"
+#include "tst_cloudbackup.moc"

@@ -196,4 +196,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestNetworkInfo)
-#include "test_network_info.moc"
+#include "tst_networkinfo.moc"

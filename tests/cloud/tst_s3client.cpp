@@ -266,4 +266,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestS3Client)
-#include "TestS3Client.moc"
+#include "tst_s3client.moc"

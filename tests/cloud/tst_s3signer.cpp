@@ -222,4 +222,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestS3Signer)
-#include "TestS3Signer.moc"
+#include "tst_s3signer.moc"

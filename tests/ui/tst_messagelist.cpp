@@ -179,4 +179,4 @@ private slots:
 };
 
 QTEST_MAIN(TestMessageList)
-#include "test_message_list.moc"
+#include "tst_messagelist.moc"

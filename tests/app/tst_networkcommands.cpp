@@ -1,4 +1,4 @@
-#include "net/NetworkCommands.h"
+#include "app/NetworkCommands.h"
 #include "net/NetworkInfo.h"
 #include "settings/SettingsPaths.h"
 #include "ui/FileDialog.h"
@@ -70,4 +70,4 @@ private slots:
 };
 
 QTEST_MAIN(TestNetworkCommands)
-#include "test_network_commands.moc"
+#include "tst_networkcommands.moc"

@@ -194,4 +194,4 @@ private slots:
 };
 
 QTEST_MAIN(TestListHelpers)
-#include "test_list_helpers.moc"
+#include "tst_listhelpers.moc"

@@ -1,4 +1,4 @@
-#include "net/NetworkCommands.h"
+#include "app/NetworkCommands.h"
 
 #include "net/NetworkInfo.h"
 #include "ui/FileDialog.h"

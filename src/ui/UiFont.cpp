@@ -1,4 +1,4 @@
-#include "app/UiFont.h"
+#include "ui/UiFont.h"
 
 #include <QFontDatabase>
 #include <QStringList>

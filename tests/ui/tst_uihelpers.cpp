@@ -154,4 +154,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestUiHelpers)
-#include "test_ui_helpers.moc"
+#include "tst_uihelpers.moc"
