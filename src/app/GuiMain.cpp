@@ -8,6 +8,7 @@
 #include "ui/UiFont.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
@@ -17,6 +18,9 @@ void PrepareGuiApplication(QApplication& app) {
     // The application title, as message boxes show it. Set as the name, not the display name, which Qt would
     // append to every window caption.
     QCoreApplication::setApplicationName(QStringLiteral("HozamoⅡ"));
+    // The desktop entry's name, so docks and task bars group the windows under its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("hozamo"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/hozamo.png")));
     auto* translator = new QTranslator(&app);
     if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -15,6 +15,7 @@ namespace {
 
 bool sawMainWindow = false;
 QString seenTitle;
+bool hasIcon = false;
 
 // Runs when RunGui makes its QApplication: polls until the main window is on screen, then closes it as the
 // user would. A program that does not end by itself is ended after a while, with a status that fails.
@@ -34,6 +35,7 @@ void watchForMainWindow() {
             if (window && window->isVisible() && QApplication::activeModalWidget() == nullptr) {
                 sawMainWindow = true;
                 seenTitle = window->windowTitle();
+                hasIcon = !window->windowIcon().pixmap(32, 32).isNull();
                 window->close();
                 return;
             }
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
     // The settings folder and file are named after the executable.
     const QString name = QFileInfo(QFile::decodeName(argv[0])).completeBaseName();
     const bool stored = QFileInfo::exists(config.filePath(QStringLiteral("Mirudo/%1/%1.ini").arg(name)));
-    std::fprintf(stderr, "exit status %d, main window seen %d (title \"%s\"), settings stored %d\n", status,
-                 sawMainWindow, qPrintable(seenTitle), stored);
-    return status == 0 && sawMainWindow && seenTitle == QStringLiteral("Hozamo") && stored ? 0 : 1;
+    std::fprintf(stderr, "exit status %d, main window seen %d (title \"%s\", icon %d), settings stored %d\n", status,
+                 sawMainWindow, qPrintable(seenTitle), hasIcon, stored);
+    return status == 0 && sawMainWindow && seenTitle == QStringLiteral("Hozamo") && hasIcon && stored ? 0 : 1;
 }

@@ -10,7 +10,8 @@ trap 'rm -rf "$tmp"' EXIT
 prefix="$tmp/prefix"
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
-for file in bin/hozamo share/applications/hozamo.desktop share/icons/hicolor/scalable/apps/hozamo.svg; do
+for file in bin/hozamo share/applications/hozamo.desktop share/icons/hicolor/scalable/apps/hozamo.svg \
+  share/icons/hicolor/256x256/apps/hozamo.png; do
   [ -f "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 [ -x "$prefix/bin/hozamo" ] || { echo "bin/hozamo is not executable"; exit 1; }
