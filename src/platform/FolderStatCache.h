@@ -1,10 +1,12 @@
 #pragma once
 
-#include "engine/SystemError.h"
+#include "platform/FileStatus.h"
+#include "platform/NativeHandle.h"
+#include "platform/NativePath.h"
 
 #include <QString>
 
-#include <sys/stat.h>
+namespace platform {
 
 // Reads file status through a handle on the file's folder, so the files of one folder cost one path
 // lookup instead of one per path component. Owned by one run: a folder replaced between runs is
@@ -16,17 +18,13 @@ public:
     FolderStatCache(const FolderStatCache&) = delete;
     FolderStatCache& operator=(const FolderStatCache&) = delete;
 
-    // statx of path, links followed. Returns 0 or the errno.
-    int status(const QString& path, unsigned int mask, struct statx& sx);
+    // The status of path, links followed. Returns 0 or the error.
+    ErrorCode status(const QString& path, unsigned fields, FileStatus& out);
 
 private:
     QString m_folder;
-    int m_fd = -1;
-    NativePathBuffer m_name;
+    NativeHandle m_folderHandle = kNoHandle;
+    PathBuffer m_name;
 };
 
-// The caches one copy phase keeps for its decisions.
-struct CopyDecisionCache {
-    FolderStatCache source;
-    FolderStatCache target;
-};
+} // namespace platform
