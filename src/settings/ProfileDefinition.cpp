@@ -126,6 +126,8 @@ bool ListBucketFolders(const QString& bucket, const QStringList& definitions, QS
 
 void StoreProfile(int index, const QString& name, const QString& definition, ProfileMode mode,
                   const QStringList& directoriesOrFiles) {
+    const QStringList oldNames = ProfileNames;
+    const QStringList oldDefinitions = ProfileDefinitions;
     if (index >= 0 && index < ProfileNames.size() && index < ProfileDefinitions.size()) {
         ProfileDefinitions[index] = definition;
         ProfileNames[index] = name;
@@ -133,10 +135,26 @@ void StoreProfile(int index, const QString& name, const QString& definition, Pro
         ProfileDefinitions << definition;
         ProfileNames << name;
     }
-    WriteIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, ProfileDefinitions, ProfileNames);
-    const QString section = mode == ProfileMode::Directory ? Ini::ProfileLists::OutDirSection(name)
-                                                           : Ini::ProfileLists::FilesDirSection(name);
-    WriteNameList(section, Ini::ProfileLists::WriteLimit, directoriesOrFiles);
+    // A refused write leaves the lists and the stored table as they were: no profile without its list.
+    bool tableWritten = false;
+    try {
+        WriteIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, ProfileDefinitions, ProfileNames);
+        tableWritten = true;
+        const QString section = mode == ProfileMode::Directory ? Ini::ProfileLists::OutDirSection(name)
+                                                               : Ini::ProfileLists::FilesDirSection(name);
+        WriteNameList(section, Ini::ProfileLists::WriteLimit, directoriesOrFiles);
+    } catch (...) {
+        ProfileNames = oldNames;
+        ProfileDefinitions = oldDefinitions;
+        if (tableWritten) {
+            try {
+                WriteIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, ProfileDefinitions, ProfileNames);
+            } catch (...) {
+                // The first error is the one the user reads.
+            }
+        }
+        throw;
+    }
 }
 
 bool IsStorableProfileName(const QString& name) {
