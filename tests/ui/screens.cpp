@@ -62,6 +62,11 @@ void wizard(int page, int sourceMode) {
     QDir().mkpath(source + QStringLiteral("/見積書"));
     QDir().mkpath(source + QStringLiteral("/一時ファイル"));
     QDir().mkpath(target);
+    for (const QString& name : {QStringLiteral("報告書_1.txt"), QStringLiteral("報告書_2.txt")}) {
+        QFile file(target + u'/' + name);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("old copy");
+    }
     for (int i = 1; i <= 12; ++i) {
         QFile file(source + QStringLiteral("/報告書_%1.txt").arg(i));
         if (file.open(QIODevice::WriteOnly))
