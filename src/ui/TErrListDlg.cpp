@@ -5,6 +5,7 @@
 #include "settings/WindowPosition.h"
 #include "ui/FileDialog.h"
 #include "ui/ListEditing.h"
+#include "ui/ListPrinting.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -169,7 +170,7 @@ void TErrListDlg::setPrintHandler(PrintHandler handler) {
 }
 
 void TErrListDlg::updatePrintButton() {
-    SpeedButton1->setEnabled(bool(s_printHandler));
+    SpeedButton1->setEnabled(true);
 }
 
 void TErrListDlg::showEvent(QShowEvent* event) {
@@ -229,6 +230,8 @@ void TErrListDlg::Close_BtnClick() {
 void TErrListDlg::SpeedButton1Click() {
     if (s_printHandler)
         s_printHandler(windowTitle(), lines());
+    else
+        PreviewLinesReport(windowTitle(), lines());
 }
 
 void ShowMessageList(const QString& title, const QStringList& lines) {
