@@ -166,7 +166,7 @@ int ListProfiles() {
     return kExitOk;
 }
 
-int RunBackupCommand(const Options& options, RunHost* presentation) {
+int RunBackupCommand(const Options& options, ProgressHost* presentation) {
     CommandLineHost host(presentation);
     HeadlessWindowState window;
     window.Load(options.fullScan ? RunWindowState::CopyMode::FullScan : RunWindowState::CopyMode::Fast);
@@ -239,7 +239,7 @@ int RunBackupCommand(const Options& options, RunHost* presentation) {
     return failedFiles > 0 ? kExitFailedFiles : kExitOk;
 }
 
-int RunCommand(const Options& options, RunHost* presentation) {
+int RunCommand(const Options& options, ProgressHost* presentation) {
     switch (options.command) {
     case Command::Help:
         Print(stdout, UsageText());
@@ -270,7 +270,7 @@ int RunCommand(const Options& options, RunHost* presentation) {
 
 } // namespace
 
-int RunCommandLine(int& argc, char** argv, RunHost* presentation) {
+int RunCommandLine(int& argc, char** argv, ProgressHost* presentation) {
     std::unique_ptr<QCoreApplication> app;
     if (!QCoreApplication::instance())
         app = std::make_unique<QCoreApplication>(argc, argv);

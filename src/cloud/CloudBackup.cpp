@@ -6,12 +6,11 @@
 #include "engine/BackupRuns.h"
 #include "engine/CopyPrimitives.h"
 #include "engine/EngineTexts.h"
+#include "engine/ProgressCore.h"
 #include "engine/RunHost.h"
 #include "engine/SourceSelection.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
-
-#include <QElapsedTimer>
 
 namespace {
 
@@ -25,11 +24,11 @@ const QStringList kUploadMetadata{QStringLiteral("Content-type=text/plain")};
 class UploadProgress {
 public:
     UploadProgress(RunHost& host, S3StorageService& service, const QString& source, qint64 size) : m_service(service) {
-        m_timer.start();
+        m_throttle.drawn();
         m_service.SetProgressCallback([this, &host, source, size](qint64 done, qint64 total) {
-            if (m_timer.elapsed() < 50)
+            if (!m_throttle.due())
                 return;
-            m_timer.restart();
+            m_throttle.drawn();
             if (size > kUploadProgressSize && !host.CancelRequested() && total > 0) {
                 const QString detail = QStringLiteral("アップロード済  %1 Kバイト/%2 Kバイト  %3%")
                                            .arg(QString::number(double(done) / 1000, 'f', 2),
@@ -44,7 +43,7 @@ public:
 
 private:
     S3StorageService& m_service;
-    QElapsedTimer m_timer;
+    RedrawThrottle m_throttle;
 };
 
 } // namespace
