@@ -70,7 +70,7 @@ void TfmFileSave::Edit1Click() {
     if (!ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, info, &exclusions))
         return;
     // Cloud profiles are edited in the cloud wizard, which comes with a later version.
-    if (info.Storage != 0)
+    if (info.Storage != ProfileKind::OnPremises)
         return;
     TfmBkSetup* wizard = onPremisesWizard();
     wizard->fillForEdit(IndexOfProfile(name), info, exclusions);

@@ -10,10 +10,10 @@
 #include "engine/RunHost.h"
 #include "engine/SourceSelection.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 
 namespace {
 
-constexpr int kFileListLimit = 100;
 // Above this size an upload reports its own progress, as a large local copy does.
 constexpr qint64 kUploadProgressSize = 10000000;
 
@@ -70,9 +70,10 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
 
     const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
     if (Candidates.isEmpty()) {
-        if (FromDir == kFromFileMarker) {
+        if (profileModeOf(Profile) == ProfileMode::FileList) {
             ExcludedDirs.clear();
-            ReadNameList(Profile.ActionName + QStringLiteral("_FILESDIR"), kFileListLimit, ExcludedDirs);
+            ReadNameList(Ini::ProfileLists::FilesDirSection(Profile.ActionName), Ini::ProfileLists::ReadLimit,
+                         ExcludedDirs);
             CollectListedFiles(ExcludedDirs, Candidates, Since);
             ExcludedDirs.clear();
         } else {

@@ -3,6 +3,7 @@
 #include "cloud/CredentialScramble.h"
 #include "settings/AppError.h"
 #include "settings/IniFile.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsPaths.h"
 
 #include <QDir>
@@ -17,9 +18,6 @@
 TdmAws* dmAws = nullptr;
 
 namespace {
-
-const QString kKeys = QStringLiteral("keys");
-const QString kConnection = QStringLiteral("connection");
 
 // A scrambled text must come back unchanged from the UTF-8 file and the INI reader, which trims values.
 bool storable(const QString& text) {
@@ -65,30 +63,31 @@ void TdmAws::LoadConnectionSettings(const QString& qIniName) {
     S3ConnectionInfo& c = AmazonConnectionInfo1;
     const QString where = qIniName + QStringLiteral(" の [connection] ");
 
-    c.Region = ini.readString(kConnection, QStringLiteral("Region"), defaults.Region).trimmed();
+    c.Region = ini.readString(Ini::connection::Section, Ini::connection::Region, defaults.Region).trimmed();
     if (c.Region.isEmpty())
         c.Region = defaults.Region;
     // A request signed for a region must go to that region's endpoint.
-    c.Endpoint = ini.readString(kConnection, QStringLiteral("Endpoint")).trimmed();
+    c.Endpoint = ini.readString(Ini::connection::Section, Ini::connection::Endpoint).trimmed();
     if (c.Endpoint.isEmpty())
         c.Endpoint = S3ConnectionInfo::DefaultEndpointForRegion(c.Region);
     if (c.Endpoint.contains(QLatin1Char('/')) || c.Endpoint.contains(QLatin1Char(' ')))
         throw AppError(where + QStringLiteral("Endpoint は host または host:port で指定してください: ") + c.Endpoint);
 
-    c.Protocol = ini.readString(kConnection, QStringLiteral("Protocol"), defaults.Protocol).trimmed().toLower();
+    c.Protocol =
+        ini.readString(Ini::connection::Section, Ini::connection::Protocol, defaults.Protocol).trimmed().toLower();
     if (c.Protocol.isEmpty())
         c.Protocol = defaults.Protocol;
     if (c.Protocol != QLatin1String("http") && c.Protocol != QLatin1String("https"))
         throw AppError(where + QStringLiteral("Protocol は http か https で指定してください: ") + c.Protocol);
 
-    const QString pathStyle = ini.readString(kConnection, QStringLiteral("PathStyle")).trimmed();
+    const QString pathStyle = ini.readString(Ini::connection::Section, Ini::connection::PathStyle).trimmed();
     if (pathStyle.isEmpty())
         c.PathStyle = -1;
     else if (pathStyle == QLatin1String("0") || pathStyle == QLatin1String("1"))
         c.PathStyle = pathStyle.toInt();
     else
         throw AppError(where + QStringLiteral("PathStyle は 0 か 1 で指定してください: ") + pathStyle);
-    c.CaFile = ini.readString(kConnection, QStringLiteral("CaFile")).trimmed();
+    c.CaFile = ini.readString(Ini::connection::Section, Ini::connection::CaFile).trimmed();
     if (!c.CaFile.isEmpty() && !QFile::exists(c.CaFile))
         throw AppError(where + QStringLiteral("CaFile のファイルがありません: ") + c.CaFile);
     if (!c.CaFile.isEmpty() && !holdsCertificate(c.CaFile))
@@ -102,10 +101,10 @@ void TdmAws::replaceService() {
 
 bool TdmAws::CONECT_S3Service(bool ck_encord, const QString& qIniName) {
     const IniFile ini(CredentialsFile(qIniName));
-    QString accessKey = ini.readString(kKeys, QStringLiteral("AccessKey"));
-    QString secretKey = ini.readString(kKeys, QStringLiteral("SecretAccessKey"));
+    QString accessKey = ini.readString(Ini::keys::Section, Ini::keys::AccessKey);
+    QString secretKey = ini.readString(Ini::keys::Section, Ini::keys::SecretAccessKey);
     if (ck_encord) {
-        const QString owner = ini.readString(kKeys, QStringLiteral("SecretOnerKey"));
+        const QString owner = ini.readString(Ini::keys::Section, Ini::keys::SecretOnerKey);
         if (owner.isEmpty())
             return false; // nothing to unscramble the keys with
         accessKey = ScrambleCredential(1, accessKey, owner);
@@ -144,9 +143,9 @@ bool TdmAws::CONECT_S3Service_Save(const QString& qIniName, const QString& tgAcc
     try {
         IniFile ini(staging);
         ini.setOwnerOnly(true);
-        ini.writeString(kKeys, QStringLiteral("AccessKey"), access);
-        ini.writeString(kKeys, QStringLiteral("SecretAccessKey"), secret);
-        ini.writeString(kKeys, QStringLiteral("SecretOnerKey"), tgSecretOnerKey);
+        ini.writeString(Ini::keys::Section, Ini::keys::AccessKey, access);
+        ini.writeString(Ini::keys::Section, Ini::keys::SecretAccessKey, secret);
+        ini.writeString(Ini::keys::Section, Ini::keys::SecretOnerKey, tgSecretOnerKey);
     } catch (...) {
         QFile::remove(staging);
         throw;
@@ -186,9 +185,9 @@ void TdmAws::DataModuleDestroy() {
 TCredentialTexts TdmAws::ReadCredentials(bool ck_encord, const QString& qIniName) const {
     const IniFile ini(CredentialsFile(qIniName));
     TCredentialTexts t;
-    const QString access = ini.readString(kKeys, QStringLiteral("AccessKey"));
-    const QString secret = ini.readString(kKeys, QStringLiteral("SecretAccessKey"));
-    t.SecretOnerKey = ini.readString(kKeys, QStringLiteral("SecretOnerKey"));
+    const QString access = ini.readString(Ini::keys::Section, Ini::keys::AccessKey);
+    const QString secret = ini.readString(Ini::keys::Section, Ini::keys::SecretAccessKey);
+    t.SecretOnerKey = ini.readString(Ini::keys::Section, Ini::keys::SecretOnerKey);
     if (ck_encord) {
         t.AccessKey = ScrambleCredential(1, access, t.SecretOnerKey);
         t.SecretAccessKey = ScrambleCredential(1, secret, t.SecretOnerKey);
