@@ -3,6 +3,7 @@
 #include "app/RunOrchestrator.h"
 #include "cloud/DataModuleCloudHook.h"
 #include "cloud/TdmAws.h"
+#include "settings/SettingsKeys.h"
 #include "ui/UiFont.h"
 
 #include <QAction>
@@ -20,8 +21,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-const QString TfmFileSave::kSection = QStringLiteral("fmFileSave");
 
 // ---------------------------------------------------------------------------------------------------------------
 // TCheckListBox
@@ -129,7 +128,8 @@ QMenu* subMenu(QWidget* parent, const char* name, const QString& caption) {
 } // namespace
 
 TfmFileSave::TfmFileSave(QWidget* parent) : QMainWindow(parent), m_host(this) {
-    setObjectName(QStringLiteral("fmFileSave"));
+    // The component name is also the name of the window's settings section.
+    setObjectName(Ini::fmFileSave::Section);
     setWindowTitle(QStringLiteral("Hozamo"));
     setFont(UiFont(15));
 

@@ -190,9 +190,6 @@ public:
     CopyMode GetCopyMode() const override;
     qint64 BackupTempSize() const override;
 
-    // Window keys of the settings file.
-    static const QString kSection;
-
 signals:
     // The window was closed: the program ends, whatever secondary windows are still open.
     void closed();

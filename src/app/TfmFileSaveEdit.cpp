@@ -92,7 +92,7 @@ void TfmFileSave::Edit1Click() {
     QStringList exclusions;
     if (!ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, info, &exclusions))
         return;
-    if (info.Storage != 0) {
+    if (info.Storage != ProfileKind::OnPremises) {
         TfmBkSetupS3* wizard = cloudWizard();
         wizard->fillForEdit(IndexOfProfile(name), info, exclusions);
         runWizard(wizard);

@@ -10,10 +10,10 @@
 #include "engine/RunHost.h"
 #include "engine/SourceSelection.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 
 namespace {
 
-constexpr int kFileListLimit = 100;
 // Above this size an upload reports its own progress, as a large local copy does.
 constexpr qint64 kUploadProgressSize = 10000000;
 
@@ -70,9 +70,10 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
 
     const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
     if (Candidates.isEmpty()) {
-        if (FromDir == kFromFileMarker) {
+        if (profileModeOf(Profile) == ProfileMode::FileList) {
             ExcludedDirs.clear();
-            ReadNameList(Profile.ActionName + QStringLiteral("_FILESDIR"), kFileListLimit, ExcludedDirs);
+            ReadNameList(Ini::ProfileLists::FilesDirSection(Profile.ActionName), Ini::ProfileLists::ReadLimit,
+                         ExcludedDirs);
             CollectListedFiles(ExcludedDirs, Candidates, Since);
             ExcludedDirs.clear();
         } else {
@@ -91,6 +92,7 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
     if (Candidates.isEmpty())
         return 0;
 
+    const ObjectDateIndex objects(objectNames, objectDates);
     const int total = int(Candidates.size());
     CopyPhaseProgress progress(host, total, totalBytes);
     progress.begin();
@@ -99,7 +101,7 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
     for (int E = 0; E < total; ++E) {
         ParseCandidateEntry(Candidates.at(E), source, size);
         const QString key = CloudObjectKey(Profile.BucketDir, source);
-        const QDateTime objectTime = LookupObjectDate(key, objectNames, objectDates);
+        const QDateTime objectTime = objects.Lookup(key);
 
         const CopyDecision decision = DecideCopyAgainstTime(host, source, objectTime);
         const auto step = progress.step(E, source, decision);
