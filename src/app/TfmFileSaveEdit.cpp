@@ -111,7 +111,7 @@ void TfmFileSave::ckl_ActionNameDblClick() {
         return;
     TDirBuckupInfo info;
     if (!ParseProfileDefinition(ckl_ActionName->item(selected)->text(), ProfileNames, ProfileDefinitions, info) ||
-        info.Storage != 1)
+        info.Storage != ProfileKind::Cloud)
         return;
     TfmS3data* viewer = TfmS3data::instance();
     viewer->show();
