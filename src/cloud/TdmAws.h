@@ -2,6 +2,7 @@
 
 #include "cloud/S3ConnectionInfo.h"
 #include "cloud/S3StorageService.h"
+#include "settings/SettingsKeys.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,7 +44,7 @@ public:
     TdmAws& operator=(const TdmAws&) = delete;
 
     // The credentials file every caller passes.
-    static inline const QString kCredentialsFileName = QStringLiteral("amazon_Security.ini");
+    static inline const QString kCredentialsFileName = Ini::CredentialsFileName;
     // SettingsFolder + "/" + the file name.
     static QString CredentialsFile(const QString& qIniName);
 
@@ -69,9 +70,13 @@ public:
     // The keys for the account dialog. With ck_encord false the stored texts come back empty.
     TCredentialTexts ReadCredentials(bool ck_encord, const QString& qIniName) const;
 
-    // Applies the credentials file's "connection" section (Endpoint, Protocol, Region, PathStyle, CaFile) over
+    // Applies the credentials file's [connection] section (Endpoint, Protocol, Region, PathStyle, CaFile) over
     // the defaults. Throws AppError for a value it cannot use.
     void LoadConnectionSettings(const QString& qIniName);
+    // The same for another client: the section's values over the given defaults (a missing Endpoint follows
+    // the Region, or is the defaults' endpoint when the region is the defaults' own). Keys are kept.
+    static void ApplyConnectionSettings(S3ConnectionInfo& connection, const QString& qIniName,
+                                        const S3ConnectionInfo& defaults);
 
     // ---- Services for a host program (the program's own windows do not call them) --------------------
     // The bucket the updates come from; each file under its bare name, its signature as <name>.sig.
