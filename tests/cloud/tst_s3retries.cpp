@@ -10,6 +10,22 @@
 class TestS3Retries : public QObject {
     Q_OBJECT
 
+    // Starts flaky-server.js in mode and fills info with a connection to it.
+    static bool startServer(QProcess& server, const QString& mode, S3ConnectionInfo& info) {
+        server.start(qEnvironmentVariable("HOZAMO_NODE"),
+                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), mode});
+        if (!server.waitForStarted() || !server.waitForReadyRead(10000))
+            return false;
+        const QString first = QString::fromUtf8(server.readLine()).trimmed();
+        if (!first.startsWith(QLatin1String("port ")))
+            return false;
+        info.AccountName = QStringLiteral("id");
+        info.AccountKey = QStringLiteral("secret");
+        info.Protocol = QStringLiteral("http");
+        info.Endpoint = QStringLiteral("127.0.0.1:") + first.mid(5);
+        return true;
+    }
+
 private slots:
     void transientFailuresAreRetried_data() {
         QTest::addColumn<QString>("mode");
@@ -29,18 +45,8 @@ private slots:
         QFETCH(QString, errorCode);
 
         QProcess server;
-        server.start(qEnvironmentVariable("HOZAMO_NODE"),
-                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), mode});
-        QVERIFY(server.waitForStarted());
-        QVERIFY(server.waitForReadyRead(10000));
-        const QString first = QString::fromUtf8(server.readLine()).trimmed();
-        QVERIFY2(first.startsWith(QLatin1String("port ")), qPrintable(first));
-
         S3ConnectionInfo info;
-        info.AccountName = QStringLiteral("id");
-        info.AccountKey = QStringLiteral("secret");
-        info.Protocol = QStringLiteral("http");
-        info.Endpoint = QStringLiteral("127.0.0.1:") + first.mid(5);
+        QVERIFY(startServer(server, mode, info));
         S3StorageService s3(info);
         S3ResponseInfo response;
         const auto buckets = s3.ListBuckets(&response);
@@ -65,16 +71,8 @@ private slots:
         f.close();
 
         QProcess server;
-        server.start(qEnvironmentVariable("HOZAMO_NODE"),
-                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), QStringLiteral("refusePart2")});
-        QVERIFY(server.waitForStarted());
-        QVERIFY(server.waitForReadyRead(10000));
-        const QString first = QString::fromUtf8(server.readLine()).trimmed();
         S3ConnectionInfo info;
-        info.AccountName = QStringLiteral("id");
-        info.AccountKey = QStringLiteral("secret");
-        info.Protocol = QStringLiteral("http");
-        info.Endpoint = QStringLiteral("127.0.0.1:") + first.mid(5);
+        QVERIFY(startServer(server, QStringLiteral("refusePart2"), info));
         S3StorageService s3(info);
         S3ResponseInfo response;
         QVERIFY(!s3.UploadFile(QStringLiteral("bucket"), QStringLiteral("big.bin"), path, {}, &response));
@@ -100,16 +98,8 @@ private slots:
     // keys, so the path is read off this server's log).
     void dotSegmentsAreSentAsSigned() {
         QProcess server;
-        server.start(qEnvironmentVariable("HOZAMO_NODE"),
-                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), QStringLiteral("refuse403")});
-        QVERIFY(server.waitForStarted());
-        QVERIFY(server.waitForReadyRead(10000));
-        const QString first = QString::fromUtf8(server.readLine()).trimmed();
         S3ConnectionInfo info;
-        info.AccountName = QStringLiteral("id");
-        info.AccountKey = QStringLiteral("secret");
-        info.Protocol = QStringLiteral("http");
-        info.Endpoint = QStringLiteral("127.0.0.1:") + first.mid(5);
+        QVERIFY(startServer(server, QStringLiteral("refuse403"), info));
         S3StorageService s3(info);
         const QStringList keys{QStringLiteral("./x/a.txt"), QStringLiteral("x/../y/a.txt"), QStringLiteral("../b.txt")};
         for (const QString& key : keys)
@@ -124,16 +114,8 @@ private slots:
     // A small body goes out at once, without waiting a round trip for "100 Continue".
     void smallUploadsDoNotWaitToContinue() {
         QProcess server;
-        server.start(qEnvironmentVariable("HOZAMO_NODE"),
-                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), QStringLiteral("refuse403")});
-        QVERIFY(server.waitForStarted());
-        QVERIFY(server.waitForReadyRead(10000));
-        const QString first = QString::fromUtf8(server.readLine()).trimmed();
         S3ConnectionInfo info;
-        info.AccountName = QStringLiteral("id");
-        info.AccountKey = QStringLiteral("secret");
-        info.Protocol = QStringLiteral("http");
-        info.Endpoint = QStringLiteral("127.0.0.1:") + first.mid(5);
+        QVERIFY(startServer(server, QStringLiteral("refuse403"), info));
         S3StorageService s3(info);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("small.txt"));
