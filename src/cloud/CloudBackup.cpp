@@ -1,6 +1,7 @@
 #include "cloud/CloudBackup.h"
 
 #include "cloud/File64Utils.h"
+#include "cloud/ParallelUploads.h"
 #include "cloud/S3StorageService.h"
 #include "engine/BackupPhases.h"
 #include "engine/BackupRuns.h"
@@ -9,41 +10,52 @@
 #include "engine/ProgressCore.h"
 #include "engine/RunHost.h"
 #include "engine/SourceSelection.h"
+#include "platform/InterruptSignal.h"
+#include "settings/AppError.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
 
 namespace {
 
 // Above this size an upload reports its own progress, as a large local copy does.
 constexpr qint64 kUploadProgressSize = 10000000;
+// How long the run waits for the next finished request before it lets the window paint again.
+constexpr int kWaitSliceMs = 20;
+// After a second Ctrl-C, how long the aborts of unfinished multipart uploads may take.
+constexpr int kAbortTimeoutMs = 15000;
 
 const QStringList kUploadMetadata{QStringLiteral("Content-type=text/plain")};
 
-// Keeps the window responsive while one file goes up. A cancel clicked meanwhile is left set, so it takes
-// effect at the run's next poll point, once this file is stored.
-class UploadProgress {
-public:
-    UploadProgress(RunHost& host, S3StorageService& service, const QString& source, qint64 size) : m_service(service) {
-        m_throttle.drawn();
-        m_service.SetProgressCallback([this, &host, source, size](qint64 done, qint64 total) {
-            if (!m_throttle.due())
-                return;
-            m_throttle.drawn();
-            if (size > kUploadProgressSize && !host.CancelRequested() && total > 0) {
-                const QString detail = QStringLiteral("アップロード済  %1 Kバイト/%2 Kバイト  %3%")
-                                           .arg(QString::number(double(done) / 1000, 'f', 2),
-                                                QString::number(double(total) / 1000, 'f', 2),
-                                                FormatPercent(double(done) * 100 / double(total)));
-                host.UpdateProgress(int(done * 100 / total), QString(), detail);
-            }
-            host.ProcessEvents();
-        });
+QString errorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppError& e) {
+        return e.text();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("不明なエラー");
     }
-    ~UploadProgress() { m_service.SetProgressCallback({}); }
+}
 
-private:
-    S3StorageService& m_service;
-    RedrawThrottle m_throttle;
+// While the run's uploads are under way, a second Ctrl-C first takes back the unfinished multipart uploads.
+class SecondInterruptHold {
+public:
+    SecondInterruptHold() { platform::holdSecondInterrupt(true); }
+    ~SecondInterruptHold() { platform::holdSecondInterrupt(false); }
+};
+
+// One entry of the copy phase: decided in visit order when it is reached, reported in visit order once its
+// upload has settled.
+struct CloudEntry {
+    QString source;
+    qint64 size = 0;
+    CopyDecision decision = CopyDecision::Skip;
+    int upload = -1; // the upload's number, when one was started
 };
 
 } // namespace
@@ -96,40 +108,108 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
     const int total = int(Candidates.size());
     CopyPhaseProgress progress(host, total, totalBytes);
     progress.begin();
-    QString source;
-    qint64 size = 0;
-    for (int E = 0; E < total; ++E) {
-        ParseCandidateEntry(Candidates.at(E), source, size);
-        const QString key = CloudObjectKey(Profile.BucketDir, source);
-        const QDateTime objectTime = objects.Lookup(key);
 
-        const CopyDecision decision = DecideCopyAgainstTime(host, source, objectTime);
-        const auto step = progress.step(E, source, decision);
-        if (step == CopyPhaseProgress::EntryStep::Stop)
+    const S3ConnectionInfo& connection = Service.ConnectionInfo();
+    ParallelUploads uploads(connection, connection.Transfers, BucketName, kUploadMetadata);
+    SecondInterruptHold hold;
+    std::vector<CloudEntry> entries;
+    entries.reserve(size_t(total));
+    int next = 0;           // the next entry to decide
+    int reported = 0;       // the next entry to report
+    bool announced = false; // the entry at `reported` has had its opening texts
+    bool stopping = false;  // a cancel, a "cancel" answer or an error: no new upload starts
+    std::exception_ptr firstError;
+    RedrawThrottle throttle;
+    throttle.drawn();
+    // The cancel flag is cleared by the next showing of the window, so it is read often and kept.
+    const auto pollCancel = [&] {
+        if (host.CancelRequested())
+            stopping = true;
+    };
+
+    for (;;) {
+        // Report the settled entries at the head, in visit order.
+        while (reported < next) {
+            const CloudEntry& e = entries[size_t(reported)];
+            if (e.upload < 0) {
+                if (e.decision == CopyDecision::Skip && !progress.checkEntry(reported, e.source))
+                    stopping = true;
+                ++reported;
+                continue;
+            }
+            if (!announced) {
+                if (!progress.checkEntry(reported, e.source))
+                    stopping = true;
+                if (!progress.announceCopy(e.source))
+                    stopping = true;
+                announced = true;
+            }
+            const ParallelUploads::State state = uploads.state(e.upload);
+            if (state == ParallelUploads::State::InFlight)
+                break;
+            pollCancel();
+            if (state == ParallelUploads::State::Stored) {
+                progress.recordCopied(e.source, e.size, CopiedFiles);
+            } else {
+                FailedFiles.append(e.source);
+                const QString reason = state == ParallelUploads::State::Refused
+                                           ? uploads.refusal(e.upload).StatusMessage
+                                           : errorText(uploads.error(e.upload));
+                if (state == ParallelUploads::State::Failed && !firstError)
+                    firstError = uploads.error(e.upload);
+                host.UpdateProgress(int(qint64(reported + 1) * 100 / total),
+                                    e.source + QStringLiteral(" をアップロードできません: ") + reason, QString());
+            }
+            announced = false;
+            ++reported;
+        }
+        if (uploads.anyFailed())
+            stopping = true; // an error ends the run once the uploads under way have settled
+        if (reported == next && (stopping || next == total) && uploads.idle())
             break;
-        if (step == CopyPhaseProgress::EntryStep::Next)
+
+        // Decide the next entry and start its upload while a connection is free.
+        if (!stopping && next < total && uploads.canStart()) {
+            CloudEntry e;
+            ParseCandidateEntry(Candidates.at(next), e.source, e.size);
+            const QString key = CloudObjectKey(Profile.BucketDir, e.source);
+            e.decision = DecideCopyAgainstTime(host, e.source, objects.Lookup(key));
+            if (e.decision == CopyDecision::Stop) {
+                stopping = true;
+                continue;
+            }
+            if (e.decision == CopyDecision::Copy)
+                e.upload = uploads.start(key, e.source);
+            entries.push_back(std::move(e));
+            ++next;
+            uploads.pump(0);
             continue;
+        }
 
-        bool stored = false;
-        S3ResponseInfo refusal;
-        {
-            UploadProgress uploading(host, Service, source, size);
-            stored = Service.UploadFile(BucketName, key, source, kUploadMetadata, &refusal);
+        uploads.pump(kWaitSliceMs);
+        if (platform::urgentInterrupt()) {
+            uploads.stopNow(kAbortTimeoutMs);
+            platform::exitAfterInterrupt();
         }
-        // A cancel clicked during the upload ends the run now that the file is stored; it is read before
-        // the closing texts, whose showing of the window would clear it.
-        const bool cancelled = host.CancelRequested();
-        if (stored) {
-            progress.recordCopied(source, size, CopiedFiles);
-        } else {
-            FailedFiles.append(source);
-            if (!cancelled)
-                host.UpdateProgress(int(qint64(E + 1) * 100 / total),
-                                    source + QStringLiteral(" をアップロードできません: ") + refusal.StatusMessage,
-                                    QString());
+        if (throttle.due()) {
+            throttle.drawn();
+            // The file at the head of the report shows how far it has gone up, as a large local copy does.
+            if (announced && reported < next) {
+                const CloudEntry& e = entries[size_t(reported)];
+                if (e.size > kUploadProgressSize && !host.CancelRequested()) {
+                    const qint64 done = std::min(uploads.bytesSent(e.upload), e.size);
+                    const QString detail = QStringLiteral("アップロード済  %1 Kバイト/%2 Kバイト  %3%")
+                                               .arg(QString::number(double(done) / 1000, 'f', 2),
+                                                    QString::number(double(e.size) / 1000, 'f', 2),
+                                                    FormatPercent(double(done) * 100 / double(e.size)));
+                    host.UpdateProgress(int(done * 100 / e.size), QString(), detail);
+                }
+            }
+            host.ProcessEvents();
+            pollCancel();
         }
-        if (cancelled)
-            break;
     }
+    if (firstError)
+        std::rethrow_exception(firstError);
     return progress.copied();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/SettingsKeys.h"
+
 #include <QString>
 
 // Where and as whom the S3 client connects. The defaults are the service's Tokyo region over HTTPS; the
@@ -14,6 +16,8 @@ struct S3ConnectionInfo {
     // 0: virtual-hosted wherever the bucket name allows it; 1: always path-style.
     int PathStyle = -1;
     QString CaFile; // a CA bundle trusted in addition to the system's
+    // Requests a cloud run keeps in flight at once (files, and parts of large files); 1 uploads one at a time.
+    int Transfers = Ini::connection::TransfersDefault;
 
     static QString DefaultEndpointForRegion(const QString& region) {
         return QStringLiteral("s3.%1.amazonaws.com").arg(region);

@@ -5,6 +5,7 @@
 #include "settings/AppError.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -28,6 +29,7 @@ constexpr qint64 kExpectContinueMinimum = 4LL * 1024 * 1024;
 constexpr long kLowSpeedLimit = 1024;
 constexpr long kLowSpeedSeconds = 10;
 constexpr long kConnectSeconds = 10;
+const QString kStoppedText = QStringLiteral("S3 への転送を中止しました");
 } // namespace
 
 struct S3StorageService::Request {
@@ -54,6 +56,7 @@ struct S3StorageService::Response {
     QByteArray reason;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased
+    int attempts = 1;
 
     QByteArray header(const QByteArray& name) const {
         for (const auto& [n, v] : headers)
@@ -93,6 +96,7 @@ struct Transfer {
     bool readFailed = false;
     bool sinkFailed = false;
     const S3StorageService::ProgressCallback* progress = nullptr;
+    const std::atomic<bool>* stop = nullptr;
     std::exception_ptr callbackError; // an error of the progress callback, raised again once curl returns
 };
 
@@ -156,9 +160,11 @@ size_t collectHeader(char* data, size_t size, size_t count, void* user) {
 
 int reportProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
     auto* t = static_cast<Transfer*>(user);
+    if (t->stop && t->stop->load())
+        return 1;
     // Nothing may unwind through curl: an error of the callback stops the transfer and is raised afterwards.
     try {
-        if (t->progress && *t->progress) {
+        if (t->request->reportProgress && t->progress && *t->progress) {
             if (ulTotal > 0)
                 (*t->progress)(qint64(ulNow), qint64(ulTotal));
             else if (dlTotal > 0)
@@ -327,8 +333,13 @@ S3StorageService::Response S3StorageService::perform(const Request& request) {
     } release{m_busy};
 
     for (int attempt = 0;; ++attempt) {
-        if (attempt > 0)
-            QThread::msleep(500UL << attempt); // 1 s, 2 s, 4 s
+        if (attempt > 0) {
+            // 1 s, 2 s, 4 s, in slices so that a stop is not kept waiting
+            for (unsigned long slept = 0; slept < (500UL << attempt) && !stopping(); slept += 50)
+                QThread::msleep(50);
+        }
+        if (stopping())
+            throw AppError(kStoppedText);
         bool transient = false;
         QString transportError;
         if (request.sink) {
@@ -337,6 +348,9 @@ S3StorageService::Response S3StorageService::perform(const Request& request) {
                 throw AppError(QStringLiteral("ファイル %1 に書き込めません").arg(request.sink->fileName()));
         }
         Response response = performOnce(request, transient, transportError);
+        response.attempts = attempt + 1;
+        if (stopping())
+            throw AppError(kStoppedText);
         if (!transportError.isEmpty()) {
             if (transient && attempt < MaximumRetries)
                 continue;
@@ -389,6 +403,7 @@ S3StorageService::Response S3StorageService::performOnce(const Request& request,
     t.request = &request;
     t.response = &response;
     t.progress = &m_progress;
+    t.stop = m_stop;
     if (!request.filePath.isEmpty()) {
         if (!bodyFile.open(QIODevice::ReadOnly)) {
             curl_slist_free_all(headerList);
@@ -419,7 +434,7 @@ S3StorageService::Response S3StorageService::performOnce(const Request& request,
     CurlSetOption(curl, CURLOPT_WRITEDATA, &t);
     CurlSetOption(curl, CURLOPT_HEADERFUNCTION, collectHeader);
     CurlSetOption(curl, CURLOPT_HEADERDATA, &t);
-    if (request.reportProgress && m_progress) {
+    if ((request.reportProgress && m_progress) || m_stop) {
         CurlSetOption(curl, CURLOPT_NOPROGRESS, 0L);
         CurlSetOption(curl, CURLOPT_XFERINFOFUNCTION, reportProgress);
         CurlSetOption(curl, CURLOPT_XFERINFODATA, &t);
@@ -633,101 +648,196 @@ bool S3StorageService::uploadSingle(const QString& bucket, const QString& key, c
 
 bool S3StorageService::uploadMultipart(const QString& bucket, const QString& key, const QString& path, qint64 size,
                                        const QStringList& metadata, S3ResponseInfo* info) {
+    const std::optional<QString> uploadId = InitiateMultipartUpload(bucket, key, metadata, info);
+    if (!uploadId)
+        return false;
+
+    const qint64 partSize = PartSizeFor(size);
+    QList<QByteArray> etags;
+    try {
+        for (qint64 offset = 0; offset < size; offset += partSize) {
+            const qint64 before = offset;
+            auto outer = m_progress;
+            if (outer)
+                m_progress = [&outer, before, size](qint64 done, qint64) { outer(before + done, size); };
+            std::optional<QByteArray> etag;
+            try {
+                etag = UploadPart(bucket, key, *uploadId, int(etags.size() + 1), path, offset,
+                                  qMin(partSize, size - offset), info);
+            } catch (...) {
+                m_progress = outer;
+                throw;
+            }
+            m_progress = outer;
+            if (!etag) {
+                AbortMultipartUpload(bucket, key, *uploadId);
+                return false;
+            }
+            etags.append(*etag);
+        }
+        if (!CompleteMultipartUpload(bucket, key, *uploadId, etags, info)) {
+            AbortMultipartUpload(bucket, key, *uploadId);
+            return false;
+        }
+        return true;
+    } catch (...) {
+        AbortMultipartUpload(bucket, key, *uploadId);
+        throw;
+    }
+}
+
+std::optional<QString> S3StorageService::InitiateMultipartUpload(const QString& bucket, const QString& key,
+                                                                 const QStringList& metadata, S3ResponseInfo* info) {
+    if (refuseIncomplete(info, bucket, &key))
+        return std::nullopt;
     Request start;
     start.method = "POST";
     start.bucket = bucket;
     start.key = key;
     start.query = {{QStringLiteral("uploads"), QString()}};
     start.headers = objectHeaders(metadata);
+    QElapsedTimer timer;
+    timer.start();
     const Response started = perform(start);
     if (!started.ok()) {
         fillRefusal(info, started);
-        return false;
+        return std::nullopt;
     }
     pugi::xml_document startDoc;
     const QString uploadId =
         xmlText(parseXml(startDoc, started.body, "InitiateMultipartUploadResult", "CreateMultipartUpload"), "UploadId");
     if (uploadId.isEmpty())
         throw AppError(QStringLiteral("S3 サーバーの応答を読み取れません（CreateMultipartUpload）"));
+    if (started.attempts > 1)
+        abortOrphanedUploads(bucket, key, uploadId, timer.elapsed());
+    clearResponse(info, started);
+    return uploadId;
+}
 
-    const qint64 partSize = PartSizeFor(size);
-    QList<QByteArray> etags;
+void S3StorageService::abortOrphanedUploads(const QString& bucket, const QString& key, const QString& uploadId,
+                                            qint64 initiateMs) {
+    // Only uploads of this key that the service started while this initiate was being sent (its earlier tries),
+    // judged on the service's own clock: another writer's upload of the same key is left alone.
     try {
-        for (qint64 offset = 0; offset < size; offset += partSize) {
-            Request part;
-            part.method = "PUT";
-            part.bucket = bucket;
-            part.key = key;
-            part.query = {{QStringLiteral("partNumber"), QString::number(etags.size() + 1)},
-                          {QStringLiteral("uploadId"), uploadId}};
-            part.filePath = path;
-            part.fileOffset = offset;
-            part.length = qMin(partSize, size - offset);
-            part.payloadHash = hashFileRange(path, offset, part.length);
-            const qint64 before = offset;
-            auto outer = m_progress;
-            if (outer)
-                m_progress = [&outer, before, size](qint64 done, qint64) { outer(before + done, size); };
-            part.reportProgress = true;
-            Response r;
-            try {
-                r = perform(part);
-            } catch (...) {
-                m_progress = outer;
-                throw;
-            }
-            m_progress = outer;
-            if (!r.ok()) {
-                fillRefusal(info, r);
-                abortMultipart(bucket, key, uploadId);
-                return false;
-            }
-            etags.append(r.header("etag"));
+        const auto uploads = ListMultipartUploads(bucket, key);
+        if (!uploads)
+            return;
+        QDateTime ours;
+        for (const auto& u : *uploads)
+            if (u.Key == key && u.UploadId == uploadId)
+                ours = QDateTime::fromString(u.Initiated, Qt::ISODateWithMs);
+        if (!ours.isValid())
+            return;
+        const QDateTime earliest = ours.addMSecs(-(initiateMs + 2000));
+        for (const auto& u : *uploads) {
+            const QDateTime initiated = QDateTime::fromString(u.Initiated, Qt::ISODateWithMs);
+            if (u.Key == key && u.UploadId != uploadId && initiated.isValid() && initiated >= earliest &&
+                initiated <= ours)
+                AbortMultipartUpload(bucket, key, u.UploadId);
         }
-
-        QByteArray xml = "<CompleteMultipartUpload xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">";
-        for (int i = 0; i < etags.size(); ++i)
-            xml += "<Part><PartNumber>" + QByteArray::number(i + 1) + "</PartNumber><ETag>" +
-                   QString::fromLatin1(etags[i]).toHtmlEscaped().toLatin1() + "</ETag></Part>";
-        xml += "</CompleteMultipartUpload>";
-        Request complete;
-        complete.method = "POST";
-        complete.bucket = bucket;
-        complete.key = key;
-        complete.query = {{QStringLiteral("uploadId"), uploadId}};
-        complete.headers = {{"content-type", "application/xml"}};
-        complete.bytes = &xml;
-        complete.length = xml.size();
-        complete.payloadHash = Sha256Hex(xml);
-        complete.lowSpeedLimit = 1;
-        Response done = perform(complete);
-        // The service may report a failed completion inside a 200 answer.
-        pugi::xml_document doc;
-        if (done.ok() && doc.load_buffer(done.body.constData(), size_t(done.body.size())) && doc.child("Error"))
-            done.status = 500;
-        if (!done.ok()) {
-            fillRefusal(info, done);
-            abortMultipart(bucket, key, uploadId);
-            return false;
-        }
-        clearResponse(info, done);
-        return true;
-    } catch (...) {
-        abortMultipart(bucket, key, uploadId);
-        throw;
+    } catch (const AppError&) {
     }
 }
 
-void S3StorageService::abortMultipart(const QString& bucket, const QString& key, const QString& uploadId) {
-    // Best effort: the parts of an unfinished upload would otherwise be kept (and billed) by the service.
+std::optional<QByteArray> S3StorageService::UploadPart(const QString& bucket, const QString& key,
+                                                       const QString& uploadId, int partNumber, const QString& path,
+                                                       qint64 offset, qint64 length, S3ResponseInfo* info) {
+    Request part;
+    part.method = "PUT";
+    part.bucket = bucket;
+    part.key = key;
+    part.query = {{QStringLiteral("partNumber"), QString::number(partNumber)}, {QStringLiteral("uploadId"), uploadId}};
+    part.filePath = path;
+    part.fileOffset = offset;
+    part.length = length;
+    part.payloadHash = hashFileRange(path, offset, length);
+    part.reportProgress = true;
+    const Response r = perform(part);
+    if (!r.ok()) {
+        fillRefusal(info, r);
+        return std::nullopt;
+    }
+    clearResponse(info, r);
+    return r.header("etag");
+}
+
+bool S3StorageService::CompleteMultipartUpload(const QString& bucket, const QString& key, const QString& uploadId,
+                                               const QList<QByteArray>& etags, S3ResponseInfo* info) {
+    QByteArray xml = "<CompleteMultipartUpload xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">";
+    for (int i = 0; i < etags.size(); ++i)
+        xml += "<Part><PartNumber>" + QByteArray::number(i + 1) + "</PartNumber><ETag>" +
+               QString::fromLatin1(etags[i]).toHtmlEscaped().toLatin1() + "</ETag></Part>";
+    xml += "</CompleteMultipartUpload>";
+    Request complete;
+    complete.method = "POST";
+    complete.bucket = bucket;
+    complete.key = key;
+    complete.query = {{QStringLiteral("uploadId"), uploadId}};
+    complete.headers = {{"content-type", "application/xml"}};
+    complete.bytes = &xml;
+    complete.length = xml.size();
+    complete.payloadHash = Sha256Hex(xml);
+    // The completion of a large upload may answer with nothing but spaces for a long time.
+    complete.lowSpeedLimit = 1;
+    Response done = perform(complete);
+    // The service may report a failed completion inside a 200 answer.
+    pugi::xml_document doc;
+    if (done.ok() && doc.load_buffer(done.body.constData(), size_t(done.body.size())) && doc.child("Error"))
+        done.status = 500;
+    return reportOutcome(info, done);
+}
+
+bool S3StorageService::AbortMultipartUpload(const QString& bucket, const QString& key, const QString& uploadId) {
     try {
         Request abort;
         abort.method = "DELETE";
         abort.bucket = bucket;
         abort.key = key;
         abort.query = {{QStringLiteral("uploadId"), uploadId}};
-        perform(abort);
+        return perform(abort).ok();
     } catch (const AppError&) {
+        return false;
+    }
+}
+
+std::optional<QList<S3StorageService::MultipartUploadEntry>>
+S3StorageService::ListMultipartUploads(const QString& bucket, const QString& prefix, S3ResponseInfo* info) {
+    if (refuseIncomplete(info, bucket, nullptr))
+        return std::nullopt;
+    QList<MultipartUploadEntry> uploads;
+    QString keyMarker, idMarker;
+    for (;;) {
+        Request request;
+        request.bucket = bucket;
+        request.query = {{QStringLiteral("uploads"), QString()},
+                         {QStringLiteral("encoding-type"), QStringLiteral("url")}};
+        if (!prefix.isEmpty())
+            request.query.append({QStringLiteral("prefix"), prefix});
+        if (!keyMarker.isEmpty())
+            request.query.append({QStringLiteral("key-marker"), keyMarker});
+        if (!idMarker.isEmpty())
+            request.query.append({QStringLiteral("upload-id-marker"), idMarker});
+        const Response r = perform(request);
+        if (!r.ok()) {
+            fillRefusal(info, r);
+            return std::nullopt;
+        }
+        pugi::xml_document doc;
+        const auto root = parseXml(doc, r.body, "ListMultipartUploadsResult", "ListMultipartUploads");
+        const bool urlEncoded = xmlText(root, "EncodingType").compare(QLatin1String("url"), Qt::CaseInsensitive) == 0;
+        for (const auto& u : root.children("Upload"))
+            uploads.append({listedKey(u, urlEncoded), xmlText(u, "UploadId"), xmlText(u, "Initiated")});
+        if (!root.child("IsTruncated").text().as_bool()) {
+            clearResponse(info, r);
+            return uploads;
+        }
+        const QString nextKey = xmlText(root, "NextKeyMarker");
+        const QString nextId = xmlText(root, "NextUploadIdMarker");
+        if ((nextKey.isEmpty() && nextId.isEmpty()) || (nextKey == keyMarker && nextId == idMarker))
+            throw AppError(
+                QStringLiteral("S3 サーバーの応答を読み取れません（ListMultipartUploads の続きがありません）"));
+        keyMarker = urlEncoded ? QString::fromUtf8(QByteArray::fromPercentEncoding(nextKey.toUtf8())) : nextKey;
+        idMarker = nextId;
     }
 }
 

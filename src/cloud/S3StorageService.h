@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,6 +87,27 @@ public:
     // Streamed from the file; above MultipartThreshold in parts, so memory does not grow with the file.
     bool UploadFile(const QString& bucket, const QString& key, const QString& path, const QStringList& metadata,
                     S3ResponseInfo* response = nullptr);
+    // The steps of a multipart upload, for callers that send parts side by side. Parts stream from the file.
+    // An initiate whose first answer was lost and that was sent again leaves an upload behind on the service:
+    // that one is found in the service's list of unfinished uploads and aborted here.
+    std::optional<QString> InitiateMultipartUpload(const QString& bucket, const QString& key,
+                                                   const QStringList& metadata, S3ResponseInfo* response = nullptr);
+    // The part's ETag, or no value when refused.
+    std::optional<QByteArray> UploadPart(const QString& bucket, const QString& key, const QString& uploadId,
+                                         int partNumber, const QString& path, qint64 offset, qint64 length,
+                                         S3ResponseInfo* response = nullptr);
+    bool CompleteMultipartUpload(const QString& bucket, const QString& key, const QString& uploadId,
+                                 const QList<QByteArray>& etags, S3ResponseInfo* response = nullptr);
+    // Best effort: the parts of an unfinished upload would otherwise be kept (and billed) by the service.
+    bool AbortMultipartUpload(const QString& bucket, const QString& key, const QString& uploadId);
+    struct MultipartUploadEntry {
+        QString Key;
+        QString UploadId;
+        QString Initiated; // the service's UTC text
+    };
+    // The unfinished multipart uploads under a prefix (all pages); no value when refused.
+    std::optional<QList<MultipartUploadEntry>> ListMultipartUploads(const QString& bucket, const QString& prefix,
+                                                                    S3ResponseInfo* response = nullptr);
     bool CreateBucket(const QString& bucket, S3ResponseInfo* response = nullptr);
     bool DeleteBucket(const QString& bucket, S3ResponseInfo* response = nullptr);
     bool DeleteObject(const QString& bucket, const QString& key, S3ResponseInfo* response = nullptr);
@@ -94,6 +116,9 @@ public:
     // responsive. It must not start another request on this client.
     using ProgressCallback = std::function<void(qint64 done, qint64 total)>;
     void SetProgressCallback(ProgressCallback callback) { m_progress = std::move(callback); }
+    // While the flag is set (from any thread) the request under way stops at once and throws AppError, and no
+    // retry starts.
+    void SetStopFlag(const std::atomic<bool>* flag) { m_stop = flag; }
 
     // Where a request for bucket and key goes: host (with port) and the encoded path.
     struct Address {
@@ -114,10 +139,12 @@ private:
                       const QStringList& metadata, S3ResponseInfo* response);
     bool uploadMultipart(const QString& bucket, const QString& key, const QString& path, qint64 size,
                          const QStringList& metadata, S3ResponseInfo* response);
-    void abortMultipart(const QString& bucket, const QString& key, const QString& uploadId);
+    void abortOrphanedUploads(const QString& bucket, const QString& key, const QString& uploadId, qint64 initiateMs);
+    bool stopping() const { return m_stop && m_stop->load(); }
 
     S3ConnectionInfo m_info;
     void* m_curl = nullptr;
     bool m_busy = false;
     ProgressCallback m_progress;
+    const std::atomic<bool>* m_stop = nullptr;
 };

@@ -95,6 +95,20 @@ void TdmAws::ApplyConnectionSettings(S3ConnectionInfo& c, const QString& qIniNam
         throw AppError(where + QStringLiteral("CaFile のファイルがありません: ") + c.CaFile);
     if (!c.CaFile.isEmpty() && !holdsCertificate(c.CaFile))
         throw AppError(where + QStringLiteral("CaFile は PEM 形式の証明書ではありません: ") + c.CaFile);
+
+    const QString transfers = ini.readString(Ini::connection::Section, Ini::connection::Transfers).trimmed();
+    if (transfers.isEmpty()) {
+        c.Transfers = defaults.Transfers;
+    } else {
+        bool ok = false;
+        const int n = transfers.toInt(&ok);
+        if (!ok || n < 1 || n > Ini::connection::TransfersMaximum || transfers.startsWith(QLatin1Char('+')))
+            throw AppError(where +
+                           QStringLiteral("Transfers は 1 から %1 の整数で指定してください: ")
+                               .arg(Ini::connection::TransfersMaximum) +
+                           transfers);
+        c.Transfers = n;
+    }
 }
 
 void TdmAws::replaceService() {

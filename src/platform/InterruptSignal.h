@@ -12,4 +12,12 @@ void restoreInterruptHandler();
 // True once for an interrupt that came since the last call.
 bool takeInterrupt();
 
+// While held, a second interrupt does not end the process but is kept for urgentInterrupt(), so that work that
+// must not be left half done on a server can be undone first; a third one ends the process at once.
+void holdSecondInterrupt(bool hold);
+// True when a second interrupt came while held.
+bool urgentInterrupt();
+// Ends the process as a second interrupt would have (the abort text, then the exit status).
+[[noreturn]] void exitAfterInterrupt();
+
 } // namespace platform

@@ -98,6 +98,10 @@ inline const QString Endpoint = QStringLiteral("Endpoint");
 inline const QString Protocol = QStringLiteral("Protocol");
 inline const QString PathStyle = QStringLiteral("PathStyle");
 inline const QString CaFile = QStringLiteral("CaFile");
+// How many uploads a cloud run keeps in flight at once.
+inline const QString Transfers = QStringLiteral("Transfers");
+inline constexpr int TransfersDefault = 8;
+inline constexpr int TransfersMaximum = 64;
 } // namespace connection
 
 } // namespace Ini

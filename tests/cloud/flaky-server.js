@@ -3,7 +3,10 @@
 //   node flaky-server.js MODE     prints "port N" when listening, then "request K" for every request.
 // MODE: fail503x2 (two 503 answers, then success), fail500 (always 500), drop1 (the first connection is
 // closed without an answer), refuse403 (always 403), refusePart2 (a multipart upload whose second part is
-// refused; every request is logged with its method and URL), stall (reads every request and never answers).
+// refused; every request is logged with its method and URL), stall (reads every request and never answers),
+// lostInitiate (the first initiate of a multipart upload is kept but its connection closed without an answer;
+// the unfinished uploads are listed, another writer's older one among them), stallParts (multipart parts are
+// read and never answered; everything else succeeds).
 const http = require('http');
 
 const mode = process.argv[2];
@@ -13,6 +16,11 @@ const ok = '<?xml version="1.0" encoding="UTF-8"?><ListAllMyBucketsResult><Bucke
   '</Buckets></ListAllMyBucketsResult>';
 const error = (code, message) =>
   `<?xml version="1.0" encoding="UTF-8"?><Error><Code>${code}</Code><Message>${message}</Message></Error>`;
+
+const uploads = [{ key: 'big.bin', id: 'other-1', initiated: new Date(Date.now() - 3600 * 1000) }];
+let initiates = 0;
+const emptyListing = '<?xml version="1.0" encoding="UTF-8"?><ListBucketResult><Name>bucket</Name>' +
+  '<IsTruncated>false</IsTruncated></ListBucketResult>';
 
 const server = http.createServer((req, res) => {
   count += 1;
@@ -46,6 +54,37 @@ const server = http.createServer((req, res) => {
     }
     case 'stall':
       return undefined;
+    case 'lostInitiate': {
+      const url = new URL(req.url, 'http://x');
+      const key = decodeURIComponent(url.pathname.split('/').slice(2).join('/'));
+      if (req.method === 'POST' && url.searchParams.has('uploads')) {
+        initiates += 1;
+        const id = `up-${initiates}`;
+        uploads.push({ key, id, initiated: new Date() });
+        if (initiates === 1) return req.socket.destroy();
+        return answer(200, `<InitiateMultipartUploadResult><UploadId>${id}</UploadId></InitiateMultipartUploadResult>`);
+      }
+      if (req.method === 'GET' && url.searchParams.has('uploads')) {
+        const list = uploads.map((u) => `<Upload><Key>${u.key}</Key><UploadId>${u.id}</UploadId>` +
+          `<Initiated>${u.initiated.toISOString()}</Initiated></Upload>`).join('');
+        return answer(200, `<ListMultipartUploadsResult><IsTruncated>false</IsTruncated>${list}</ListMultipartUploadsResult>`);
+      }
+      if (req.method === 'DELETE') {
+        const i = uploads.findIndex((u) => u.id === url.searchParams.get('uploadId'));
+        if (i >= 0) uploads.splice(i, 1);
+        return answer(204, '');
+      }
+      return answer(200, ok);
+    }
+    case 'stallParts': {
+      const url = new URL(req.url, 'http://x');
+      if (req.method === 'POST' && url.searchParams.has('uploads'))
+        return answer(200, '<InitiateMultipartUploadResult><UploadId>up-1</UploadId></InitiateMultipartUploadResult>');
+      if (req.method === 'PUT' && url.searchParams.has('partNumber')) return undefined;
+      if (req.method === 'GET' && url.pathname !== '/') return answer(200, emptyListing);
+      if (req.method === 'DELETE') return answer(204, '');
+      return answer(200, ok);
+    }
     case 'refuse403':
       return answer(403, error('AccessDenied', 'Access Denied'));
     default:

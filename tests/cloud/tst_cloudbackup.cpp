@@ -47,15 +47,26 @@ class TestCloudBackup : public QObject {
 
     struct Result {
         int count = 0;
-        QStringList copied, failed, excluded;
+        QStringList copied, failed, excluded, candidates;
     };
 
-    Result run(RecordingHost& host, const TDirBuckupInfo& p, QStringList excluded = {}) {
+    Result run(RecordingHost& host, const TDirBuckupInfo& p, QStringList excluded = {}, int transfers = 0) {
         Result r;
-        QStringList candidates;
         r.excluded = excluded;
-        r.count = RunCloudBackup(host, 0, p, QDateTime(), *m_s3, candidates, r.copied, r.excluded, r.failed);
+        S3ConnectionInfo info = S3TestServer::connection();
+        if (transfers > 0)
+            info.Transfers = transfers;
+        S3StorageService service(info);
+        r.count = RunCloudBackup(host, 0, p, QDateTime(), service, r.candidates, r.copied, r.excluded, r.failed);
         return r;
+    }
+
+    // The source paths of a run's candidates, in visit order.
+    static QStringList visited(const Result& r) {
+        QStringList paths;
+        for (const QString& entry : r.candidates)
+            paths << entry.left(entry.lastIndexOf(QLatin1Char(',')));
+        return paths;
     }
 
     QStringList keys() {
@@ -202,12 +213,82 @@ private slots:
         QVERIFY(host.countLines(QStringLiteral("NoSuchBucket")) == 1);
     }
 
+    // Several uploads at once: a large first file finishes after the small ones behind it, whose completions
+    // wait for it, so every text comes in the visit order; a refused file is listed and the others are stored.
+    void uploadsAreReportedInVisitOrder_data() {
+        QTest::addColumn<int>("transfers");
+        QTest::newRow("one at a time") << 1;
+        QTest::newRow("eight at once") << 8;
+    }
+
+    void uploadsAreReportedInVisitOrder() {
+        QFETCH(int, transfers);
+        writeFile(QStringLiteral("0-large.bin"), QByteArray(12 * 1000 * 1000, 'L'));
+        for (int i = 1; i <= 24; ++i)
+            writeFile(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0')), QByteArray(1000 * i, char('a' + i)));
+        // The test server keeps objects as files of the same name and cannot store a name this long.
+        const QString refused = writeFile(QString(240, QLatin1Char('n')) + QStringLiteral(".txt"), "refused");
+
+        RecordingHost host;
+        const Result r = run(host, profile(), {}, transfers);
+        QStringList expected = visited(r);
+        QCOMPARE(expected.size(), 26);
+        expected.removeOne(refused);
+        QCOMPARE(r.copied, expected);
+        QCOMPARE(r.count, 25);
+        QCOMPARE(r.failed, QStringList{refused});
+        QCOMPARE(keys().size(), 25);
+        QCOMPARE(object(QStringLiteral("backup/f07.txt")), QByteArray(7000, char('a' + 7)));
+
+        // Each file's opening and closing lines, file after file.
+        QStringList shown;
+        for (const QString& line : host.lines) {
+            if (line.endsWith(QStringLiteral("をコピー中･････ ")))
+                shown << QStringLiteral("open ") + line.left(line.indexOf(QStringLiteral("をコピー中")));
+            else if (line.endsWith(QStringLiteral("をコピーしました･････ ")))
+                shown << QStringLiteral("done ") + line.left(line.indexOf(QStringLiteral("をコピーしました")));
+            else if (line.contains(QStringLiteral(" をアップロードできません: ")))
+                shown << QStringLiteral("fail ") + line.left(line.indexOf(QStringLiteral(" をアップロードできません")));
+        }
+        QStringList wanted;
+        for (const QString& path : visited(r))
+            wanted << QStringLiteral("open ") + path
+                   << (path == refused ? QStringLiteral("fail ") : QStringLiteral("done ")) + path;
+        QCOMPARE(shown, wanted);
+        QVERIFY(!host.windowVisible);
+    }
+
+    // A cancel starts no new upload: what was under way settles, and exactly what was stored is reported.
+    void aCancelDuringABusyRunReportsWhatWasStored() {
+        for (int i = 1; i <= 40; ++i)
+            writeFile(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0')), QByteArray(20000, 'c'));
+        RecordingHost host;
+        int reportedAtCancel = -1;
+        host.onProcessEvents = [&reportedAtCancel](RecordingHost& h) {
+            if (reportedAtCancel < 0 && h.countLines(QStringLiteral("をコピーしました")) >= 5) {
+                reportedAtCancel = h.countLines(QStringLiteral("をコピーしました"));
+                h.clickCancel();
+            }
+        };
+        const Result r = run(host, profile(), {}, 4);
+        QVERIFY(reportedAtCancel >= 5);
+        QVERIFY2(r.copied.size() <= reportedAtCancel + 4, qPrintable(QString::number(r.copied.size())));
+        QCOMPARE(r.copied, visited(r).mid(0, r.copied.size()));
+        QCOMPARE(r.count, r.copied.size());
+        QStringList stored;
+        for (const QString& path : r.copied)
+            stored << QStringLiteral("backup/") + QFileInfo(path).fileName();
+        QCOMPARE(keys(), stored);
+        QVERIFY(r.failed.isEmpty());
+    }
+
     void aCancelDuringAnUploadEndsTheRunAfterIt() {
         const QString big = writeFile(QStringLiteral("a-big.bin"), QByteArray(40 * 1000 * 1000, 'x'));
         writeFile(QStringLiteral("b-small.txt"), "small");
         RecordingHost host;
         host.cancelWhenDetailContains = QStringLiteral("アップロード済");
-        const Result r = run(host, profile());
+        // One at a time: the small file behind it has not started when the cancel comes.
+        const Result r = run(host, profile(), {}, 1);
         QVERIFY(host.cancelClicks == 1);
         QCOMPARE(r.copied, QStringList{big});
         QCOMPARE(keys(), QStringList{QStringLiteral("backup/a-big.bin")});

@@ -3,10 +3,13 @@
 #include "settings/IniFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 // The program itself, as a process: storing the account keys and running cloud profiles against the
 // loopback S3 server.
@@ -213,6 +216,59 @@ private slots:
         QVERIFY(r.out.isEmpty());
         QVERIFY2(r.err.contains(QStringLiteral("通信できません")), qPrintable(r.err));
         QVERIFY(ini.readString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("S3")).isEmpty());
+    }
+
+    // A second Ctrl-C ends the run at once, but not before the unfinished multipart upload is aborted on the
+    // service, so no parts are left behind to be kept and billed.
+    void aSecondInterruptAbortsTheUnfinishedUpload() {
+        QProcess server;
+        server.start(qEnvironmentVariable("HOZAMO_NODE"),
+                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), QStringLiteral("stallParts")});
+        QVERIFY(server.waitForStarted());
+        QVERIFY(server.waitForReadyRead(10000));
+        const QString first = QString::fromUtf8(server.readLine()).trimmed();
+        QVERIFY2(first.startsWith(QLatin1String("port ")), qPrintable(first));
+        IniFile credentials(credentialsPath());
+        credentials.writeString(QStringLiteral("connection"), QStringLiteral("Endpoint"),
+                                QStringLiteral("127.0.0.1:") + first.mid(5));
+        credentials.writeString(QStringLiteral("connection"), QStringLiteral("Protocol"), QStringLiteral("http"));
+        storeKeys();
+        QVERIFY(QDir().mkpath(path(QStringLiteral("src"))));
+        QFile large(path(QStringLiteral("src/large.bin")));
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(S3StorageService::MultipartThreshold + 1));
+        large.close();
+        settings().writeIdNameList(
+            QStringLiteral("File_Action"), 200,
+            {QStringLiteral("FROM_DIR=") + path(QStringLiteral("src")) + QStringLiteral(">BUCKET=bucket")},
+            {QStringLiteral("S3")});
+
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        process.setProcessEnvironment(env);
+        process.start(m_binary, {QStringLiteral("--run"), QStringLiteral("S3"), QStringLiteral("--full-scan")});
+        QVERIFY(process.waitForStarted());
+        QByteArray log;
+        QElapsedTimer timer;
+        timer.start();
+        while (!log.contains("partNumber=") && timer.elapsed() < 30000) {
+            server.waitForReadyRead(200);
+            log += server.readAllStandardOutput();
+        }
+        QVERIFY2(log.contains("partNumber="), log.constData());
+        ::kill(pid_t(process.processId()), SIGINT);
+        QTest::qWait(300);
+        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 3);
+        QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("中止しました")));
+        server.waitForReadyRead(500);
+        log += server.readAllStandardOutput();
+        server.terminate();
+        server.waitForFinished();
+        QVERIFY2(log.contains("DELETE /bucket/large.bin?uploadId=up-1"), log.constData());
+        QVERIFY(!log.contains("POST /bucket/large.bin?uploadId=up-1"));
     }
 };
 

@@ -241,6 +241,15 @@ private slots:
         QTest::newRow("PathStyle true") << "PathStyle"
                                         << "true"
                                         << "PathStyle";
+        QTest::newRow("Transfers 0") << "Transfers"
+                                     << "0"
+                                     << "Transfers";
+        QTest::newRow("Transfers many") << "Transfers"
+                                        << "eight"
+                                        << "Transfers";
+        QTest::newRow("Transfers 65") << "Transfers"
+                                      << "65"
+                                      << "Transfers";
         QTest::newRow("CaFile that is no certificate") << "CaFile"
                                                        << "@notcert"
                                                        << "notcert.pem";
@@ -275,6 +284,16 @@ private slots:
                 QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
                 QCOMPARE(dm.AmazonConnectionInfo1.PathStyle, style);
             }
+        }
+        if (key == QLatin1String("Transfers")) {
+            for (const int n : {1, 64}) {
+                ini.writeString(QStringLiteral("connection"), key, QString::number(n));
+                QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+                QCOMPARE(dm.s3Service_1->ConnectionInfo().Transfers, n);
+            }
+            ini.writeString(QStringLiteral("connection"), key, QString());
+            QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+            QCOMPARE(dm.s3Service_1->ConnectionInfo().Transfers, 8);
         }
     }
 };

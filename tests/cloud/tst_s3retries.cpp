@@ -1,5 +1,7 @@
+#include "cloud/ParallelUploads.h"
 #include "cloud/S3StorageService.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -90,6 +92,69 @@ private slots:
         QVERIFY(log.filter(QStringLiteral("partNumber=3")).isEmpty());
         QVERIFY(log.filter(QStringLiteral("POST /bucket/big.bin?uploadId=up-1")).isEmpty());
         QVERIFY2(log.filter(QStringLiteral("DELETE /bucket/big.bin?uploadId=up-1")).size() == 1,
+                 qPrintable(log.join(QLatin1Char('\n'))));
+    }
+
+    // The first answer to an initiate is lost, so it is sent again: the upload the first one started is found
+    // among the unfinished uploads of the key and aborted; another writer's older upload is left alone.
+    void theOrphanOfARetriedInitiateIsAborted() {
+        QProcess server;
+        S3ConnectionInfo info;
+        QVERIFY(startServer(server, QStringLiteral("lostInitiate"), info));
+        S3StorageService s3(info);
+        const auto uploadId = s3.InitiateMultipartUpload(QStringLiteral("bucket"), QStringLiteral("big.bin"), {});
+        QCOMPARE(uploadId.value_or(QString()), QStringLiteral("up-2"));
+
+        server.terminate();
+        QVERIFY(server.waitForFinished());
+        const QStringList log = QString::fromUtf8(server.readAllStandardOutput()).split(QLatin1Char('\n'));
+        QCOMPARE(log.filter(QStringLiteral("POST /bucket/big.bin?uploads=")).size(), 2);
+        QVERIFY2(log.filter(QStringLiteral("DELETE /bucket/big.bin?uploadId=up-1")).size() == 1,
+                 qPrintable(log.join(QLatin1Char('\n'))));
+        QVERIFY(log.filter(QStringLiteral("uploadId=up-2")).isEmpty());
+        QVERIFY(log.filter(QStringLiteral("uploadId=other-1")).isEmpty());
+    }
+
+    // Parts go up side by side; when one is refused no new part starts, the parts under way settle, and the
+    // upload is aborted instead of completed.
+    void partsGoUpSideBySideAndARefusalAbortsTheUpload() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("large.bin"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(S3StorageService::MultipartThreshold + 1));
+        f.close();
+
+        QProcess server;
+        S3ConnectionInfo info;
+        QVERIFY(startServer(server, QStringLiteral("refusePart2"), info));
+        {
+            ParallelUploads uploads(info, 4, QStringLiteral("bucket"), {});
+            const int file = uploads.start(QStringLiteral("big.bin"), path);
+            QElapsedTimer timer;
+            timer.start();
+            while (!uploads.idle() && timer.elapsed() < 60000)
+                uploads.pump(50);
+            QVERIFY(uploads.idle());
+            QCOMPARE(uploads.state(file), ParallelUploads::State::Refused);
+            QCOMPARE(uploads.refusal(file).ErrorCode, QStringLiteral("AccessDenied"));
+        }
+        server.terminate();
+        QVERIFY(server.waitForFinished());
+        const QStringList log = QString::fromUtf8(server.readAllStandardOutput()).split(QLatin1Char('\n'));
+        for (int part = 1; part <= 4; ++part)
+            QVERIFY(log.filter(QStringLiteral("partNumber=%1&uploadId=up-1").arg(part)).size() == 1);
+        QVERIFY(log.filter(QStringLiteral("POST /bucket/big.bin?uploadId=up-1")).isEmpty());
+        // The abort comes once, after every part that went out.
+        const QStringList aborts = log.filter(QStringLiteral("DELETE /bucket/big.bin?uploadId=up-1"));
+        QCOMPARE(aborts.size(), 1);
+        const auto position = [&log](const QString& text) {
+            for (int i = 0; i < log.size(); ++i)
+                if (log[i].contains(text))
+                    return i;
+            return -1;
+        };
+        QVERIFY2(position(QStringLiteral("DELETE")) > position(QStringLiteral("partNumber=4")),
                  qPrintable(log.join(QLatin1Char('\n'))));
     }
 

@@ -17,8 +17,15 @@ size_t g_abortLength = 0;
 int g_exitStatus = 0;
 struct sigaction g_previousAction;
 bool g_installed = false;
+volatile std::sig_atomic_t g_holdSecond = 0;
+volatile std::sig_atomic_t g_urgent = 0;
 
 void onInterrupt(int) {
+    if (g_interruptCount == 1 && g_holdSecond) {
+        g_interruptCount = 2;
+        g_urgent = 1;
+        return;
+    }
     if (g_interruptCount > 0) {
         [[maybe_unused]] const auto written = ::write(STDERR_FILENO, g_abortText, g_abortLength);
         ::_exit(g_exitStatus);
@@ -52,6 +59,19 @@ bool takeInterrupt() {
         return false;
     g_interruptPending = 0;
     return true;
+}
+
+void holdSecondInterrupt(bool hold) {
+    g_holdSecond = hold ? 1 : 0;
+}
+
+bool urgentInterrupt() {
+    return g_urgent != 0;
+}
+
+void exitAfterInterrupt() {
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, g_abortText, g_abortLength);
+    ::_exit(g_exitStatus);
 }
 
 } // namespace platform
