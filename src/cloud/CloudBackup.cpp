@@ -61,7 +61,14 @@ struct CloudEntry {
 } // namespace
 
 QString CloudObjectKey(const QString& BucketDir, const QString& sourcePath) {
-    const QString name = FileNameOfPath(sourcePath);
+    QString name = FileNameOfPath(sourcePath);
+    // A byte of the local name that is not valid UTF-8 arrives as the lone surrogate U+DC00 + byte, which
+    // no key can hold: it is written as %XX, the same every run, so the next run finds the object again.
+    for (qsizetype i = name.size() - 1; i >= 0; --i) {
+        const char16_t c = name.at(i).unicode();
+        if (c >= 0xDC80 && c <= 0xDCFF)
+            name.replace(i, 1, QStringLiteral("%%1").arg(unsigned(c - 0xDC00), 2, 16, QLatin1Char('0')).toUpper());
+    }
     return BucketDir.isEmpty() ? name : BucketDir + QLatin1Char('/') + name;
 }
 

@@ -10,7 +10,8 @@ class RunHost;
 class S3StorageService;
 
 // The object key of a source file: BucketDir + "/" + the file name, or the file name alone without a
-// BucketDir. BucketDir is used as stored.
+// BucketDir. BucketDir is used as stored. A byte of the name that is not valid UTF-8 (held as U+DC00 + byte)
+// is written as %XX in upper-case hex.
 QString CloudObjectKey(const QString& BucketDir, const QString& sourcePath);
 
 // One backup of a cloud profile: uploads the top-level files of FromDir (or the profile's file list for

@@ -84,6 +84,16 @@ class TestCloudBackup : public QObject {
         return data;
     }
 
+    // A name whose bytes are not UTF-8 as the walk hands it over: each such byte as U+DC00 + byte.
+    static QString rawName(const char* bytes) {
+        QString name;
+        for (const char* p = bytes; *p; ++p) {
+            const auto b = static_cast<unsigned char>(*p);
+            name += b < 0x80 ? QChar(b) : QChar(char16_t(0xDC00 + b));
+        }
+        return name;
+    }
+
 private slots:
     void initTestCase() {
         REQUIRE_S3_SERVER();
@@ -117,6 +127,9 @@ private slots:
         QTest::newRow("nested folder, Japanese name") << "年/月"
                                                       << "/データ/報告 書.txt"
                                                       << "年/月/報告 書.txt";
+        // Bytes that are not UTF-8 arrive as U+DC00 + byte and go into the key as %XX.
+        QTest::newRow("Latin-1 name") << "backup" << rawName("/data/caf\xE9.txt") << "backup/caf%E9.txt";
+        QTest::newRow("Shift-JIS name") << "" << rawName("/data/\x93\xFA\x96{.txt") << "%93%FA%96{.txt";
     }
 
     void objectKeys() {
