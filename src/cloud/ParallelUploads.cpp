@@ -1,9 +1,9 @@
 #include "cloud/ParallelUploads.h"
 
+#include "cloud/S3RequestParts.h"
 #include "settings/AppError.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -61,10 +61,12 @@ void ParallelUploads::runJob(S3StorageService& service, Job& job) {
         service.SetProgressCallback([&job](qint64 done, qint64) { job.sent = done; });
         switch (job.kind) {
         case Job::Kind::Begin: {
-            const QFileInfo fi(file.path);
-            if (!fi.isFile())
-                throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(file.path));
-            job.size = fi.size();
+            {
+                s3parts::SourceFile source;
+                if (!source.open(file.path))
+                    throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(file.path));
+                job.size = source.size();
+            }
             if (job.size > S3StorageService::MultipartThreshold) {
                 const auto id = service.InitiateMultipartUpload(m_bucket, file.key, m_metadata, &job.info);
                 job.ok = bool(id);

@@ -50,9 +50,18 @@ bool isDnsSafeBucket(const QString& bucket, bool https) {
     return true;
 }
 
+bool SourceFile::open(const QString& path) {
+    platform::FileStatus status;
+    if (m_input.open(path) != 0 || m_input.status(status) != 0 || status.type != platform::FileType::Regular)
+        return false;
+    m_size = status.size;
+    return m_file.open(m_input.handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+}
+
 QByteArray hashFileRange(const QString& path, qint64 offset, qint64 length) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+    SourceFile source;
+    QFile& file = source.file();
+    if (!source.open(path) || !file.seek(offset))
         throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(path));
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);

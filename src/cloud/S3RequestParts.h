@@ -3,7 +3,10 @@
 // Pieces of S3 requests and answers that need no connection: addressing, payload hashes, object headers
 // and reading the service's XML. Used by S3StorageService only.
 
+#include "platform/InputFile.h"
+
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -19,6 +22,21 @@ QString hostName(const QString& endpoint);
 bool isServiceEndpoint(const QString& endpoint);
 // A bucket name that can be the first label of a host name.
 bool isDnsSafeBucket(const QString& bucket, bool https);
+// A file to upload, opened through the platform layer so that a name whose bytes are not UTF-8 opens as
+// well, and read through a QFile.
+class SourceFile {
+public:
+    // False when it cannot be opened or is not a regular file.
+    bool open(const QString& path);
+    QFile& file() { return m_file; }
+    qint64 size() const { return m_size; }
+
+private:
+    platform::InputFile m_input; // owns the descriptor; m_file only borrows it and goes first
+    QFile m_file;
+    qint64 m_size = 0;
+};
+
 // Hex SHA-256 of a range of a file, read in blocks; throws AppError when the file cannot be read.
 QByteArray hashFileRange(const QString& path, qint64 offset, qint64 length);
 // A header value; outside printable ASCII in the encoded-word form the service and its SDKs use.

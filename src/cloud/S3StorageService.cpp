@@ -28,6 +28,9 @@ constexpr qint64 kExpectContinueMinimum = 4LL * 1024 * 1024;
 // retries a server that stops answering is given up in under a minute.
 constexpr long kLowSpeedLimit = 1024;
 constexpr long kLowSpeedSeconds = 10;
+// A service that joins the parts of a large upload may say nothing until it is done (real S3 sends spaces
+// meanwhile, S3-compatible servers often do not).
+constexpr long kCompleteQuietSeconds = 120;
 constexpr long kConnectSeconds = 10;
 const QString kStoppedText = QStringLiteral("S3 への転送を中止しました");
 } // namespace
@@ -47,8 +50,9 @@ struct S3StorageService::Request {
     // A successful response's body goes here instead of memory.
     QFileDevice* sink = nullptr;
     bool reportProgress = false;
-    // The completion of a large multipart upload may answer with nothing but spaces for a long time.
+    // How slow a transfer may be, and for how long, before it counts as stalled.
     long lowSpeedLimit = kLowSpeedLimit;
+    long lowSpeedSeconds = kLowSpeedSeconds;
 };
 
 struct S3StorageService::Response {
@@ -397,7 +401,7 @@ S3StorageService::Response S3StorageService::performOnce(const Request& request,
         headerList = curl_slist_append(headerList, "Expect:"); // unsigned: only tells libcurl not to wait
 
     Response response;
-    QFile bodyFile(request.filePath);
+    SourceFile bodyFile;
     Transfer t;
     t.curl = curl;
     t.request = &request;
@@ -405,11 +409,11 @@ S3StorageService::Response S3StorageService::performOnce(const Request& request,
     t.progress = &m_progress;
     t.stop = m_stop;
     if (!request.filePath.isEmpty()) {
-        if (!bodyFile.open(QIODevice::ReadOnly)) {
+        if (!bodyFile.open(request.filePath)) {
             curl_slist_free_all(headerList);
             throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(request.filePath));
         }
-        t.bodyFile = &bodyFile;
+        t.bodyFile = &bodyFile.file();
     }
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     const QByteArray caFile = m_info.CaFile.isEmpty() ? QByteArray() : QFile::encodeName(m_info.CaFile);
@@ -422,7 +426,7 @@ S3StorageService::Response S3StorageService::performOnce(const Request& request,
     CurlSetOption(curl, CURLOPT_NOSIGNAL, 1L);
     CurlSetOption(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
     CurlSetOption(curl, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedLimit);
-    CurlSetOption(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+    CurlSetOption(curl, CURLOPT_LOW_SPEED_TIME, request.lowSpeedSeconds);
     CurlSetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     CurlSetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     CurlSetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -623,10 +627,13 @@ bool S3StorageService::UploadFile(const QString& bucket, const QString& key, con
                                   const QStringList& metadata, S3ResponseInfo* info) {
     if (refuseIncomplete(info, bucket, &key))
         return false;
-    const QFileInfo fi(path);
-    if (!fi.isFile())
-        throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(path));
-    const qint64 size = fi.size();
+    qint64 size = 0;
+    {
+        SourceFile source;
+        if (!source.open(path))
+            throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(path));
+        size = source.size();
+    }
     if (size > MultipartThreshold)
         return uploadMultipart(bucket, key, path, size, metadata, info);
     return uploadSingle(bucket, key, path, size, metadata, info);
@@ -777,8 +784,9 @@ bool S3StorageService::CompleteMultipartUpload(const QString& bucket, const QStr
     complete.bytes = &xml;
     complete.length = xml.size();
     complete.payloadHash = Sha256Hex(xml);
-    // The completion of a large upload may answer with nothing but spaces for a long time.
+    // The completion of a large upload may answer with nothing but spaces, or nothing at all, for a long time.
     complete.lowSpeedLimit = 1;
+    complete.lowSpeedSeconds = kCompleteQuietSeconds;
     Response done = perform(complete);
     // The service may report a failed completion inside a 200 answer.
     pugi::xml_document doc;
