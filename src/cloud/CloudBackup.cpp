@@ -10,13 +10,17 @@
 #include "engine/ProgressCore.h"
 #include "engine/RunHost.h"
 #include "engine/SourceSelection.h"
+#include "platform/FileNameCodec.h"
 #include "platform/InterruptSignal.h"
 #include "settings/AppError.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -66,8 +70,12 @@ QString CloudObjectKey(const QString& BucketDir, const QString& sourcePath) {
     // no key can hold: it is written as %XX, the same every run, so the next run finds the object again.
     for (qsizetype i = name.size() - 1; i >= 0; --i) {
         const char16_t c = name.at(i).unicode();
-        if (c >= 0xDC80 && c <= 0xDCFF)
-            name.replace(i, 1, QStringLiteral("%%1").arg(unsigned(c - 0xDC00), 2, 16, QLatin1Char('0')).toUpper());
+        if (platform::isEscapedByte(c))
+            name.replace(
+                i, 1,
+                QStringLiteral("%%1")
+                    .arg(unsigned(static_cast<unsigned char>(platform::escapedByteValue(c))), 2, 16, QLatin1Char('0'))
+                    .toUpper());
     }
     return BucketDir.isEmpty() ? name : BucketDir + QLatin1Char('/') + name;
 }
@@ -130,6 +138,9 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
     bool announced = false; // the entry at `reported` has had its opening texts
     bool stopping = false;  // a cancel, a "cancel" answer or an error: no new upload starts
     std::exception_ptr firstError;
+    std::optional<CloudEntry> held; // decided, and waiting for an upload of the same key to settle
+    QString heldKey;
+    QHash<QString, int> uploading; // the last upload started for each key
     RedrawThrottle throttle;
     throttle.drawn();
     // The cancel flag is cleared by the next showing of the window, so it is read often and kept.
@@ -179,22 +190,34 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
         if (reported == next && (stopping || next == total) && uploads.idle())
             break;
 
-        // Decide the next entry and start its upload while a connection is free.
+        // Decide the next entry and start its upload while a connection is free. Two files of one key (a
+        // file list may name two files of the same name) go up one after the other, so the later one stays.
         if (!stopping && next < total && uploads.canStart()) {
-            CloudEntry e;
-            ParseCandidateEntry(Candidates.at(next), e.source, e.size);
-            const QString key = CloudObjectKey(Profile.BucketDir, e.source);
-            e.decision = DecideCopyAgainstTime(host, e.source, objects.Lookup(key));
-            if (e.decision == CopyDecision::Stop) {
-                stopping = true;
+            if (!held) {
+                CloudEntry e;
+                ParseCandidateEntry(Candidates.at(next), e.source, e.size);
+                heldKey = CloudObjectKey(Profile.BucketDir, e.source);
+                e.decision = DecideCopyAgainstTime(host, e.source, objects.Lookup(heldKey));
+                if (e.decision == CopyDecision::Stop) {
+                    stopping = true;
+                    continue;
+                }
+                held = std::move(e);
+            }
+            const auto same = uploading.constFind(heldKey);
+            const bool keyBusy =
+                same != uploading.cend() && uploads.state(same.value()) == ParallelUploads::State::InFlight;
+            if (held->decision != CopyDecision::Copy || !keyBusy) {
+                if (held->decision == CopyDecision::Copy) {
+                    held->upload = uploads.start(heldKey, held->source);
+                    uploading.insert(heldKey, held->upload);
+                }
+                entries.push_back(std::move(*held));
+                held.reset();
+                ++next;
+                uploads.pump(0);
                 continue;
             }
-            if (e.decision == CopyDecision::Copy)
-                e.upload = uploads.start(key, e.source);
-            entries.push_back(std::move(e));
-            ++next;
-            uploads.pump(0);
-            continue;
         }
 
         uploads.pump(kWaitSliceMs);

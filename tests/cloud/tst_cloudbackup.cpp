@@ -10,6 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
 // The cloud backup run against the loopback S3 server.
 class TestCloudBackup : public QObject {
     Q_OBJECT
@@ -305,6 +311,33 @@ private slots:
         QVERIFY(host.cancelClicks == 1);
         QCOMPARE(r.copied, QStringList{big});
         QCOMPARE(keys(), QStringList{QStringLiteral("backup/a-big.bin")});
+    }
+
+    // Names whose bytes are not UTF-8 (Latin-1, Shift-JIS) are uploaded under %XX keys, and the next run finds
+    // them there.
+    void namesThatAreNotUtf8AreStoredUnderStableKeys() {
+        const QList<QByteArray> names{QByteArray("caf\xE9.txt"), QByteArray("\x93\xFA\x96{.txt")};
+        for (const QByteArray& name : names) {
+            const QByteArray path = QFile::encodeName(m_source) + '/' + name;
+            FILE* f = std::fopen(path.constData(), "wb");
+            QVERIFY(f);
+            std::fputs(name.constData(), f);
+            std::fclose(f);
+            const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 60, 0}};
+            QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);
+        }
+        RecordingHost host;
+        Result r = run(host, profile());
+        QCOMPARE(r.count, 2);
+        QVERIFY(r.failed.isEmpty());
+        QCOMPARE(keys(), (QStringList{QStringLiteral("backup/%93%FA%96{.txt"), QStringLiteral("backup/caf%E9.txt")}));
+        QCOMPARE(object(QStringLiteral("backup/caf%E9.txt")), names[0]);
+        QCOMPARE(object(QStringLiteral("backup/%93%FA%96{.txt")), names[1]);
+
+        RecordingHost again;
+        r = run(again, profile());
+        QCOMPARE(r.count, 0);
+        QVERIFY(r.copied.isEmpty() && r.failed.isEmpty());
     }
 
     void missingSourceOrBucketRunsNothing() {
