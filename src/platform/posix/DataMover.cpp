@@ -11,13 +11,15 @@ DataMover::DataMover() = default;
 DataMover::~DataMover() = default;
 
 qint64 DataMover::move(NativeHandle in, NativeHandle out, qint64 want) {
+    m_writeFailed = false;
     qint64 done = 0;
     while (done < want) {
         qint64 n;
         if (m_kernel) {
             n = ::copy_file_range(in, nullptr, out, nullptr, size_t(want - done), 0);
-            if (n < 0 &&
-                (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)) {
+            if (n < 0 && errno != EINTR) {
+                // Either the file systems do not support it, or a real failure: a plain read and write
+                // then tells which side failed, so the message can name the right file.
                 m_kernel = false;
                 continue;
             }
@@ -45,7 +47,10 @@ qint64 DataMover::moveThroughBuffer(NativeHandle in, NativeHandle out, qint64 wa
     constexpr qint64 kBufferSize = 4 * 1024 * 1024;
     if (!m_buffer)
         m_buffer.reset(new char[kBufferSize]);
-    const ssize_t got = ::read(in, m_buffer.get(), size_t(qMin(want, kBufferSize)));
+    ssize_t got;
+    do
+        got = ::read(in, m_buffer.get(), size_t(qMin(want, kBufferSize)));
+    while (got < 0 && errno == EINTR);
     if (got <= 0)
         return got;
     ssize_t written = 0;
@@ -54,6 +59,7 @@ qint64 DataMover::moveThroughBuffer(NativeHandle in, NativeHandle out, qint64 wa
         if (w < 0) {
             if (errno == EINTR)
                 continue;
+            m_writeFailed = true;
             return -1;
         }
         written += w;
