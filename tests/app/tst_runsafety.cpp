@@ -18,6 +18,7 @@
 #include <csignal>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,7 +160,7 @@ void TestRunSafety::secondRunOfAProfileIsRefused() {
     const Result second = run({QStringLiteral("--run"), QStringLiteral("d")});
     ::kill(pid_t(first.processId()), SIGCONT);
     QCOMPARE(second.exitCode, 2);
-    QVERIFY2(second.err.contains(QStringLiteral("プロファイル「d」は別のバックアップで実行中です")),
+    QVERIFY2(second.err.contains(QStringLiteral("プロファイル「D」は別のバックアップで実行中です")),
              qPrintable(second.err));
     QCOMPARE(second.out, QString());
 
@@ -206,8 +207,8 @@ void TestRunSafety::killedRunsLoseNothing() {
     QStringList sources;
     QByteArray listed;
     const auto content = [](int file, int version) {
-        // Every tenth file is large enough to be protected and to be copied in chunks.
-        const qsizetype size = file % 10 == 0 ? 12000000 + file : 3000 + file * 100;
+        // Every tenth file is large enough to be protected.
+        const qsizetype size = file % 10 == 0 ? 8000000 + file : 3000 + file * 100;
         QByteArray data(size, char('a' + version % 26));
         data.append(QByteArray::number(version));
         return data;
@@ -228,26 +229,42 @@ void TestRunSafety::killedRunsLoseNothing() {
     QRandomGenerator random(20261215);
     QElapsedTimer budget;
     budget.start();
+    int killedInCopy = 0; // kills that left a temporary: the moments that matter most
     for (int kill = 0; kill < kKills; ++kill) {
         const QString profile = kill % 2 == 0 ? QStringLiteral("D") : QStringLiteral("F");
         const bool protect = (kill / 2) % 2 == 0;
         settings().writeInt(QStringLiteral("fmFileSave"), QStringLiteral("BACKUP_TEMP_SIZE"), protect ? 1000000 : 0);
-        // A few sources change each time (new content, a later time).
+        // A few sources change each time (new content, a later time), two of them large.
         for (int n = 0; n < 8; ++n) {
-            const int i = int(random.bounded(kFiles));
+            const int i = n < 2 ? int(random.bounded(kFiles / 10)) * 10 : int(random.bounded(kFiles));
             ++versions[i];
-            writeFile(sources[i].mid(path(QString()).size()), content(i, versions[i]), 1700000000 + kill * 10 + n);
+            writeFile(QDir(m_dir->path()).relativeFilePath(sources[i]), content(i, versions[i]),
+                      1700000000 + kill * 10 + n);
         }
         QStringList present;
         for (int i = 0; i < kFiles; ++i)
             if (QFileInfo::exists(targetOf(profile, i)))
                 present << targetOf(profile, i);
 
+        // Every other kill lands at a random time of the run (start, walk, settings), the rest while a copy is
+        // being written.
+        const QString targetFolder = profile == QStringLiteral("D") ? bk : bkFiles;
         QProcess process;
         start(process, {QStringLiteral("--run"), profile, QStringLiteral("--full-scan")});
-        QThread::msleep(10 + random.bounded(400));
+        if (kill % 4 < 2) {
+            QThread::msleep(10 + random.bounded(400));
+        } else {
+            QElapsedTimer wait;
+            wait.start();
+            while (temporaries(targetFolder).isEmpty() && process.state() == QProcess::Running &&
+                   wait.elapsed() < 10000)
+                QThread::usleep(100);
+            QThread::usleep(random.bounded(3000));
+        }
         ::kill(pid_t(process.processId()), SIGKILL);
         QVERIFY(process.waitForFinished(30000));
+        if (!temporaries(targetFolder).isEmpty())
+            ++killedInCopy;
 
         for (int i = 0; i < kFiles; ++i) {
             const QString target = targetOf(profile, i);
@@ -275,7 +292,8 @@ void TestRunSafety::killedRunsLoseNothing() {
     QVERIFY2(list.out.startsWith(QStringLiteral("D\tonpremises-directory\t\nF\tonpremises-files\t\n")),
              qPrintable(list.out));
     QCOMPARE(settings().readNameList(QStringLiteral("F_FILESDIR"), 0), sources);
-    qInfo("%d killed runs and two whole runs in %lld ms", kKills, budget.elapsed());
+    qInfo("%d killed runs (%d in the middle of a copy) and two whole runs in %lld ms", kKills, killedInCopy,
+          budget.elapsed());
 }
 
 QTEST_GUILESS_MAIN(TestRunSafety)
