@@ -8,7 +8,8 @@
 ProfileRunLock::ProfileRunLock(const QString& name) {
     if (SettingsFolder.isEmpty())
         return;
-    if (m_lock.acquire(LockFilePath(name), platform::FileLock::Wait::NoWait) == platform::FileLock::lockHeldError())
+    m_lock.emplace(LockFilePath(name));
+    if (!m_lock->tryLock() && m_lock->error() == 0)
         throw AppError(ProfileRunningText(name));
 }
 

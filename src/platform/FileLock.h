@@ -3,32 +3,41 @@
 #include "platform/NativeHandle.h"
 #include "platform/SystemError.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace platform {
 
-// An advisory lock on a lock file, held until release() or destruction. The system drops it when the
-// process ends in any way, so a killed program never leaves a lock behind.
+// An exclusive advisory lock on a lock file, held until unlock() or destruction. It keeps program copies
+// from stepping on each other's work (a settings write, a profile's run); it stops nobody who does not ask
+// for it. The lock file is created when missing and left in place, since removing it would let a third
+// copy lock a new file while a second still waits on the old one.
 class FileLock {
 public:
-    enum class Wait { Block, NoWait };
-
-    FileLock() = default;
+    explicit FileLock(const QString& lockFilePath);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // Opens (creating it when missing) the lock file at path and takes an exclusive lock on it. Returns 0,
-    // lockHeldError() when another holder has it and wait is NoWait, or the error of the open.
-    ErrorCode acquire(const QString& path, Wait wait);
-    bool isHeld() const { return m_handle != kNoHandle; }
-    void release();
+    // Takes the lock if nobody holds it. False when another holder has it (error() is 0) or when the lock
+    // file cannot be opened (error() says why).
+    bool tryLock();
+    // Waits until the lock is free and takes it. False only when the lock file cannot be opened or locked.
+    bool lock();
+    void unlock();
 
-    // The code acquire() returns when the lock is held elsewhere.
-    static ErrorCode lockHeldError();
+    bool isLocked() const { return m_locked; }
+    ErrorCode error() const { return m_error; }
+    const QString& path() const { return m_path; }
 
 private:
+    bool open();
+    bool acquire(bool wait);
+
+    QString m_path;
     NativeHandle m_handle = kNoHandle;
+    ErrorCode m_error = 0;
+    bool m_locked = false;
 };
 
 } // namespace platform

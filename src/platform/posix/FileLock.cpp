@@ -10,36 +10,61 @@
 
 namespace platform {
 
+FileLock::FileLock(const QString& lockFilePath) : m_path(lockFilePath) {}
+
 FileLock::~FileLock() {
-    release();
+    unlock();
+    if (m_handle != kNoHandle)
+        ::close(m_handle);
 }
 
-ErrorCode FileLock::acquire(const QString& path, Wait wait) {
-    release();
-    const int handle = ::open(encodePath(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (handle < 0)
-        return errno;
-    const int operation = LOCK_EX | (wait == Wait::NoWait ? LOCK_NB : 0);
-    while (::flock(handle, operation) != 0) {
-        if (errno == EINTR)
-            continue;
-        const int error = errno == EWOULDBLOCK ? lockHeldError() : errno;
-        ::close(handle);
-        return error;
+bool FileLock::open() {
+    if (m_handle != kNoHandle)
+        return true;
+    int fd;
+    do
+        fd = ::open(encodePath(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        m_error = errno;
+        return false;
     }
-    m_handle = handle;
-    return 0;
+    m_handle = fd;
+    return true;
 }
 
-void FileLock::release() {
-    if (m_handle == kNoHandle)
+bool FileLock::acquire(bool wait) {
+    m_error = 0;
+    if (m_locked)
+        return true;
+    if (!open())
+        return false;
+    int rc;
+    do
+        rc = ::flock(m_handle, LOCK_EX | (wait ? 0 : LOCK_NB));
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        if (errno != EWOULDBLOCK)
+            m_error = errno;
+        return false;
+    }
+    m_locked = true;
+    return true;
+}
+
+bool FileLock::tryLock() {
+    return acquire(false);
+}
+
+bool FileLock::lock() {
+    return acquire(true);
+}
+
+void FileLock::unlock() {
+    if (!m_locked)
         return;
-    ::close(m_handle); // closing the only descriptor drops the lock
-    m_handle = kNoHandle;
-}
-
-ErrorCode FileLock::lockHeldError() {
-    return EWOULDBLOCK;
+    ::flock(m_handle, LOCK_UN);
+    m_locked = false;
 }
 
 } // namespace platform
