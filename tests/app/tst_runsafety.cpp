@@ -173,11 +173,14 @@ void TestRunSafety::secondRunOfAProfileIsRefused() {
 }
 
 void TestRunSafety::secondInterruptRemovesTheFileInFlight() {
-    // A large file whose copy cannot be cancelled in its middle (the directory run's whole-file copy).
-    writeFile(QStringLiteral("src/a.txt"), "small");
+    // A large file whose copy cannot be cancelled in its middle (the directory run's whole-file copy). Real
+    // data: a file system may copy the holes of a sparse file in no time.
     QFile big(path(QStringLiteral("src/big.bin")));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("src"))));
     QVERIFY(big.open(QIODevice::WriteOnly));
-    QVERIFY(big.resize(qint64(512) << 20));
+    const QByteArray block(1 << 20, 'b');
+    for (int i = 0; i < 384; ++i)
+        QCOMPARE(big.write(block), block.size());
     big.close();
     QProcess process;
     start(process, {QStringLiteral("--run"), QStringLiteral("D")});
@@ -185,7 +188,7 @@ void TestRunSafety::secondInterruptRemovesTheFileInFlight() {
     QElapsedTimer timer;
     timer.start();
     while (temporaries(bk).isEmpty() && timer.elapsed() < 60000 && process.state() == QProcess::Running)
-        QThread::usleep(500);
+        QThread::usleep(200);
     QVERIFY2(!temporaries(bk).isEmpty(), "the copy of the large file was never seen");
     ::kill(pid_t(process.processId()), SIGINT);
     QThread::msleep(5);
