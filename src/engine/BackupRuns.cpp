@@ -68,7 +68,7 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
         host.SetStatusText(kTextNothingToUpdate);
     else
         RunKeywordPhase(host, caption, Candidates, keywords, totalBytes, &walkSlots);
-    ReportWalkProblems(host, caption, walkProblems, checked, FailedFiles);
+    ReportWalkProblems(host, caption, walkProblems, ExcludedDirs, keywords, checked, FailedFiles);
     if (Candidates.isEmpty())
         return 0;
 
@@ -157,7 +157,7 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
         host.SetStatusText(kTextNothingToUpdate);
     else
         RunKeywordPhase(host, QString(), Candidates, keywords, totalBytes);
-    ReportWalkProblems(host, QString(), walkProblems, checked, FailedFiles);
+    ReportWalkProblems(host, QString(), walkProblems, {}, keywords, checked, FailedFiles);
     if (Candidates.isEmpty())
         return 0;
 

@@ -3,6 +3,7 @@
 #include "engine/EngineTexts.h"
 #include "engine/RunHost.h"
 #include "platform/DataMover.h"
+#include "platform/FileNameCodec.h"
 #include "platform/FileOperations.h"
 #include "platform/FileStatus.h"
 #include "platform/InputFile.h"
@@ -24,7 +25,7 @@ using platform::FileType;
 constexpr qint64 kProgressThreshold = 10000000;
 
 [[noreturn]] void ThrowSystemError(ErrorCode error, const QString& path) {
-    throw AppError(platform::systemErrorText(error) + QStringLiteral("\r\n") + path);
+    throw AppError(platform::systemErrorText(error) + QStringLiteral("\r\n") + platform::displayName(path));
 }
 
 // A target that could not be written: named, with the system's reason.
@@ -247,7 +248,7 @@ QString WriteFailureText(const QString& target, platform::ErrorCode error) {
         break;
     }
     const QString system = platform::systemErrorText(error);
-    return target + QStringLiteral("に書き込めません\r\n") +
+    return platform::displayName(target) + QStringLiteral("に書き込めません\r\n") +
            (reason.isEmpty() ? system : reason + QStringLiteral("（") + system + QStringLiteral("）"));
 }
 

@@ -16,7 +16,7 @@ public:
     ~DataMover();
     // Copies up to want bytes; fewer only at the end of the source. Returns the count, or -error.
     qint64 move(NativeHandle in, NativeHandle out, qint64 want);
-    // After a failed move(): whether writing (not reading) failed.
+    // After move() failed: whether the error came from writing (a full disk, a quota), not from reading.
     bool writeFailed() const { return m_writeFailed; }
 
 private:

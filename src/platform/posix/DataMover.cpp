@@ -11,15 +11,14 @@ DataMover::DataMover() = default;
 DataMover::~DataMover() = default;
 
 qint64 DataMover::move(NativeHandle in, NativeHandle out, qint64 want) {
-    m_writeFailed = false;
     qint64 done = 0;
     while (done < want) {
         qint64 n;
         if (m_kernel) {
             n = ::copy_file_range(in, nullptr, out, nullptr, size_t(want - done), 0);
+            // The kernel's copy does not tell which side failed, and moved nothing when it fails: a plain read
+            // and write of the same bytes either succeeds or tells.
             if (n < 0 && errno != EINTR) {
-                // Either the file systems do not support it, or a real failure: a plain read and write
-                // then tells which side failed, so the message can name the right file.
                 m_kernel = false;
                 continue;
             }
@@ -51,8 +50,10 @@ qint64 DataMover::moveThroughBuffer(NativeHandle in, NativeHandle out, qint64 wa
     do
         got = ::read(in, m_buffer.get(), size_t(qMin(want, kBufferSize)));
     while (got < 0 && errno == EINTR);
-    if (got <= 0)
+    if (got <= 0) {
+        m_writeFailed = false;
         return got;
+    }
     ssize_t written = 0;
     while (written < got) {
         const ssize_t w = ::write(out, m_buffer.get() + written, size_t(got - written));
