@@ -182,22 +182,34 @@ void TestRunSafety::secondInterruptRemovesTheFileInFlight() {
     for (int i = 0; i < 384; ++i)
         QCOMPARE(big.write(block), block.size());
     big.close();
-    QProcess process;
-    start(process, {QStringLiteral("--run"), QStringLiteral("D")});
     const QString bk = path(QStringLiteral("bk"));
-    QElapsedTimer timer;
-    timer.start();
-    while (temporaries(bk).isEmpty() && timer.elapsed() < 60000 && process.state() == QProcess::Running)
-        QThread::usleep(200);
-    QVERIFY2(!temporaries(bk).isEmpty(), "the copy of the large file was never seen");
-    ::kill(pid_t(process.processId()), SIGINT);
-    QThread::msleep(5);
-    ::kill(pid_t(process.processId()), SIGINT);
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitCode(), 3);
-    QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("中止しました")));
-    QCOMPARE(temporaries(bk), QStringList());
-    QVERIFY(!QFileInfo::exists(bk + QStringLiteral("/big.bin")));
+    // A busy machine may let the copy end between the two interrupts: then the run is simply cancelled, and
+    // the case is tried again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        QVERIFY(QDir(bk).removeRecursively());
+        QProcess process;
+        start(process, {QStringLiteral("--run"), QStringLiteral("D")});
+        QElapsedTimer timer;
+        timer.start();
+        while (temporaries(bk).isEmpty() && timer.elapsed() < 60000 && process.state() == QProcess::Running)
+            QThread::usleep(200);
+        QVERIFY2(!temporaries(bk).isEmpty(), "the copy of the large file was never seen");
+        // Held while the first interrupt arrives, so the second follows it closely.
+        const pid_t pid = pid_t(process.processId());
+        ::kill(pid, SIGSTOP);
+        ::kill(pid, SIGINT);
+        ::kill(pid, SIGCONT);
+        QThread::usleep(2000);
+        ::kill(pid, SIGINT);
+        QVERIFY(process.waitForFinished(60000));
+        if (!QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("中止しました")))
+            continue; // the copy had ended: cancelled, or complete when no poll point came after it
+        QCOMPARE(process.exitCode(), 3);
+        QCOMPARE(temporaries(bk), QStringList());
+        QVERIFY(!QFileInfo::exists(bk + QStringLiteral("/big.bin")));
+        return;
+    }
+    QFAIL("the second interrupt never came while the large file was being copied");
 }
 
 // Directory and file-list runs, with and without protection, killed at varied moments; then one run to the
