@@ -20,4 +20,10 @@ bool urgentInterrupt();
 // Ends the process as a second interrupt would have (the abort text, then the exit status).
 [[noreturn]] void exitAfterInterrupt();
 
+// A file being written that the immediate end by a second interrupt removes first, so an abort leaves no
+// half-written temporary behind. nativePath is the file system's form; returns a slot, or -1 when all are
+// taken (the file is then left to the next run's clean-up).
+int registerFileInFlight(const char* nativePath);
+void unregisterFileInFlight(int slot);
+
 } // namespace platform
