@@ -28,14 +28,16 @@ int main(int argc, char** argv) {
     const qint64 built = timer.elapsed();
     int found = 0;
     for (int i = 0; i < count; ++i)
-        if (index.Lookup(i % 2 ? names[i].toUpper() : names[i]).date().year() == 2026)
+        if (index.LookupInstant(i % 2 ? names[i].toUpper() : names[i]).date().year() == 2026)
             ++found;
+    const qint64 listed = timer.elapsed();
     for (int i = 0; i < count; ++i)
-        if (index.Lookup(QStringLiteral("backup/missing-%1.dat").arg(i)).date().year() == 2026)
+        if (index.LookupInstant(QStringLiteral("backup/missing-%1.dat").arg(i)).date().year() == 2026)
             ++found;
     const qint64 total = timer.elapsed();
-    std::printf("objects: %d, index built in %lld ms, %d lookups (%d found) in %lld ms, total %lld ms\n", count,
-                static_cast<long long>(built), 2 * count, found, static_cast<long long>(total - built),
-                static_cast<long long>(total));
+    std::printf("objects: %d, index built in %lld ms; %d lookups of listed names in %lld ms, %d of names not "
+                "listed in %lld ms; total %lld ms\n",
+                count, static_cast<long long>(built), count, static_cast<long long>(listed - built), count,
+                static_cast<long long>(total - listed), static_cast<long long>(total));
     return found == count ? 0 : 1;
 }

@@ -197,7 +197,7 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
                 CloudEntry e;
                 ParseCandidateEntry(Candidates.at(next), e.source, e.size);
                 heldKey = CloudObjectKey(Profile.BucketDir, e.source);
-                e.decision = DecideCopyAgainstTime(host, e.source, objects.Lookup(heldKey));
+                e.decision = DecideCopyAgainstTime(host, e.source, objects.LookupInstant(heldKey));
                 if (e.decision == CopyDecision::Stop) {
                     stopping = true;
                     continue;

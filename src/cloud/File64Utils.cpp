@@ -54,6 +54,11 @@ QDateTime ObjectDateIndex::Lookup(const QString& objectName) const {
     return it == m_first.cend() ? S3AbsentObjectTime() : S3TimeToLocal(m_dates.value(*it));
 }
 
+QDateTime ObjectDateIndex::LookupInstant(const QString& objectName) const {
+    const auto it = m_first.constFind(objectName.toCaseFolded());
+    return it == m_first.cend() ? S3AbsentObjectTime() : S3TimeToUtc(m_dates.value(*it));
+}
+
 QDateTime GetObjectDate(S3StorageService* service, const QString& bucketName, const QString& objectName) {
     if (!service)
         return {};

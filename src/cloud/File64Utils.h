@@ -24,6 +24,8 @@ class ObjectDateIndex {
 public:
     ObjectDateIndex(const QStringList& names, const QStringList& dates);
     QDateTime Lookup(const QString& objectName) const;
+    // The same instant in UTC, for comparing: a run looks up every file, and finding local times costs.
+    QDateTime LookupInstant(const QString& objectName) const;
 
 private:
     QHash<QString, qsizetype> m_first; // case-folded key -> index into m_dates

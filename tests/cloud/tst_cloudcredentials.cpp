@@ -94,6 +94,12 @@ private slots:
         QTest::newRow("no fraction, no zone letter")
             << QStringLiteral("2021-03-04T05:06:07") << tokyo(2021, 3, 4, 14, 6, 7);
         QTest::newRow("a blank for the T") << QStringLiteral("2021-03-04 05:06:07Z") << tokyo(2021, 3, 4, 14, 6, 7);
+        QTest::newRow("service form without fraction")
+            << QStringLiteral("2021-03-04T05:06:07Z") << tokyo(2021, 3, 4, 14, 6, 7);
+        QTest::newRow("six-digit fraction")
+            << QStringLiteral("2021-03-04T05:06:07.123456Z") << tokyo(2021, 3, 4, 14, 6, 7, 123);
+        QTest::newRow("one-digit fraction")
+            << QStringLiteral("2021-03-04T05:06:07.5Z") << tokyo(2021, 3, 4, 14, 6, 7, 500);
     }
 
     void s3TimesBecomeLocalTimes() {
@@ -101,6 +107,8 @@ private slots:
         QFETCH(QDateTime, local);
         QCOMPARE(qgetenv("TZ"), QByteArray("Asia/Tokyo"));
         QCOMPARE(S3TimeToLocal(text), local);
+        // The instant the run compares with is the same.
+        QCOMPARE(S3TimeToUtc(text).toMSecsSinceEpoch(), local.toMSecsSinceEpoch());
     }
 
     void unreadableS3TimesRaiseTheConversionError_data() {
@@ -109,6 +117,7 @@ private slots:
         QTest::newRow("date only") << QStringLiteral("2019-12-31");
         QTest::newRow("not a date") << QStringLiteral("yesterday");
         QTest::newRow("month 13") << QStringLiteral("2019-13-01T00:00:00.000Z");
+        QTest::newRow("letter in the service form") << QStringLiteral("2019-12-31T2x:00:00.000Z");
     }
 
     void unreadableS3TimesRaiseTheConversionError() {
