@@ -32,11 +32,6 @@ const QString kLastUpdate = QStringLiteral("LAST_UpDateTime");
 const QColor kFastColour(0xA6, 0xCA, 0xF0);
 const QColor kFullScanColour(Qt::yellow);
 
-// Button and menu texts treat "&" as an accelerator mark; profile names are shown as they are.
-QString literalCaption(QString text) {
-    return text.replace(u'&', QStringLiteral("&&"));
-}
-
 } // namespace
 
 void TfmFileSave::FormCreate() {
@@ -268,7 +263,7 @@ QString TfmFileSave::SaveButtonCaption() const {
 
 void TfmFileSave::SetSaveButtonCaption(const QString& caption) {
     Save_Btn->setProperty("caption", caption);
-    Save_Btn->setText(literalCaption(caption));
+    showSaveButtonCaption(caption);
 }
 
 void TfmFileSave::SetInfoEnabled(bool enabled) {

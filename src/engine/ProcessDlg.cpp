@@ -8,6 +8,7 @@
 #include "settings/SettingsPaths.h"
 #include "settings/WindowPlacement.h"
 #include "settings/WindowPosition.h"
+#include "ui/SharedDialogs.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -151,7 +152,7 @@ void TProcessDlg::ShowProgress(const QString& caption, int clip) {
     instance->Animate1->setClip(clip);
     instance->Animate1->start();
     cancelRequested = false;
-    instance->show();
+    instance->showOnScreen();
 }
 
 void TProcessDlg::UpdateProgress(int position, const QString& line, const QString& detail) {
@@ -244,6 +245,15 @@ void TProcessDlg::clearMemos() {
 
 void TProcessDlg::showAgain() {
     Animate1->start();
+    showOnScreen();
+}
+
+void TProcessDlg::showOnScreen() {
+    // Kept above the main window, whose commands stay clickable during a run, so that a click there never
+    // hides the progress and "中止"; and within the screen, which may have changed since the last run.
+    KeepAboveMainForm(this);
+    if (!isVisible())
+        FitWindowToScreen(this);
     show();
 }
 

@@ -69,6 +69,7 @@ private:
     void FormDestroy();
     void clearMemos();
     void showAgain();
+    void showOnScreen();
 
     QString m_pendingDetail; // a buffer of its own, reused: the caller's string is never shared
     bool m_detailPending = false;
