@@ -15,13 +15,12 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace {
 
 enum ExitStatus { kExitOk = 0, kExitFailedFiles = 1, kExitError = 2, kExitCancelled = 3 };
-
-const QString kWithProgressDialog = QStringLiteral("--with-progress-dialog");
 
 enum class Command { None, Help, Version, List, Run, RunChecked, RunGroup, SetCredentials };
 
@@ -29,7 +28,6 @@ struct Options {
     Command command = Command::None;
     QString argument; // profile name, kind or group
     bool fullScan = false;
-    bool withProgressDialog = false;
 };
 
 QString UsageText() {
@@ -99,8 +97,7 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
         std::optional<QString> error;
         const bool isFlag = arg == QStringLiteral("--help") || arg == QStringLiteral("-h") ||
                             arg == QStringLiteral("--version") || arg == QStringLiteral("--list") ||
-                            arg == QStringLiteral("--full-scan") || arg == kWithProgressDialog ||
-                            arg == QStringLiteral("--set-credentials");
+                            arg == QStringLiteral("--full-scan") || arg == QStringLiteral("--set-credentials");
         if (isFlag && hasValue)
             return QStringLiteral("%1 は値をとりません").arg(arg);
         if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
@@ -127,8 +124,6 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
                 error = takeValue();
         } else if (arg == QStringLiteral("--full-scan")) {
             options.fullScan = true;
-        } else if (arg == kWithProgressDialog) {
-            options.withProgressDialog = true;
         } else {
             error = QStringLiteral("不明な引数です: ") + args[i];
         }
@@ -141,8 +136,6 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
                       options.command == Command::RunGroup;
     if (options.fullScan && !runs)
         return QStringLiteral("--full-scan は --run、--run-checked、--run-group と一緒に指定してください");
-    if (options.withProgressDialog && options.command != Command::Run)
-        return kWithProgressDialog + QStringLiteral(" は --run と一緒に指定してください");
     return std::nullopt;
 }
 
@@ -269,21 +262,7 @@ int RunCommand(const Options& options, RunHost* presentation) {
 
 } // namespace
 
-int RunCommandLine(int& argc, char** argv, GuiHostFactory guiHostFactory) {
-    bool withProgressDialog = false;
-    for (int i = 1; i < argc; ++i) {
-        if (QString::fromLocal8Bit(argv[i]) == kWithProgressDialog)
-            withProgressDialog = true;
-    }
-    std::unique_ptr<RunHost> presentation;
-    if (withProgressDialog) {
-        if (!guiHostFactory)
-            return UsageError(kWithProgressDialog + QStringLiteral(" はこのプログラムでは使用できません"));
-        presentation = guiHostFactory(argc, argv);
-        // The factory has said why it could not open the window.
-        if (!presentation)
-            return kExitError;
-    }
+int RunCommandLine(int& argc, char** argv, RunHost* presentation) {
     std::unique_ptr<QCoreApplication> app;
     if (!QCoreApplication::instance())
         app = std::make_unique<QCoreApplication>(argc, argv);
@@ -291,5 +270,5 @@ int RunCommandLine(int& argc, char** argv, GuiHostFactory guiHostFactory) {
     Options options;
     if (const auto error = ParseArguments(QCoreApplication::arguments().mid(1), options))
         return UsageError(*error);
-    return RunCommand(options, presentation.get());
+    return RunCommand(options, presentation);
 }

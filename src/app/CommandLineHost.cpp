@@ -1,28 +1,13 @@
 #include "app/CommandLineHost.h"
 
+#include "platform/InterruptSignal.h"
+#include "platform/Terminal.h"
+
 #include <QFile>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace {
-
-// Set by the signal handler, taken at the next poll point as a click on the cancel button would be.
-volatile std::sig_atomic_t g_interruptPending = 0;
-volatile std::sig_atomic_t g_interruptCount = 0;
-struct sigaction g_previousAction;
-
-void OnInterrupt(int) {
-    if (g_interruptCount > 0) {
-        static const char text[] = "\n中止しました\n";
-        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text, sizeof text - 1);
-        ::_exit(3);
-    }
-    g_interruptCount = g_interruptCount + 1;
-    g_interruptPending = 1;
-}
 
 // Terminal redraws per second at most; log lines to a file or pipe are all kept.
 constexpr qint64 kDrawIntervalMs = 66;
@@ -71,11 +56,11 @@ QString PlainText(const QString& text) {
 } // namespace
 
 CommandLineHost::CommandLineHost(RunHost* presentation) : m_presentation(presentation) {
-    m_terminal = ::isatty(STDERR_FILENO) == 1;
+    m_terminal = platform::isTerminal(platform::StandardStream::Error);
     if (m_terminal) {
-        winsize size{};
-        if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 10)
-            m_width = size.ws_col;
+        const int columns = platform::terminalColumns(platform::StandardStream::Error);
+        if (columns > 10)
+            m_width = columns;
     }
     m_flushTimer.start();
 }
@@ -84,15 +69,12 @@ CommandLineHost::~CommandLineHost() {
     ClearProgressLine();
     FlushErrors();
     if (m_handlerInstalled)
-        ::sigaction(SIGINT, &g_previousAction, nullptr);
+        platform::restoreInterruptHandler();
 }
 
 void CommandLineHost::InstallInterruptHandler() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGINT, &action, &g_previousAction) == 0)
+    // A second Ctrl-C ends the process at once.
+    if (platform::installInterruptHandler("\n中止しました\n", 3))
         m_handlerInstalled = true;
 }
 
@@ -143,9 +125,8 @@ void CommandLineHost::FlushErrors() {
 }
 
 void CommandLineHost::TakeInterrupt() {
-    if (!g_interruptPending)
+    if (!platform::takeInterrupt())
         return;
-    g_interruptPending = 0;
     // Like the dialog's button: the flag is set and the window hides until the next update shows it again.
     m_cancel = true;
     m_shown = false;

@@ -3,9 +3,35 @@
 #include "app/TfmFileSave.h"
 #include "cloud/TdmAws.h"
 #include "engine/ProcessDlg.h"
+#include "settings/WindowPlacement.h"
 #include "ui/SharedDialogs.h"
+#include "ui/UiFont.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QScreen>
+#include <QTranslator>
+
+void PrepareGuiApplication(QApplication& app) {
+    // The application title, as message boxes show it. Set as the name, not the display name, which Qt would
+    // append to every window caption.
+    QCoreApplication::setApplicationName(QStringLiteral("HozamoⅡ"));
+    // The desktop entry's name, so docks and task bars group the windows under its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("hozamo"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/hozamo.png")));
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    QFont font = UiFont(15);
+    QApplication::setFont(font);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize size = screen->size();
+        InitDefaultPlacementRect(size.width(), size.height());
+    }
+}
 
 int RunGui(int& argc, char** argv) {
     QApplication app(argc, argv);

@@ -1,7 +1,7 @@
 #include "app/RunOrchestrator.h"
 
-#include "app/CloudRunHook.h"
 #include "app/RunWindowState.h"
+#include "cloud/CloudRunHook.h"
 #include "engine/BackupRuns.h"
 #include "engine/RunHost.h"
 #include "settings/AppError.h"

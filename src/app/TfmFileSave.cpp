@@ -1,10 +1,10 @@
 #include "app/TfmFileSave.h"
 
 #include "app/RunOrchestrator.h"
-#include "app/UiFont.h"
 #include "cloud/DataModuleCloudHook.h"
 #include "cloud/TdmAws.h"
 #include "ui/SharedDialogs.h"
+#include "ui/UiFont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -349,10 +349,11 @@ void TfmFileSave::createPopupMenus() {
     Edit1 = menuItem(Edit_Popup, "Edit1", QStringLiteral("編集"));
     Delete1 = menuItem(Edit_Popup, "Delete1", QStringLiteral("削除"));
     item_save_viewe = menuItem(Edit_Popup, "item_save_viewe", QStringLiteral("表示順の保存"));
-    // The profile wizards come with a later version.
-    NewMenu->menuAction()->setEnabled(false);
-    Edit1->setEnabled(false);
+    // The cloud wizard comes with a later version.
+    N7->setEnabled(false);
 
+    connect(N6, &QAction::triggered, this, &TfmFileSave::N6Click);
+    connect(Edit1, &QAction::triggered, this, &TfmFileSave::Edit1Click);
     connect(Delete1, &QAction::triggered, this, &TfmFileSave::Delete1Click);
     connect(item_save_viewe, &QAction::triggered, this, &TfmFileSave::item_save_vieweClick);
 }

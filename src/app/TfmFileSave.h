@@ -10,6 +10,7 @@
 
 class CloudRunHook;
 class QAction;
+class QDialog;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -18,6 +19,7 @@ class QStatusBar;
 class QToolBar;
 class QToolButton;
 class RunOrchestrator;
+class TfmBkSetup;
 
 // The profile check list: items flow top to bottom into as many columns as the window asks for.
 class TCheckListBox : public QListWidget {
@@ -139,6 +141,11 @@ public:
     void sb_groupClick();
     void sb_S3ConectClick();
     void sb_NewClick();
+    // Profile editing: the on-premises wizard for a new profile, and the wizard of the selected profile's kind.
+    void N6Click();
+    void Edit1Click();
+    // The on-premises wizard, created on first use and kept (null before).
+    TfmBkSetup* fmBkSetup = nullptr;
     void Close_BtnClick();
 
     void sb_onpremisClick();
@@ -189,6 +196,7 @@ protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void createToolBar();
@@ -204,6 +212,9 @@ private:
     bool runCommand(const std::function<bool()>& command);
     bool refuseWhileRunning();
     QPoint popupPosition() const;
+    TfmBkSetup* onPremisesWizard();
+    // Shows the wizard modally; reloads the list when it stored a profile.
+    void runWizard(QDialog* wizard);
 
     GuiRunHost m_host;
     std::unique_ptr<RunOrchestrator> m_orchestrator;
@@ -213,4 +224,6 @@ private:
     bool m_fastMode = true;
     bool m_destroyed = false;
     bool m_settingsFolderFailed = false;
+    // sb_New was clicked before the window was on screen (a first start): its menu opens once it is.
+    bool m_offerNewProfile = false;
 };

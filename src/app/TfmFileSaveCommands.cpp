@@ -1,10 +1,10 @@
 // The main window's commands: the backup runs, and the Tool, Help and group menus.
 #include "app/LoginDialog.h"
+#include "app/NetworkCommands.h"
 #include "app/RunOrchestrator.h"
 #include "app/TfmFileSave.h"
 #include "cloud/DataModuleCloudHook.h"
 #include "cloud/TdmAws.h"
-#include "net/NetworkCommands.h"
 #include "settings/AppError.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsFile.h"

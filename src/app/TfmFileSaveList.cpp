@@ -226,9 +226,6 @@ void TfmFileSave::sb_groupClick() {
     Group_Popup->popup(popupPosition());
 }
 
-// No command yet: the profile wizards come with a later version.
-void TfmFileSave::sb_NewClick() {}
-
 void TfmFileSave::Close_BtnClick() {
     close();
 }

@@ -1,10 +1,10 @@
 #include "app/CommandLine.h"
-#include "app/GuiModuleLoader.h"
+#include "app/GuiMain.h"
 
 int main(int argc, char** argv) {
-    // Any argument selects the headless command line; none starts the desktop program. The progress-dialog
-    // factory serves only the hidden --with-progress-dialog option.
+    // Any argument is a command for the command line, which needs no display (scheduled runs); none opens the
+    // main window.
     if (argc > 1)
-        return RunCommandLine(argc, argv, &CreateProgressDialogHostFromModule);
-    return RunGuiFromModule(argc, argv);
+        return RunCommandLine(argc, argv);
+    return RunGui(argc, argv);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CloudRunHook.h"
+#include "cloud/CloudRunHook.h"
 
 class TdmAws;
 

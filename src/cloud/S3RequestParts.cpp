@@ -1,9 +1,10 @@
 #include "cloud/S3RequestParts.h"
 
-#include "cloud/CryptoLibrary.h"
 #include "settings/AppError.h"
 
 #include <QFile>
+
+#include <openssl/evp.h>
 
 #include <cstring>
 
@@ -53,24 +54,23 @@ QByteArray hashFileRange(const QString& path, qint64 offset, qint64 length) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
         throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(path));
-    const CryptoLibrary& crypto = Crypto();
-    EVP_MD_CTX* ctx = crypto.md_ctx_new();
-    crypto.digest_init_ex(ctx, crypto.sha256(), nullptr);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
     QByteArray buffer(int(qMin(length, kHashBuffer)), Qt::Uninitialized);
     qint64 left = length;
     while (left > 0) {
         const qint64 n = file.read(buffer.data(), qMin<qint64>(left, buffer.size()));
         if (n <= 0) {
-            crypto.md_ctx_free(ctx);
+            EVP_MD_CTX_free(ctx);
             throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(path));
         }
-        crypto.digest_update(ctx, buffer.constData(), size_t(n));
+        EVP_DigestUpdate(ctx, buffer.constData(), size_t(n));
         left -= n;
     }
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    crypto.digest_final_ex(ctx, out, &len);
-    crypto.md_ctx_free(ctx);
+    EVP_DigestFinal_ex(ctx, out, &len);
+    EVP_MD_CTX_free(ctx);
     return QByteArray(reinterpret_cast<const char*>(out), int(len)).toHex();
 }
 

@@ -1,16 +1,16 @@
 #include "cloud/S3Signer.h"
 
-#include "cloud/CryptoLibrary.h"
-
 #include <QMap>
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <algorithm>
 
 QByteArray Sha256(const QByteArray& data) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    const CryptoLibrary& crypto = Crypto();
-    crypto.digest(data.constData(), size_t(data.size()), out, &len, crypto.sha256(), nullptr);
+    EVP_Digest(data.constData(), size_t(data.size()), out, &len, EVP_sha256(), nullptr);
     return QByteArray(reinterpret_cast<const char*>(out), int(len));
 }
 
@@ -21,9 +21,8 @@ QByteArray Sha256Hex(const QByteArray& data) {
 QByteArray HmacSha256(const QByteArray& key, const QByteArray& data) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    const CryptoLibrary& crypto = Crypto();
-    crypto.hmac(crypto.sha256(), key.constData(), int(key.size()),
-                reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()), out, &len);
+    HMAC(EVP_sha256(), key.constData(), int(key.size()), reinterpret_cast<const unsigned char*>(data.constData()),
+         size_t(data.size()), out, &len);
     return QByteArray(reinterpret_cast<const char*>(out), int(len));
 }
 

@@ -1,6 +1,5 @@
 #include "cloud/S3StorageService.h"
 
-#include "cloud/CurlLibrary.h"
 #include "cloud/S3RequestParts.h"
 #include "cloud/S3Signer.h"
 #include "settings/AppError.h"
@@ -11,9 +10,14 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 #include <pugixml.hpp>
 
 #include <exception>
+#include <mutex>
+#include <type_traits>
 
 struct S3StorageService::Request {
     QByteArray method = "GET";
@@ -49,6 +53,15 @@ struct S3StorageService::Response {
 
 namespace {
 
+// curl_easy_setopt reads its value by the option's type; the value types it accepts, so a plain int cannot
+// slip through where libcurl reads a long.
+template <typename T> CURLcode CurlSetOption(CURL* curl, CURLoption option, T value) {
+    static_assert(std::is_same_v<T, long> || std::is_same_v<T, curl_off_t> || std::is_pointer_v<T> ||
+                      std::is_null_pointer_v<T>,
+                  "libcurl options take a long, a curl_off_t or a pointer");
+    return curl_easy_setopt(curl, option, value);
+}
+
 using namespace s3parts;
 
 size_t writeToResponse(char* data, size_t size, size_t count, void* user);
@@ -74,7 +87,7 @@ size_t writeToResponse(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
     long status = 0;
-    Curl().easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
     if (t->request->sink && status >= 200 && status < 300) {
         if (t->request->sink->write(data, qint64(n)) != qint64(n)) {
             t->sinkFailed = true;
@@ -148,8 +161,8 @@ int reportProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t 
 // The configured CA file is added to the trust store curl has already loaded, never in its place.
 CURLcode addCaFile(CURL*, void* sslContext, void* user) {
     const auto* path = static_cast<const QByteArray*>(user);
-    X509_STORE* store = Curl().ssl_ctx_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    if (!store || Curl().x509_store_load_file(store, path->constData()) != 1)
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    if (!store || X509_STORE_load_file(store, path->constData()) != 1)
         return CURLE_SSL_CACERT_BADFILE;
     return CURLE_OK;
 }
@@ -243,13 +256,16 @@ void readProperties(const S3StorageService::Response& r, S3ObjectProperties* p) 
 } // namespace
 
 S3StorageService::S3StorageService(const S3ConnectionInfo& info) : m_info(info) {
-    m_curl = Curl().easy_init();
+    // libcurl's global set-up, once for the process, before the first handle.
+    static std::once_flag curlReady;
+    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    m_curl = curl_easy_init();
     if (!m_curl)
         throw AppError(QStringLiteral("S3 クライアントを初期化できません"));
 }
 
 S3StorageService::~S3StorageService() {
-    Curl().easy_cleanup(static_cast<CURL*>(m_curl));
+    curl_easy_cleanup(static_cast<CURL*>(m_curl));
 }
 
 bool S3StorageService::UsesPathStyle(const S3ConnectionInfo& info, const QString& bucket) {
@@ -322,7 +338,7 @@ S3StorageService::Response S3StorageService::perform(const Request& request) {
 S3StorageService::Response S3StorageService::performOnce(const Request& request, bool& transient,
                                                          QString& transportError) {
     CURL* curl = static_cast<CURL*>(m_curl);
-    Curl().easy_reset(curl); // keeps the open connection for the next request
+    curl_easy_reset(curl); // keeps the open connection for the next request
 
     const Address address = AddressOf(m_info, request.bucket, request.key);
     const QByteArray scheme =
@@ -347,8 +363,8 @@ S3StorageService::Response S3StorageService::performOnce(const Request& request,
 
     curl_slist* headerList = nullptr;
     for (const auto& [name, value] : sign.headers)
-        headerList = Curl().slist_append(headerList, (name + ": " + value).constData());
-    headerList = Curl().slist_append(headerList, ("Authorization: " + signer.Authorization(sign)).constData());
+        headerList = curl_slist_append(headerList, (name + ": " + value).constData());
+    headerList = curl_slist_append(headerList, ("Authorization: " + signer.Authorization(sign)).constData());
 
     Response response;
     QFile bodyFile(request.filePath);
@@ -359,7 +375,7 @@ S3StorageService::Response S3StorageService::performOnce(const Request& request,
     t.progress = &m_progress;
     if (!request.filePath.isEmpty()) {
         if (!bodyFile.open(QIODevice::ReadOnly)) {
-            Curl().slist_free_all(headerList);
+            curl_slist_free_all(headerList);
             throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(request.filePath));
         }
         t.bodyFile = &bodyFile;
@@ -406,11 +422,11 @@ S3StorageService::Response S3StorageService::performOnce(const Request& request,
         CurlSetOption(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
     }
 
-    const CURLcode code = Curl().easy_perform(curl);
-    Curl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     CurlSetOption(curl, CURLOPT_HTTPHEADER, nullptr);
     CurlSetOption(curl, CURLOPT_ERRORBUFFER, nullptr);
-    Curl().slist_free_all(headerList);
+    curl_slist_free_all(headerList);
 
     if (t.callbackError)
         std::rethrow_exception(t.callbackError);
@@ -421,7 +437,7 @@ S3StorageService::Response S3StorageService::performOnce(const Request& request,
     if (code != CURLE_OK) {
         transient = isTransient(code);
         const QString detail =
-            errorBuffer[0] ? QString::fromLocal8Bit(errorBuffer) : QString::fromLatin1(Curl().easy_strerror(code));
+            errorBuffer[0] ? QString::fromLocal8Bit(errorBuffer) : QString::fromLatin1(curl_easy_strerror(code));
         transportError = QStringLiteral("S3 サーバー %1 と通信できません（%2）")
                              .arg(QString::fromLatin1(address.host), detail.trimmed());
     }

@@ -1,6 +1,7 @@
 #include "cloud/SetCredentialsCommand.h"
 
 #include "cloud/TdmAws.h"
+#include "platform/Terminal.h"
 #include "settings/AppError.h"
 
 #include <QFile>
@@ -8,41 +9,20 @@
 
 #include <cstdio>
 
-#if defined(Q_OS_UNIX)
-#include <termios.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 // Echo of the terminal on standard input switched off while a secret is typed.
 class HiddenInput {
 public:
-    explicit HiddenInput(bool active) {
-#if defined(Q_OS_UNIX)
-        if (active && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &m_saved) == 0) {
-            termios quiet = m_saved;
-            quiet.c_lflag &= ~tcflag_t(ECHO);
-            m_active = tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
-        }
-#else
-        Q_UNUSED(active);
-#endif
-    }
+    explicit HiddenInput(bool active) : m_echoOff(active) {}
     ~HiddenInput() {
-#if defined(Q_OS_UNIX)
-        if (m_active) {
-            tcsetattr(STDIN_FILENO, TCSANOW, &m_saved);
+        // The Enter that ended the secret was not echoed either.
+        if (m_echoOff.isActive())
             std::fputs("\n", stderr);
-        }
-#endif
     }
 
 private:
-#if defined(Q_OS_UNIX)
-    termios m_saved{};
-#endif
-    bool m_active = false;
+    platform::TerminalEchoOff m_echoOff;
 };
 
 QString readLine(QIODevice& input, bool prompt, const char* label, bool secret) {
@@ -94,10 +74,6 @@ SetCredentialsResult SetCredentialsFromStandardInput(TdmAws& dataModule) {
         result.message = QStringLiteral("標準入力を読み取れません");
         return result;
     }
-#if defined(Q_OS_UNIX)
-    const bool terminal = isatty(STDIN_FILENO) != 0;
-#else
-    const bool terminal = false;
-#endif
+    const bool terminal = platform::isTerminal(platform::StandardStream::Input);
     return SetCredentialsFromInput(input, dataModule, terminal);
 }

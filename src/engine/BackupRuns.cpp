@@ -4,7 +4,6 @@
 #include "engine/CopyPrimitives.h"
 #include "engine/EngineTexts.h"
 #include "engine/FileTime.h"
-#include "engine/FolderStatCache.h"
 #include "engine/RunHost.h"
 #include "engine/SourceSelection.h"
 #include "engine/TargetStatPrefetch.h"
@@ -101,7 +100,7 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
             const size_t slot = size_t(walkSlots[size_t(E)]);
             if (!targetsWritten && prefetch && slot < prefetch->size()) {
                 const TargetStatPrefetch::Status& read = prefetch->status(slot);
-                quick = DecideCopyFromWalkStatus(walkTimes[slot], read.error, read.mask, read.mode, read.modified);
+                quick = DecideCopyFromWalkStatus(walkTimes[slot], read.error, read.status);
             } else {
                 quick = DecideCopyFromWalk(walkTimes[slot], target, decisions);
             }

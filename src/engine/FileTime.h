@@ -1,25 +1,9 @@
 #pragma once
 
+#include "platform/FileStatus.h"
+
 #include <QDateTime>
 #include <QString>
-#include <QtGlobal>
-
-#include <limits>
-
-// File times as the file system keeps them: nanoseconds since 1970-01-01 UTC, compared at full
-// precision so that an unchanged file is never taken for a changed one.
-using FileTimeNs = qint64;
-
-inline constexpr FileTimeNs kNoFileTime = std::numeric_limits<qint64>::min();
-
-inline FileTimeNs FileTimeFromParts(qint64 seconds, qint64 nanoseconds) {
-    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1000000000 - 1;
-    if (seconds > limit)
-        return std::numeric_limits<qint64>::max();
-    if (seconds < -limit)
-        return kNoFileTime + 1;
-    return seconds * 1000000000 + nanoseconds;
-}
 
 // An invalid date-time means "no filter": every file is later than it.
 inline FileTimeNs FileTimeFromDateTime(const QDateTime& t) {

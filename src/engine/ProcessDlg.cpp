@@ -1,6 +1,5 @@
 #include "engine/ProcessDlg.h"
 
-#include "app/UiFont.h"
 #include "engine/BusyCursor.h"
 #include "engine/ClipAnimation.h"
 #include "engine/ProgressLog.h"
@@ -9,6 +8,7 @@
 #include "settings/WindowPlacement.h"
 #include "settings/WindowPosition.h"
 #include "ui/SharedDialogs.h"
+#include "ui/UiFont.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,5 +1,7 @@
 #include "engine/ProgressLog.h"
 
+#include "platform/PageMemory.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -10,27 +12,13 @@
 #include <algorithm>
 #include <new>
 
-#include <sys/mman.h>
-
 namespace {
 
 constexpr qsizetype kBlockBytes = 2 * 1024 * 1024;
 
-// Anonymous memory aligned to 2 MiB and marked for huge pages where the kernel offers them.
+// Memory aligned to 2 MiB, in huge pages where the system offers them.
 char16_t* MapBlock(qsizetype bytes) {
-    const uintptr_t size = uintptr_t(bytes);
-    void* raw = ::mmap(nullptr, size + kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        throw std::bad_alloc();
-    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + kBlockBytes - 1) & ~uintptr_t(kBlockBytes - 1);
-    if (aligned > start)
-        ::munmap(raw, aligned - start);
-    const uintptr_t end = start + size + kBlockBytes;
-    if (end > aligned + size)
-        ::munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
-    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-    return reinterpret_cast<char16_t*>(aligned);
+    return static_cast<char16_t*>(platform::mapAlignedBlock(size_t(bytes), size_t(kBlockBytes)));
 }
 
 } // namespace
@@ -54,9 +42,9 @@ void ProgressLog::LineStore::add(QStringView line) {
 
 void ProgressLog::LineStore::clear() {
     for (const Block& block : m_blocks)
-        ::munmap(block.data, size_t(block.capacity) * sizeof(char16_t));
+        platform::unmapBlock(block.data, size_t(block.capacity) * sizeof(char16_t));
     for (QStringView* block : m_index)
-        ::munmap(block, size_t(kBlockBytes));
+        platform::unmapBlock(block, size_t(kBlockBytes));
     m_blocks.clear();
     m_index.clear();
     m_used = 0;

@@ -1,14 +1,11 @@
 #include "engine/SourceSelection.h"
 
 #include "engine/EngineTexts.h"
-#include "engine/FolderStatCache.h"
 #include "engine/RunHost.h"
-#include "engine/SystemError.h"
-
-#include <QFile>
+#include "platform/DirectoryReader.h"
+#include "platform/NativePath.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -16,11 +13,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -39,27 +31,10 @@ void AppendNumber(QString& out, qint64 value) {
     out.append(QLatin1StringView(buffer, r.ptr - buffer));
 }
 
-FileTimeNs ModificationTime(const struct stat& st) {
-    return FileTimeFromParts(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-}
-
-FileTimeNs StatxTime(const struct statx_timestamp& t) {
-    return FileTimeFromParts(t.tv_sec, t.tv_nsec);
-}
-
-bool IsMissingError(int error) {
-    return error == ENOENT || error == ENOTDIR;
-}
-
-// Appends a file name as QFile::decodeName reads it; plain ASCII, the usual case, needs no decoder.
-void AppendFileName(QString& out, const char* name, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(name[i]) >= 0x80) {
-            out.append(QFile::decodeName(QByteArray(name, qsizetype(length))));
-            return;
-        }
-    out.append(QLatin1StringView(name, qsizetype(length)));
-}
+using platform::FileStatus;
+using platform::FileType;
+using platform::Links;
+namespace StatusField = platform::StatusField;
 
 // Keeps what a walk reports until it can be passed on in list order.
 class HeldWalkFiles : public WalkFileSink {
@@ -86,29 +61,24 @@ public:
     void walk(const QString& dir, bool top) {
         const QString base = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
         // Below the top folder a link is never followed, so no walk can loop.
-        const int fd = ::open(NativePath(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
-        if (fd < 0)
+        platform::DirectoryReader reader(dir, top ? Links::Follow : Links::NoFollow);
+        if (!reader.isOpen())
             return;
-        DIR* d = ::fdopendir(fd);
-        if (!d) {
-            ::close(fd);
-            return;
-        }
 
         // The names of the folder in one buffer (each ends in a NUL), so an entry costs no allocation of its own.
         struct Entry {
             size_t offset;
             size_t length;
-            unsigned char type;
+            FileType type;
         };
         std::vector<char> names;
         std::vector<Entry> entries;
-        while (const dirent* e = ::readdir(d)) {
-            if (e->d_name[0] == '.') // hidden, and "." and ".."
+        platform::DirectoryReader::Entry read;
+        while (reader.next(read)) {
+            if (read.hidden)
                 continue;
-            const size_t length = std::strlen(e->d_name);
-            entries.push_back({names.size(), length, e->d_type});
-            names.insert(names.end(), e->d_name, e->d_name + length + 1);
+            entries.push_back({names.size(), read.length, read.type});
+            names.insert(names.end(), read.name, read.name + read.length + 1);
         }
         const char* const text = names.data();
         // Byte order, as the names are stored.
@@ -121,47 +91,47 @@ public:
         std::vector<const Entry*> folders;
         QString path = base;
         QString sinkNames;
-        // statx asks only for what the entry needs, which is cheaper than a full stat.
-        constexpr unsigned int kWanted = STATX_TYPE | STATX_SIZE | STATX_MTIME;
-        auto status = [fd](const char* name, int flags, struct statx& sx) {
-            return ::statx(fd, name, flags | AT_STATX_SYNC_AS_STAT, kWanted, &sx) == 0;
+        // Only what the entry needs is asked for, which can be cheaper than a full status.
+        constexpr unsigned kWanted = StatusField::Type | StatusField::Size | StatusField::Modified;
+        auto status = [&reader](const char* name, Links links, FileStatus& st) {
+            return reader.status(name, kWanted, links, st) == 0;
         };
         for (const Entry& e : entries) {
             const char* name = text + e.offset;
-            struct statx sx;
+            FileStatus st;
             switch (e.type) {
-            case DT_DIR:
+            case FileType::Directory:
                 folders.push_back(&e);
                 continue;
-            case DT_REG:
-                if (!status(name, AT_SYMLINK_NOFOLLOW, sx) || !S_ISREG(sx.stx_mode))
+            case FileType::Regular:
+                if (!status(name, Links::NoFollow, st) || st.type != FileType::Regular)
                     continue;
                 break;
-            case DT_LNK:
+            case FileType::Link:
                 // A link counts by what it points to; a link to a folder is not descended.
-                if (!status(name, 0, sx) || !S_ISREG(sx.stx_mode))
+                if (!status(name, Links::Follow, st) || st.type != FileType::Regular)
                     continue;
                 break;
-            case DT_UNKNOWN:
-                if (!status(name, AT_SYMLINK_NOFOLLOW, sx))
+            case FileType::Unknown:
+                if (!status(name, Links::NoFollow, st))
                     continue;
-                if (S_ISDIR(sx.stx_mode)) {
+                if (st.type == FileType::Directory) {
                     folders.push_back(&e);
                     continue;
                 }
-                if (S_ISLNK(sx.stx_mode) && !status(name, 0, sx))
+                if (st.type == FileType::Link && !status(name, Links::Follow, st))
                     continue;
-                if (!S_ISREG(sx.stx_mode))
+                if (st.type != FileType::Regular)
                     continue;
                 break;
-            default: // sockets, pipes, devices
+            case FileType::Other: // sockets, pipes, devices
                 continue;
             }
-            const FileTimeNs modified = StatxTime(sx.stx_mtime);
+            const FileTimeNs modified = st.modified;
             if (modified > m_since) {
                 path.resize(base.size());
-                AppendFileName(path, name, e.length);
-                files.append(MakeCandidateEntry(path, qint64(sx.stx_size)));
+                platform::appendFileName(path, name, e.length);
+                files.append(MakeCandidateEntry(path, st.size));
                 if (m_times)
                     times.push_back(modified);
                 if (m_sink) {
@@ -170,7 +140,7 @@ public:
                 }
             }
         }
-        ::closedir(d);
+        reader.close();
 
         if (m_recurse) {
             size_t own = folders.size();
@@ -186,7 +156,7 @@ public:
                     QString folder;
                     folder.reserve(base.size() + qsizetype(folders[i]->length) + 1);
                     folder.append(base);
-                    AppendFileName(folder, text + folders[i]->offset, folders[i]->length);
+                    platform::appendFileName(folder, text + folders[i]->offset, folders[i]->length);
                     later.push_back(std::move(folder));
                 }
                 helper.emplace(m_helperOut, m_times ? &m_helperTimes : nullptr, true, m_since,
@@ -202,7 +172,7 @@ public:
             }
             for (size_t i = 0; i < own; ++i) {
                 path.resize(base.size());
-                AppendFileName(path, text + folders[i]->offset, folders[i]->length);
+                platform::appendFileName(path, text + folders[i]->offset, folders[i]->length);
                 walk(path, false);
             }
             if (helperThread.joinable()) {
@@ -243,22 +213,22 @@ CopyDecision AskSkipForInvalidDate(RunHost& host, const QString& source, const S
 // Reads the source's times. Missing: the message has been shown.
 enum class SourceState { Missing, Unreadable, Read };
 
-SourceState ReadSourceTimes(RunHost& host, const QString& source, struct statx& sx, FolderStatCache& cache) {
-    if (const int error = cache.status(source, STATX_BASIC_STATS | STATX_BTIME, sx)) {
-        if (IsMissingError(error)) {
+SourceState ReadSourceTimes(RunHost& host, const QString& source, FileStatus& st, platform::FolderStatCache& cache) {
+    if (const platform::ErrorCode error = cache.status(source, StatusField::All, st)) {
+        if (platform::isMissingError(error)) {
             host.ShowMessage(kTextFileMissingPrefix + source + kTextFileMissingSuffix);
             return SourceState::Missing;
         }
         return SourceState::Unreadable;
     }
-    return (sx.stx_mask & STATX_MTIME) ? SourceState::Read : SourceState::Unreadable;
+    return st.has(StatusField::Modified) ? SourceState::Read : SourceState::Unreadable;
 }
 
-void FormatSourceDates(const struct statx& sx, SourceDates& dates) {
+void FormatSourceDates(const FileStatus& st, SourceDates& dates) {
     // File systems without a birth time: the last write is the earliest time known.
-    dates.created = FormatFileDateText(StatxTime((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime));
+    dates.created = FormatFileDateText(st.has(StatusField::Created) ? st.created : st.modified);
     dates.written = FormatFileDateText(dates.lastWrite);
-    dates.accessed = FormatFileDateText(StatxTime(sx.stx_atime));
+    dates.accessed = FormatFileDateText(st.accessed);
 }
 
 CopyDecision Decide(RunHost& host, const QString& source, const QString* target, FileTimeNs knownTargetTime,
@@ -269,8 +239,8 @@ CopyDecision Decide(RunHost& host, const QString& source, const QString* target,
     SourceDates& dates = wanted ? *wanted : local;
     dates.created = dates.written = dates.accessed = kTextInvalidDate;
     dates.lastWrite = kNoFileTime;
-    struct statx sx;
-    switch (ReadSourceTimes(host, source, sx, cache.source)) {
+    FileStatus st;
+    switch (ReadSourceTimes(host, source, st, cache.source)) {
     case SourceState::Missing:
         return CopyDecision::Missing;
     case SourceState::Unreadable:
@@ -278,23 +248,23 @@ CopyDecision Decide(RunHost& host, const QString& source, const QString* target,
     case SourceState::Read:
         break;
     }
-    dates.lastWrite = StatxTime(sx.stx_mtime);
+    dates.lastWrite = st.modified;
     // The texts cost a time-zone conversion each: made only when someone reads them.
     if (wanted)
-        FormatSourceDates(sx, dates);
+        FormatSourceDates(st, dates);
 
     FileTimeNs targetTime = knownTargetTime;
     if (target) {
-        struct statx tx;
-        const int error = cache.target.status(*target, STATX_TYPE | STATX_MTIME, tx);
+        FileStatus tst;
+        const platform::ErrorCode error = cache.target.status(*target, StatusField::Type | StatusField::Modified, tst);
         if (error == 0) {
-            targetTime = S_ISDIR(tx.stx_mode) ? kNoFileTime : StatxTime(tx.stx_mtime);
-        } else if (IsMissingError(error)) {
+            targetTime = tst.type == FileType::Directory ? kNoFileTime : tst.modified;
+        } else if (platform::isMissingError(error)) {
             targetTime = kNoFileTime;
         } else {
             // The copy's time cannot be read (no permission on its folder, a link loop, ...).
             if (!wanted)
-                FormatSourceDates(sx, dates);
+                FormatSourceDates(st, dates);
             return AskSkipForInvalidDate(host, source, dates);
         }
     }
@@ -382,13 +352,13 @@ int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTi
         path.remove(QLatin1Char('"'));
         if (path.isEmpty())
             continue;
-        struct stat st;
-        if (::stat(NativePath(path).constData(), &st) != 0)
+        FileStatus st;
+        if (platform::readStatus(path, st, StatusField::Type | StatusField::Size | StatusField::Modified) != 0)
             continue;
-        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        if (st.type != FileType::Regular && st.type != FileType::Directory)
             continue; // pipes and devices would block or never end
-        if (ModificationTime(st) > since)
-            Out << MakeCandidateEntry(path, st.st_size);
+        if (st.modified > since)
+            Out << MakeCandidateEntry(path, st.size);
     }
     return 0;
 }
@@ -478,24 +448,22 @@ CopyDecision DecideCopy(RunHost& host, const QString& Source, const QString& Tar
 std::optional<CopyDecision> DecideCopyFromWalk(FileTimeNs sourceTime, const QString& Target, CopyDecisionCache& cache) {
     if (sourceTime == kNoFileTime)
         return std::nullopt;
-    struct statx tx;
-    const int error = cache.target.status(Target, STATX_TYPE | STATX_MTIME, tx);
-    if (error != 0)
-        return DecideCopyFromWalkStatus(sourceTime, error, 0, 0, kNoFileTime);
-    return DecideCopyFromWalkStatus(sourceTime, 0, tx.stx_mask, tx.stx_mode, StatxTime(tx.stx_mtime));
+    FileStatus target;
+    const platform::ErrorCode error = cache.target.status(Target, StatusField::Type | StatusField::Modified, target);
+    return DecideCopyFromWalkStatus(sourceTime, error, target);
 }
 
-std::optional<CopyDecision> DecideCopyFromWalkStatus(FileTimeNs sourceTime, int error, unsigned int mask,
-                                                     unsigned int mode, FileTimeNs targetTime) {
+std::optional<CopyDecision> DecideCopyFromWalkStatus(FileTimeNs sourceTime, platform::ErrorCode error,
+                                                     const FileStatus& target) {
     if (sourceTime == kNoFileTime)
         return std::nullopt;
     if (error != 0)
-        return IsMissingError(error) ? std::optional(CopyDecision::Copy) : std::nullopt;
-    if (S_ISDIR(mode))
+        return platform::isMissingError(error) ? std::optional(CopyDecision::Copy) : std::nullopt;
+    if (target.type == FileType::Directory)
         return CopyDecision::Copy; // as DecideCopy: a folder is no copy, and the copy step reports it
-    if (!(mask & STATX_MTIME))
+    if (!target.has(StatusField::Modified))
         return std::nullopt;
-    return sourceTime > targetTime ? CopyDecision::Copy : CopyDecision::Skip;
+    return sourceTime > target.modified ? CopyDecision::Copy : CopyDecision::Skip;
 }
 
 CopyDecision DecideCopyAgainstTime(RunHost& host, const QString& Source, const QDateTime& TargetTime,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FileTime.h"
+#include "platform/FolderStatCache.h"
 
 #include <QDateTime>
 #include <QString>
@@ -10,7 +11,6 @@
 #include <vector>
 
 class RunHost;
-struct CopyDecisionCache;
 
 // ---- Candidate entries ------------------------------------------------------------------------------
 // One source file of a run: the comma text of its full path and its size in bytes.
@@ -69,8 +69,14 @@ struct SourceDates {
     QString created, written, accessed; // "不正な日付です" when unreadable
 };
 
+// The caches one copy phase keeps for its decisions: the files of one folder cost one path lookup.
+struct CopyDecisionCache {
+    platform::FolderStatCache source;
+    platform::FolderStatCache target;
+};
+
 // Decides whether Source must be copied over the existing target file. A copy phase passes one cache
-// for all its decisions (see FolderStatCache.h); without one each call looks the paths up in full.
+// for all its decisions; without one each call looks the paths up in full.
 CopyDecision DecideCopy(RunHost& host, const QString& Source, const QString& Target, SourceDates* dates = nullptr,
                         CopyDecisionCache* cache = nullptr);
 // The decision for a source whose time the walk of this run has just read, without reading the source
@@ -78,10 +84,10 @@ CopyDecision DecideCopy(RunHost& host, const QString& Source, const QString& Tar
 // cannot be read, which is left to DecideCopy and its question. A source that vanished since the walk
 // shows when it is copied (CopyWholeFile returns false).
 std::optional<CopyDecision> DecideCopyFromWalk(FileTimeNs sourceTime, const QString& Target, CopyDecisionCache& cache);
-// The same against a status of the copy read before (statx with STATX_TYPE | STATX_MTIME, links followed):
-// error is 0 or its errno; mask and mode are the statx fields, targetTime its modification time.
-std::optional<CopyDecision> DecideCopyFromWalkStatus(FileTimeNs sourceTime, int error, unsigned int mask,
-                                                     unsigned int mode, FileTimeNs targetTime);
+// The same against a status of the copy read before (type and modification time, links followed):
+// error is 0 or the error of that read.
+std::optional<CopyDecision> DecideCopyFromWalkStatus(FileTimeNs sourceTime, platform::ErrorCode error,
+                                                     const platform::FileStatus& target);
 // The same against a known time of the existing copy (an invalid time counts as no copy).
 CopyDecision DecideCopyAgainstTime(RunHost& host, const QString& Source, const QDateTime& TargetTime,
                                    SourceDates* dates = nullptr, CopyDecisionCache* cache = nullptr);

@@ -1,14 +1,8 @@
 #include "engine/TargetStatPrefetch.h"
 
-#include "engine/FolderStatCache.h"
+#include "platform/FolderStatCache.h"
 
-#include "engine/SystemError.h"
-
-#include <cerrno>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -68,7 +62,7 @@ void TargetStatPrefetch::finish() {
         m_thread.join();
 }
 
-int TargetStatPrefetch::missingFolderError(const QString& target) {
+platform::ErrorCode TargetStatPrefetch::missingFolderError(const QString& target) {
     // As FolderStatCache splits the path. A folder that does not exist (a first copy into an empty target)
     // costs one lookup instead of two for each of its files: every file in it is missing alike.
     const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
@@ -78,17 +72,16 @@ int TargetStatPrefetch::missingFolderError(const QString& target) {
     if (!m_checkedFolderValid || folder != m_checkedFolder) {
         m_checkedFolder = folder.toString();
         m_checkedFolderValid = true;
-        struct statx fx;
-        m_checkedFolderError = 0;
-        if (::statx(AT_FDCWD, NativePath(m_checkedFolder).constData(), AT_STATX_SYNC_AS_STAT, STATX_TYPE, &fx) != 0 &&
-            (errno == ENOENT || errno == ENOTDIR))
-            m_checkedFolderError = errno;
+        platform::FileStatus folderStatus;
+        const platform::ErrorCode error =
+            platform::readStatus(m_checkedFolder, folderStatus, platform::StatusField::Type);
+        m_checkedFolderError = platform::isMissingError(error) ? error : 0;
     }
     return m_checkedFolderError;
 }
 
 void TargetStatPrefetch::run() {
-    FolderStatCache cache;
+    platform::FolderStatCache cache;
     QString source, target;
     std::vector<Batch> batches;
     for (;;) {
@@ -116,17 +109,11 @@ void TargetStatPrefetch::run() {
                 target.append(m_toDir);
                 target.append(QStringView(source).mid(m_fromLength));
                 start = end + 1;
-                struct statx tx;
-                Status s;
+                Status& s = m_status.emplace_back();
                 s.error = missingFolderError(target);
                 if (s.error == 0)
-                    s.error = cache.status(target, STATX_TYPE | STATX_MTIME, tx);
-                if (s.error == 0) {
-                    s.mask = tx.stx_mask;
-                    s.mode = tx.stx_mode;
-                    s.modified = FileTimeFromParts(tx.stx_mtime.tv_sec, tx.stx_mtime.tv_nsec);
-                }
-                m_status.push_back(s);
+                    s.error =
+                        cache.status(target, platform::StatusField::Type | platform::StatusField::Modified, s.status);
             }
         }
         batches.clear();

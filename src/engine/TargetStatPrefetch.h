@@ -2,6 +2,7 @@
 
 #include "engine/FileTime.h"
 #include "engine/SourceSelection.h"
+#include "platform/FileStatus.h"
 
 #include <QString>
 
@@ -31,12 +32,10 @@ public:
     // must not be called.
     void finish();
 
-    // What statx of the copy (links followed, type and modification time) gave; error is 0 or the errno.
+    // The status of the copy (links followed, type and modification time); error is 0 or the error.
     struct Status {
-        FileTimeNs modified = kNoFileTime;
-        int error = 0;
-        unsigned int mask = 0;
-        unsigned int mode = 0;
+        platform::ErrorCode error = 0;
+        platform::FileStatus status;
     };
     size_t size() const { return m_status.size(); }
     const Status& status(size_t i) const { return m_status[i]; }
@@ -48,8 +47,8 @@ private:
     };
     void publish(bool last);
     void run();
-    // ENOENT or ENOTDIR when the folder of target is missing, else 0 (the thread's own).
-    int missingFolderError(const QString& target);
+    // The error of a missing folder of target, else 0 (the thread's own).
+    platform::ErrorCode missingFolderError(const QString& target);
 
     const QString m_toDir;
     const qsizetype m_fromLength;
@@ -65,6 +64,6 @@ private:
     std::vector<Status> m_status; // the thread's own until finish() has joined it
     QString m_checkedFolder;      // the thread's own
     bool m_checkedFolderValid = false;
-    int m_checkedFolderError = 0;
+    platform::ErrorCode m_checkedFolderError = 0;
     std::thread m_thread;
 };

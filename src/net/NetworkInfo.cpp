@@ -1,18 +1,9 @@
 #include "net/NetworkInfo.h"
 
-#include <QFile>
-#include <QHash>
-#include <QUrl>
+#include "platform/NetworkInterfaces.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <unistd.h>
-#if defined(Q_OS_LINUX)
-#include <netpacket/packet.h>
-#endif
+#include <QFile>
+#include <QUrl>
 
 namespace {
 
@@ -85,23 +76,11 @@ QString remoteLine(const QString& remote, const QString& provider) {
     return QStringLiteral("RemoteName:") + remote + QStringLiteral(", Provider:") + provider;
 }
 
-bool parseIpv4(const QString& text, in_addr& address) {
-    const QByteArray bytes = text.trimmed().toLatin1();
-    return !bytes.isEmpty() && inet_pton(AF_INET, bytes.constData(), &address) == 1;
-}
-
 bool isZero(const QByteArray& bytes, qsizetype count) {
     for (qsizetype i = 0; i < std::min(count, bytes.size()); ++i)
         if (bytes.at(i) != 0)
             return false;
     return true;
-}
-
-QByteArray hardwareAddressFromSysfs(const QString& interfaceName) {
-    QFile file(QStringLiteral("/sys/class/net/") + interfaceName + QStringLiteral("/address"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QByteArray::fromHex(file.readAll().trimmed().replace(':', ""));
 }
 
 } // namespace
@@ -189,44 +168,16 @@ QByteArray ArpTableLookup(const QByteArray& arpTable, const QString& ip) {
 
 QList<InterfaceAddress> LocalInterfaceAddresses() {
     QList<InterfaceAddress> result;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return result;
-    QHash<QString, QByteArray> hardware;
-#if defined(Q_OS_LINUX)
-    for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-        if (entry->ifa_addr && entry->ifa_addr->sa_family == AF_PACKET) {
-            const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-            hardware.insert(QString::fromLocal8Bit(entry->ifa_name),
-                            QByteArray(reinterpret_cast<const char*>(link->sll_addr), link->sll_halen));
-        }
-    }
-#endif
-    for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET)
-            continue;
-        InterfaceAddress address;
-        address.interfaceName = QString::fromLocal8Bit(entry->ifa_name);
-        char text[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr, text, sizeof text);
-        address.ip = QString::fromLatin1(text);
-        address.loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0 || address.ip.startsWith(QLatin1String("127."));
-        address.hardwareAddress = hardware.value(address.interfaceName);
-        if (address.hardwareAddress.isEmpty())
-            address.hardwareAddress = hardwareAddressFromSysfs(address.interfaceName);
-        result.append(address);
-    }
-    freeifaddrs(list);
+    for (const platform::NetworkInterfaceAddress& local : platform::ipv4InterfaceAddresses())
+        result.append({local.interfaceName, local.ip, local.hardwareAddress, local.loopback});
     return result;
 }
 
 bool GetMacAddressForIp(const QString& ip, QString& mac) {
-    in_addr address{};
-    if (!parseIpv4(ip, address) || address.s_addr == 0)
+    quint32 address = 0;
+    if (!platform::parseIpv4(ip, address) || address == 0)
         return false;
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address, text, sizeof text);
-    const QString canonical = QString::fromLatin1(text);
+    const QString canonical = platform::ipv4Text(address);
     QByteArray hardware;
     for (const InterfaceAddress& local : LocalInterfaceAddresses())
         if (local.ip == canonical)
@@ -264,31 +215,11 @@ LocalIdentity ChooseLocalIdentity(const QString& hostName, const QString& offici
 }
 
 LocalIdentity ResolveLocalIdentity() {
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0)
-        name[0] = 0;
-    const QString hostName = QString::fromLocal8Bit(name);
-
+    const QString hostName = platform::localHostName();
     QString officialName;
     QStringList addresses;
-    if (name[0]) {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_CANONNAME;
-        addrinfo* found = nullptr;
-        if (getaddrinfo(name, nullptr, &hints, &found) == 0) {
-            if (found && found->ai_canonname)
-                officialName = QString::fromLocal8Bit(found->ai_canonname);
-            for (addrinfo* entry = found; entry; entry = entry->ai_next) {
-                char text[INET_ADDRSTRLEN] = {};
-                inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr, text, sizeof text);
-                if (!addresses.contains(QString::fromLatin1(text)))
-                    addresses.append(QString::fromLatin1(text));
-            }
-            freeaddrinfo(found);
-        }
-    }
+    if (!hostName.isEmpty())
+        platform::resolveIpv4Host(hostName, officialName, addresses);
     LocalIdentity identity = ChooseLocalIdentity(hostName, officialName, addresses, LocalInterfaceAddresses());
     if (!identity.ip.isEmpty())
         GetMacAddressForIp(identity.ip, identity.mac);

@@ -137,6 +137,8 @@ bool ListBucketFolders(const QString& bucket, const QStringList& definitions, QS
 
 void StoreProfile(int index, const QString& name, const QString& definition, ProfileMode mode,
                   const QStringList& directoriesOrFiles) {
+    const QStringList oldNames = ProfileNames;
+    const QStringList oldDefinitions = ProfileDefinitions;
     if (index >= 0 && index < ProfileNames.size() && index < ProfileDefinitions.size()) {
         ProfileDefinitions[index] = definition;
         ProfileNames[index] = name;
@@ -144,9 +146,25 @@ void StoreProfile(int index, const QString& name, const QString& definition, Pro
         ProfileDefinitions << definition;
         ProfileNames << name;
     }
-    WriteIdNameList(kProfileTable, 200, ProfileDefinitions, ProfileNames);
-    const QString section = name + (mode == ProfileMode::Directory ? kOutDirSuffix : kFilesDirSuffix);
-    WriteNameList(section, 200, directoriesOrFiles);
+    // A refused write leaves the lists and the stored table as they were: no profile without its list.
+    bool tableWritten = false;
+    try {
+        WriteIdNameList(kProfileTable, 200, ProfileDefinitions, ProfileNames);
+        tableWritten = true;
+        const QString section = name + (mode == ProfileMode::Directory ? kOutDirSuffix : kFilesDirSuffix);
+        WriteNameList(section, 200, directoriesOrFiles);
+    } catch (...) {
+        ProfileNames = oldNames;
+        ProfileDefinitions = oldDefinitions;
+        if (tableWritten) {
+            try {
+                WriteIdNameList(kProfileTable, 200, ProfileDefinitions, ProfileNames);
+            } catch (...) {
+                // The first error is the one the user reads.
+            }
+        }
+        throw;
+    }
 }
 
 bool IsStorableProfileName(const QString& name) {

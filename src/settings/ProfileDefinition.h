@@ -48,6 +48,7 @@ bool ListBucketFolders(const QString& bucket, const QStringList& definitions, QS
 
 // Appends (index < 0) or replaces the profile at index in ProfileNames/ProfileDefinitions, writes the
 // table, then the excluded directories (directory mode, name_OUTDIR) or the files (name_FILESDIR).
+// A refused write throws AppError and leaves the lists and the stored table as they were.
 void StoreProfile(int index, const QString& name, const QString& definition, ProfileMode mode,
                   const QStringList& directoriesOrFiles);
 

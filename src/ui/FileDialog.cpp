@@ -1,6 +1,7 @@
 #include "ui/FileDialog.h"
 
 #include "net/NetworkInfo.h"
+#include "platform/FileOperations.h"
 #include "ui/SmallHelpers.h"
 
 #include <QApplication>
@@ -13,8 +14,6 @@
 #include <QScreen>
 #include <QUrl>
 #include <optional>
-
-#include <unistd.h>
 
 namespace {
 
@@ -110,7 +109,7 @@ QList<QUrl> folderSidebar() {
     // Network places: mounted shares first, then the usual mount roots.
     for (const NetworkMount& mount : ReadNetworkMounts())
         urls.append(QUrl::fromLocalFile(mount.mountPoint));
-    const QString gvfs = QStringLiteral("/run/user/%1/gvfs").arg(getuid());
+    const QString gvfs = platform::desktopNetworkMountFolder();
     for (const QString& root : {gvfs, QStringLiteral("/net"), QStringLiteral("/mnt"), QStringLiteral("/media")})
         if (QFileInfo(root).isDir())
             urls.append(QUrl::fromLocalFile(root));

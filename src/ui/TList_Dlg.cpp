@@ -1,9 +1,9 @@
 #include "ui/TList_Dlg.h"
 
-#include "app/UiFont.h"
 #include "settings/WindowPosition.h"
 #include "ui/ListEditing.h"
 #include "ui/ListMoves.h"
+#include "ui/UiFont.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -33,14 +33,13 @@ private slots:
     void fastModeSkipsUnchangedFilesAndMovesTheTime();
     void settingsFolderError();
     void interruptCancelsTheRun();
-    void windowsModuleLoadedOnlyForTheDialog();
 
 private:
     QString path(const QString& relative) const { return m_dir->filePath(relative); }
     void writeFile(const QString& relative);
     IniFile settings() const { return IniFile(m_config + QStringLiteral("/Mirudo/hozamo/hozamo.ini")); }
     QProcessEnvironment environment() const;
-    Result run(const QStringList& args, const QString& binary = {}, bool offscreen = false);
+    Result run(const QStringList& args);
 
     QString m_binary;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -84,20 +83,20 @@ void TestCommandLine::writeFile(const QString& relative) {
     f.write("content\n");
 }
 
+// No display and no Qt platform: every command must run as a scheduled job on a machine without a desktop.
 QProcessEnvironment TestCommandLine::environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     return env;
 }
 
-Result TestCommandLine::run(const QStringList& args, const QString& binary, bool offscreen) {
+Result TestCommandLine::run(const QStringList& args) {
     QProcess process;
-    QProcessEnvironment env = environment();
-    if (offscreen)
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
-    process.start(binary.isEmpty() ? m_binary : binary, args);
+    process.setProcessEnvironment(environment());
+    process.start(m_binary, args);
     Result result;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
         return result;
@@ -232,34 +231,6 @@ void TestCommandLine::interruptCancelsTheRun() {
     // What was printed is exactly what reached the target.
     for (const QString& source : copied)
         QVERIFY(QFileInfo::exists(path(QStringLiteral("bk")) + source.mid(path(QStringLiteral("a")).size())));
-}
-
-// The windows are a module beside the executable: the command line runs without it, and the progress dialog
-// says clearly when it is missing.
-void TestCommandLine::windowsModuleLoadedOnlyForTheDialog() {
-    const QString alone = path(QStringLiteral("bin/hozamo"));
-    QVERIFY(QDir().mkpath(path(QStringLiteral("bin"))));
-    QVERIFY(QFile::copy(m_binary, alone));
-
-    Result r =
-        run({QStringLiteral("--run"), QStringLiteral("A"), QStringLiteral("--with-progress-dialog")}, alone, true);
-    QCOMPARE(r.exitCode, 2);
-    QVERIFY2(r.err.contains(QStringLiteral("画面部品")) && r.err.contains(QStringLiteral("hozamo-gui.so")),
-             qPrintable(r.err));
-    QVERIFY(!QFileInfo::exists(path(QStringLiteral("bk"))));
-
-    r = run({QStringLiteral("--run"), QStringLiteral("A")}, alone);
-    QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out.count(u'\n'), 3);
-
-    // Full scan: the run before moved the profile's time past the files' own.
-    QVERIFY(QDir(path(QStringLiteral("bk"))).removeRecursively());
-    r = run({QStringLiteral("--run"), QStringLiteral("A"), QStringLiteral("--full-scan"),
-             QStringLiteral("--with-progress-dialog")},
-            {}, true);
-    QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out.count(u'\n'), 3);
-    QVERIFY(QFileInfo::exists(path(QStringLiteral("bk/sub/deeper/z.txt"))));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,6 +1,5 @@
 #include "app/GuiMain.h"
 #include "app/GuiRunHost.h"
-#include "app/UiFont.h"
 #include "engine/BusyCursor.h"
 #include "engine/ClipAnimation.h"
 #include "engine/ProcessDlg.h"
@@ -10,6 +9,7 @@
 #include "settings/WindowPlacement.h"
 #include "ui/MessageBox.h"
 #include "ui/SharedDialogs.h"
+#include "ui/UiFont.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "FakeWindowState.h"
 #include "support/RecordingHost.h"
 
-#include "app/CloudRunHook.h"
 #include "app/RunOrchestrator.h"
+#include "cloud/CloudRunHook.h"
 #include "settings/AppError.h"
 #include "settings/BackupTime.h"
 #include "settings/ProfileDefinition.h"

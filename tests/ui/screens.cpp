@@ -8,8 +8,12 @@
 #include "ui/PopupMenu.h"
 #include "ui/TErrListDlg.h"
 #include "ui/TList_Dlg.h"
+#include "wizards/TfmBkSetup.h"
+#include "wizards/WizardControls.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QMenu>
@@ -50,12 +54,42 @@ void messageBox() {
     MessageBox::question(nullptr, QStringLiteral("経理部 を削除しますか？ "));
 }
 
+// The on-premises wizard on one of its pages, over a few sample folders and files.
+void wizard(int page, int sourceMode) {
+    static QTemporaryDir data;
+    const QString source = data.path() + QStringLiteral("/文書");
+    const QString target = data.path() + QStringLiteral("/バックアップ/文書");
+    QDir().mkpath(source + QStringLiteral("/見積書"));
+    QDir().mkpath(source + QStringLiteral("/一時ファイル"));
+    QDir().mkpath(target);
+    for (int i = 1; i <= 12; ++i) {
+        QFile file(source + QStringLiteral("/報告書_%1.txt").arg(i));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray(700 * i, 'x'));
+    }
+    GroupNames = {QStringLiteral("日次"), QStringLiteral("週次"), QStringLiteral("月末")};
+    static TfmBkSetup* w = new TfmBkSetup;
+    w->FromDir_Edit->setText(source);
+    w->Ext_Edit->setText(QStringLiteral(".tmp,~$,.bak"));
+    w->OutDir_Memo->setLines({source + QStringLiteral("/一時ファイル")});
+    w->FromFiles_Memo->setLines({source + QStringLiteral("/報告書_1.txt"), source + QStringLiteral("/報告書_2.txt")});
+    w->ToDir_Edit->setText(target);
+    w->BkName_Edit->blockSignals(true);
+    w->BkName_Edit->setText(QStringLiteral("文書のバックアップ"));
+    w->BkName_Edit->blockSignals(false);
+    w->group_ComboBox->setEditText(QStringLiteral("日次"));
+    w->PageControl_from_mode->setCurrentIndex(sourceMode);
+    w->RE_ActiveSheet(page);
+    w->move(10, 10);
+    w->show();
+}
+
 const QMap<QString, std::function<void()>>& scenes() {
     static const QMap<QString, std::function<void()>> all{
-        {QStringLiteral("messagelist"), messageList},
-        {QStringLiteral("listeditor"), listEditor},
-        {QStringLiteral("popupmenu"), popupMenu},
-        {QStringLiteral("messagebox"), messageBox},
+        {QStringLiteral("messagelist"), messageList},      {QStringLiteral("listeditor"), listEditor},
+        {QStringLiteral("popupmenu"), popupMenu},          {QStringLiteral("messagebox"), messageBox},
+        {QStringLiteral("wizard1"), [] { wizard(1, 0); }}, {QStringLiteral("wizard1files"), [] { wizard(1, 1); }},
+        {QStringLiteral("wizard2"), [] { wizard(2, 0); }}, {QStringLiteral("wizard3"), [] { wizard(3, 0); }},
     };
     return all;
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/NativeHandle.h"
+
+#include <QtGlobal>
+
+#include <memory>
+
+namespace platform {
+
+// Moves data from one open file to another: the kernel's copy where the file systems allow it, a plain
+// read and write otherwise.
+class DataMover {
+public:
+    DataMover();
+    ~DataMover();
+    // Copies up to want bytes; fewer only at the end of the source. Returns the count, or -error.
+    qint64 move(NativeHandle in, NativeHandle out, qint64 want);
+
+private:
+    qint64 moveThroughBuffer(NativeHandle in, NativeHandle out, qint64 want);
+
+    bool m_kernel = true;
+    std::unique_ptr<char[]> m_buffer;
+};
+
+} // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/SystemError.h"
+
+#include <QString>
+
+namespace platform {
+
+// Creates a folder with its missing parents; an existing folder is fine. Returns 0 or the error.
+ErrorCode makeFolders(const QString& path);
+// Renames, replacing an existing file of the new name. Returns 0 or the error.
+ErrorCode renameFile(const QString& from, const QString& to);
+// Returns 0 or the error.
+ErrorCode removeFile(const QString& path);
+
+// The folder below which the desktop mounts the user's network places (may not exist).
+QString desktopNetworkMountFolder();
+
+} // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/FileStatus.h"
+#include "platform/NativeHandle.h"
+
+#include <QString>
+
+namespace platform {
+
+// A file opened for reading its contents.
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Returns 0 or the error.
+    ErrorCode open(const QString& path);
+    // The status of the open file (every part). Returns 0 or the error.
+    ErrorCode status(FileStatus& out) const;
+    NativeHandle handle() const { return m_handle; }
+
+private:
+    NativeHandle m_handle = kNoHandle;
+};
+
+} // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// What a failed system call reported: 0 for success, else the system's own code (errno here).
+using ErrorCode = int;
+
+// The path, or one of the folders on its way, does not exist.
+bool isMissingError(ErrorCode error);
+// The codes this program gives itself for a refused step, so they read as the system's own message.
+ErrorCode isDirectoryError();
+ErrorCode accessDeniedError();
+
+// The system's own message for an error, in the user's language where the system has one.
+QString systemErrorText(ErrorCode error);
+
+} // namespace platform

@@ -1,0 +1,27 @@
+#include "platform/SystemError.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+bool isMissingError(ErrorCode error) {
+    return error == ENOENT || error == ENOTDIR;
+}
+
+ErrorCode isDirectoryError() {
+    return EISDIR;
+}
+
+ErrorCode accessDeniedError() {
+    return EACCES;
+}
+
+QString systemErrorText(ErrorCode error) {
+    char buffer[256];
+    // GNU strerror_r: returns the message, which may or may not live in buffer.
+    const char* text = strerror_r(error, buffer, sizeof buffer);
+    return QString::fromLocal8Bit(text);
+}
+
+} // namespace platform

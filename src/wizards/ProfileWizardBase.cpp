@@ -1,0 +1,343 @@
+#include "wizards/ProfileWizardBase.h"
+
+#include "settings/AppError.h"
+#include "settings/SettingsFile.h"
+#include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
+#include "wizards/WizardControls.h"
+#include "wizards/WizardTexts.h"
+
+#include <QCursor>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kOutDirSuffix = QStringLiteral("_OUTDIR");
+const QString kFilesDirSuffix = QStringLiteral("_FILESDIR");
+
+} // namespace
+
+QPushButton* WizardButton(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    if (!hint.isEmpty())
+        button->setToolTip(hint);
+    return button;
+}
+
+ProfileWizardBase::ProfileWizardBase(const QString& formName, const QString& caption, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(formName);
+    setWindowTitle(caption);
+    setModal(true);
+    setSizeGripEnabled(true);
+
+    PageControl1 = new ColouredPageControl(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->colourTabBar()->setPageColours(
+        {WizardText::kPageColours[0], WizardText::kPageColours[1], WizardText::kPageColours[2]});
+    TabSheet1 = buildSourcePage();
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    TabSheet3 = new QWidget;
+    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("1.コピー元のディレクトリ"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("2.コピー先のディレクトリ"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("3.バックアッププロファイル名"));
+
+    BkName_Edit = new LabeledEdit(QStringLiteral("バックアッププロファイル名を入力します"), TabSheet3);
+    BkName_Edit->setObjectName(QStringLiteral("BkName_Edit"));
+    BkName_Edit->setToolTip(QStringLiteral("バックアッププロファイル名を入力します"));
+
+    Prior_Btn = WizardButton(this, "Prior_Btn", QStringLiteral("< 戻る"));
+    Next_Btn = WizardButton(this, "Next_Btn", QStringLiteral("次へ >"));
+    sbOK = WizardButton(this, "sbOK", QStringLiteral("完了"));
+    Cancel_Btn = WizardButton(this, "Cancel_Btn", QStringLiteral("キャンセル"));
+    sbOK->setEnabled(false);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    m_statusPanel0 = new QLabel(StatusBar1);
+    m_statusPanel0->setObjectName(QStringLiteral("StatusBar1_Panel0"));
+    m_statusPanel0->setFixedWidth(50);
+    m_statusPanel1 = new QLabel(StatusBar1);
+    m_statusPanel1->setObjectName(QStringLiteral("StatusBar1_Panel1"));
+    m_statusPanel1->setMinimumWidth(50);
+    StatusBar1->addWidget(m_statusPanel0);
+    StatusBar1->addWidget(m_statusPanel1, 1);
+
+    connect(Prior_Btn, &QPushButton::clicked, this, &ProfileWizardBase::Prior_BtnClick);
+    connect(Next_Btn, &QPushButton::clicked, this, &ProfileWizardBase::Next_BtnClick);
+    connect(sbOK, &QPushButton::clicked, this, [this] { sbOKClick(); });
+    connect(Cancel_Btn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(FromDir_Edit, &LabeledEdit::doubleClicked, this, [this] { browseIntoField(FromDir_Edit); });
+    connect(sbFromDir, &QPushButton::clicked, this, [this] { browseIntoField(FromDir_Edit); });
+    connect(Ext_Edit, &LabeledEdit::doubleClicked, this, [this] { browseIntoField(Ext_Edit); });
+    connect(sb_OutDir, &QPushButton::clicked, this, &ProfileWizardBase::addExcludedDirectory);
+    connect(OutDir_Memo, &MemoEdit::doubleClicked, this, &ProfileWizardBase::addExcludedDirectory);
+    connect(sb_FromFiles, &QPushButton::clicked, this, &ProfileWizardBase::addSourceFile);
+    connect(BkName_Edit, &QLineEdit::textChanged, this, &ProfileWizardBase::reloadExcludedDirectories);
+
+    // Created-form step.
+    Now_Pro = -1;
+    OutDir_Memo->clear();
+    RE_ActiveSheet(1);
+}
+
+QWidget* ProfileWizardBase::buildSourcePage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(6, 6, 6, 6);
+    PageControl_from_mode = new QTabWidget(page);
+    PageControl_from_mode->setObjectName(QStringLiteral("PageControl_from_mode"));
+    layout->addWidget(PageControl_from_mode);
+
+    TabSheet4 = new QWidget;
+    TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
+    auto* grid = new QGridLayout(TabSheet4);
+    FromDir_Edit = new LabeledEdit(QStringLiteral("1.コピー元のディレクトリ"), TabSheet4);
+    FromDir_Edit->setObjectName(QStringLiteral("FromDir_Edit"));
+    FromDir_Edit->setToolTip(QStringLiteral("1.コピー元のディレクトリを指定してください(ダブルクリック)"));
+    sbFromDir = WizardButton(TabSheet4, "sbFromDir", QStringLiteral("参照"));
+    Ext_Edit = new LabeledEdit(QStringLiteral("除外するキーワードを入力します(複数指定する時は半角コンマで区切ります)"
+                                              "　＊拡張子を指定する場合は直前にドット.をつけて下さい"),
+                               TabSheet4);
+    Ext_Edit->setObjectName(QStringLiteral("Ext_Edit"));
+    Ext_Edit->setToolTip(QStringLiteral("除外する拡張子を入力します"));
+    sb_OutDir = WizardButton(TabSheet4, "sb_OutDir", QStringLiteral("除外するディレクトリを参照"),
+                             QStringLiteral("除外するディレクトリを選択できます"));
+    OutDir_Memo = new MemoEdit(TabSheet4);
+    OutDir_Memo->setObjectName(QStringLiteral("OutDir_Memo"));
+    OutDir_Memo->setToolTip(WizardText::kOutDirHint);
+    grid->addWidget(FromDir_Edit->EditLabel, 0, 0, 1, 2);
+    grid->addWidget(FromDir_Edit, 1, 0);
+    grid->addWidget(sbFromDir, 1, 1);
+    grid->addWidget(Ext_Edit->EditLabel, 2, 0, 1, 2);
+    grid->addWidget(Ext_Edit, 3, 0, 1, 2);
+    grid->addWidget(sb_OutDir, 4, 0, Qt::AlignLeft);
+    grid->addWidget(OutDir_Memo, 5, 0, 1, 2);
+    grid->setRowStretch(5, 1);
+    grid->setColumnStretch(0, 1);
+
+    TabSheet5 = new QWidget;
+    TabSheet5->setObjectName(QStringLiteral("TabSheet5"));
+    auto* files = new QVBoxLayout(TabSheet5);
+    sb_FromFiles = WizardButton(TabSheet5, "sb_FromFiles", QStringLiteral("コピー対象のファイルを選択します"),
+                                QStringLiteral("コピー対象のファイルを選択できます"));
+    FromFiles_Memo = new MemoEdit(TabSheet5);
+    FromFiles_Memo->setObjectName(QStringLiteral("FromFiles_Memo"));
+    FromFiles_Memo->setToolTip(QStringLiteral("コピー対象のファイル指定します（ダブルクリック）"));
+    files->addWidget(sb_FromFiles, 0, Qt::AlignLeft);
+    files->addWidget(FromFiles_Memo, 1);
+
+    PageControl_from_mode->addTab(TabSheet4, QStringLiteral("ディレクトリ単位"));
+    PageControl_from_mode->addTab(TabSheet5, QStringLiteral("ファイル単位"));
+    return page;
+}
+
+void ProfileWizardBase::finishLayout(QWidget* lowerArea) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton* button : {Prior_Btn, Next_Btn, sbOK, Cancel_Btn}) {
+        button->setMinimumWidth(100);
+        buttons->addWidget(button);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(PageControl1, 0);
+    if (lowerArea)
+        layout->addWidget(lowerArea, 1);
+    auto* row = new QWidget(this);
+    row->setLayout(buttons);
+    layout->addWidget(row, 0);
+    layout->addWidget(StatusBar1, 0);
+}
+
+// --- Pages ----------------------------------------------------------------------------------------------------
+
+void ProfileWizardBase::RE_ActiveSheet(int tgSheet) {
+    const QString prompts[3] = {WizardText::kPromptSource, WizardText::kPromptTarget, WizardText::kPromptName};
+    if (tgSheet >= 1 && tgSheet <= 3) {
+        // The wanted tab first, so the page control never passes through another page.
+        PageControl1->setTabVisible(tgSheet - 1, true);
+        PageControl1->setCurrentIndex(tgSheet - 1);
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (i != tgSheet - 1)
+            PageControl1->setTabVisible(i, false);
+    }
+    sbOK->setEnabled(false);
+    Next_Btn->setEnabled(true);
+    if (tgSheet < 1 || tgSheet > 3)
+        return;
+    Prior_Btn->setEnabled(tgSheet != 1);
+    setStatusText(prompts[tgSheet - 1]);
+}
+
+int ProfileWizardBase::activePage() const {
+    return PageControl1->currentIndex() + 1;
+}
+
+int ProfileWizardBase::sourceMode() const {
+    return PageControl_from_mode->currentIndex() == 1 ? 1 : 0;
+}
+
+ProfileMode ProfileWizardBase::profileMode() const {
+    return sourceMode() == 1 ? ProfileMode::FileList : ProfileMode::Directory;
+}
+
+QString ProfileWizardBase::statusText() const {
+    return m_statusPanel1->text();
+}
+
+void ProfileWizardBase::setStatusText(const QString& text) {
+    m_statusPanel1->setText(text);
+}
+
+void ProfileWizardBase::Prior_BtnClick() {
+    const int page = activePage();
+    if (page == 2 || page == 3)
+        RE_ActiveSheet(page - 1);
+}
+
+void ProfileWizardBase::Next_BtnClick() {
+    switch (activePage()) {
+    case 1:
+        if (sourceMode() == 0 ? checkSourceDirectory() : checkSourceFiles())
+            RE_ActiveSheet(2);
+        break;
+    case 2:
+        if (checkTargetPage())
+            RE_ActiveSheet(3);
+        break;
+    case 3:
+        if (checkName()) {
+            sbOK->setEnabled(true);
+            Next_Btn->setEnabled(false);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// --- Field actions ---------------------------------------------------------------------------------------------
+
+void ProfileWizardBase::browseIntoField(LabeledEdit* edit) {
+    const QPoint at = QCursor::pos();
+    const QString start = edit->text();
+    QString folder;
+    if (!BrowseForFolder(edit->toolTip(), start, folder, at.x(), at.y()))
+        return;
+    edit->setText(edit->text().isEmpty() ? folder : edit->text() + u',' + folder);
+}
+
+// The list belongs to the name in the name field and is stored at once, so it is there when that name's
+// profile is edited, even if this wizard is cancelled.
+void ProfileWizardBase::addExcludedDirectory() {
+    const QPoint at = QCursor::pos();
+    const QString start = FromDir_Edit->text();
+    QString folder;
+    if (!BrowseForFolder(OutDir_Memo->toolTip(), start, folder, at.x(), at.y()))
+        return;
+    if (OutDir_Memo->containsLine(folder))
+        return;
+    OutDir_Memo->appendLine(folder);
+    try {
+        WriteNameList(BkName_Edit->text() + kOutDirSuffix, WizardText::kStoredListLimit, OutDir_Memo->lines());
+    } catch (const AppError& error) {
+        MessageBox::critical(this, error.text());
+    }
+}
+
+// The whole stored list: a shorter read would lose the rest of it when the profile is stored.
+void ProfileWizardBase::reloadExcludedDirectories() {
+    QStringList list;
+    ReadNameList(BkName_Edit->text() + kOutDirSuffix, WizardText::kStoredListLimit, list);
+    OutDir_Memo->setLines(list);
+}
+
+void ProfileWizardBase::addSourceFile() {
+    const QString path =
+        SelectOpenFile(WizardText::kSelectSourceFileTitle, QString(), WizardText::kSelectSourceFileExt, QString());
+    if (path.isEmpty() || FromFiles_Memo->containsLine(path))
+        return;
+    FromFiles_Memo->appendLine(path);
+}
+
+void ProfileWizardBase::fillSourceForEdit(const TDirBuckupInfo& info, const QStringList& exclusions) {
+    FromDir_Edit->setText(info.FromDir);
+    BkName_Edit->setText(info.ActionName);
+    Ext_Edit->setText(info.JOGAI_EXT);
+    OutDir_Memo->setLines(exclusions);
+    PageControl_from_mode->setCurrentIndex(0);
+    if (info.FromDir == kFromFileMarker) {
+        QStringList files;
+        ReadNameList(info.ActionName + kFilesDirSuffix, WizardText::kEditFilesLimit, files);
+        FromDir_Edit->clear();
+        Ext_Edit->clear();
+        OutDir_Memo->clear();
+        FromFiles_Memo->setLines(files);
+        PageControl_from_mode->setCurrentIndex(1);
+    }
+}
+
+// --- Checks and storing ----------------------------------------------------------------------------------------
+
+bool ProfileWizardBase::fail(const QString& message) {
+    MessageBox::information(this, message);
+    return false;
+}
+
+bool ProfileWizardBase::checkSourceDirectory() {
+    const QString source = FromDir_Edit->text();
+    if (source.isEmpty())
+        return fail(WizardText::kSourceDirEmpty);
+    if (!QFileInfo(source).isDir())
+        return fail(WizardText::kSourceDirMissing);
+    return true;
+}
+
+bool ProfileWizardBase::checkSourceFiles() {
+    const QStringList files = FromFiles_Memo->lines();
+    if (files.isEmpty())
+        return fail(WizardText::kSourceFilesEmpty);
+    for (const QString& file : files) {
+        if (file.isEmpty() || !QFileInfo(file).isFile())
+            return fail(WizardText::kSourceFileMissing);
+    }
+    return true;
+}
+
+bool ProfileWizardBase::checkName() {
+    const QString name = BkName_Edit->text();
+    if (name.isEmpty())
+        return fail(WizardText::kNameEmpty);
+    if (!IsStorableProfileName(name))
+        return fail(WizardText::nameNotStorable(name));
+    if (Now_Pro < 0 && IndexOfProfile(name) >= 0)
+        return fail(WizardText::nameTaken(name));
+    return true;
+}
+
+bool ProfileWizardBase::storeProfile(const QString& name, const QString& definition) {
+    const ProfileMode mode = profileMode();
+    const QStringList list = mode == ProfileMode::Directory ? OutDir_Memo->lines() : FromFiles_Memo->lines();
+    try {
+        StoreProfile(Now_Pro, name, definition, mode, list);
+    } catch (const AppError& error) {
+        MessageBox::critical(this, error.text());
+        return false;
+    }
+    return true;
+}

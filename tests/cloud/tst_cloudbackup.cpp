@@ -1,0 +1,232 @@
+#include "S3TestServer.h"
+#include "cloud/CloudBackup.h"
+#include "cloud/S3StorageService.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsPaths.h"
+#include "support/RecordingHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The cloud backup run against the loopback S3 server.
+class TestCloudBackup : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_root;
+    std::unique_ptr<S3StorageService> m_s3;
+    int m_case = 0;
+    QString m_source; // a fresh source folder per test
+    QString m_bucket; // a fresh bucket per test
+
+    // Files are dated a minute back unless told otherwise: the service keeps whole seconds, so a file written
+    // in the second of its upload would count as newer than its object.
+    QString writeFile(const QString& relative, const QByteArray& content,
+                      const QDateTime& modified = QDateTime::currentDateTime().addSecs(-60)) {
+        const QString path = QDir(m_source).filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
+            qFatal("cannot write %s", qPrintable(path));
+        f.flush();
+        f.setFileTime(modified, QFileDevice::FileModificationTime);
+        return path;
+    }
+
+    TDirBuckupInfo profile(const QString& bucketDir = QStringLiteral("backup")) const {
+        TDirBuckupInfo p;
+        p.ActionName = QStringLiteral("cloud%1").arg(m_case);
+        p.FromDir = m_source;
+        p.BucketName = m_bucket;
+        p.BucketDir = bucketDir;
+        p.Storage = 1;
+        return p;
+    }
+
+    struct Result {
+        int count = 0;
+        QStringList copied, failed, excluded;
+    };
+
+    Result run(RecordingHost& host, const TDirBuckupInfo& p, QStringList excluded = {}) {
+        Result r;
+        QStringList candidates;
+        r.excluded = excluded;
+        r.count = RunCloudBackup(host, 0, p, QDateTime(), *m_s3, candidates, r.copied, r.excluded, r.failed);
+        return r;
+    }
+
+    QStringList keys() {
+        QStringList k;
+        const auto listing = m_s3->GetBucket(m_bucket);
+        for (const auto& o : *listing)
+            k << o.Name;
+        k.sort();
+        return k;
+    }
+
+    QByteArray object(const QString& key) {
+        QByteArray data;
+        m_s3->GetObject(m_bucket, key, data);
+        return data;
+    }
+
+private slots:
+    void initTestCase() {
+        REQUIRE_S3_SERVER();
+        QVERIFY(m_config.isValid() && m_root.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        QVERIFY(ResolveSettingsPaths());
+        m_s3 = std::make_unique<S3StorageService>(S3TestServer::connection());
+    }
+
+    void init() {
+        ++m_case;
+        m_source = QDir(m_root.path()).filePath(QStringLiteral("src%1").arg(m_case));
+        QVERIFY(QDir().mkpath(m_source));
+        m_bucket = S3TestServer::uniqueBucket(QStringLiteral("run"));
+        QVERIFY(m_s3->CreateBucket(m_bucket));
+    }
+
+    void objectKeys_data() {
+        QTest::addColumn<QString>("bucketDir");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("folder") << "backup"
+                                << "/data/a.txt"
+                                << "backup/a.txt";
+        QTest::newRow("no folder") << ""
+                                   << "/data/a.txt"
+                                   << "a.txt";
+        QTest::newRow("folder ending in a slash") << "backup/"
+                                                  << "/data/a.txt"
+                                                  << "backup//a.txt";
+        QTest::newRow("nested folder, Japanese name") << "年/月"
+                                                      << "/データ/報告 書.txt"
+                                                      << "年/月/報告 書.txt";
+    }
+
+    void objectKeys() {
+        QFETCH(QString, bucketDir);
+        QFETCH(QString, source);
+        QFETCH(QString, key);
+        QCOMPARE(CloudObjectKey(bucketDir, source), key);
+    }
+
+    void topLevelFilesAreUploadedOnceAndAgainWhenNewer() {
+        const QString a = writeFile(QStringLiteral("a.txt"), "alpha");
+        const QString b = writeFile(QStringLiteral("報告 書+1.txt"), "beta");
+        writeFile(QStringLiteral("sub/c.txt"), "in a subfolder");
+        writeFile(QStringLiteral("skip.bak"), "excluded by keyword");
+        TDirBuckupInfo p = profile();
+        p.JOGAI_EXT = QStringLiteral("bak");
+
+        RecordingHost host;
+        Result r = run(host, p);
+        QCOMPARE(r.count, 2);
+        QCOMPARE(r.copied.size(), 2);
+        QVERIFY(r.copied.contains(a) && r.copied.contains(b));
+        QVERIFY(r.failed.isEmpty());
+        QCOMPARE(keys(), (QStringList{QStringLiteral("backup/a.txt"), QStringLiteral("backup/報告 書+1.txt")}));
+        QCOMPARE(object(QStringLiteral("backup/a.txt")), QByteArray("alpha"));
+        S3ObjectProperties props;
+        QVERIFY(m_s3->HeadObject(m_bucket, QStringLiteral("backup/a.txt"), props));
+        QCOMPARE(props.ContentType, QStringLiteral("text/plain"));
+        QVERIFY(host.captions.size() >= 1 && host.captions.first().isEmpty());
+        QCOMPARE(host.clips.first(), 4);
+        QVERIFY(host.statusTexts.contains(QStringLiteral("2のファイルを更新中です･･････････")));
+        QVERIFY(!host.windowVisible);
+        QVERIFY(!host.busy);
+
+        // Nothing changed: nothing goes up.
+        RecordingHost again;
+        r = run(again, p);
+        QCOMPARE(r.count, 0);
+        QVERIFY(r.copied.isEmpty());
+
+        // A file changed after its upload goes up again.
+        writeFile(QStringLiteral("a.txt"), "alpha, changed", QDateTime::currentDateTime().addSecs(120));
+        RecordingHost third;
+        r = run(third, p);
+        QCOMPARE(r.copied, QStringList{a});
+        QCOMPARE(object(QStringLiteral("backup/a.txt")), QByteArray("alpha, changed"));
+    }
+
+    void withoutBucketDirTheKeyIsTheFileName() {
+        writeFile(QStringLiteral("a.txt"), "alpha");
+        RecordingHost host;
+        QCOMPARE(run(host, profile(QString())).count, 1);
+        QCOMPARE(keys(), QStringList{QStringLiteral("a.txt")});
+    }
+
+    void anObjectDifferingOnlyInCaseIsTheSameObject() {
+        writeFile(QStringLiteral("a.txt"), "old local file", QDateTime(QDate(2020, 1, 1), QTime(12, 0)));
+        QVERIFY(m_s3->UploadObject(m_bucket, QStringLiteral("BACKUP/A.TXT"), "newer in the bucket", {}));
+        RecordingHost host;
+        const Result r = run(host, profile());
+        QCOMPARE(r.count, 0);
+        QCOMPARE(keys(), QStringList{QStringLiteral("BACKUP/A.TXT")});
+    }
+
+    void aFileListSourceMapsSameNamesToOneKey() {
+        const QString first = writeFile(QStringLiteral("one/same.txt"), "first");
+        const QString second = writeFile(QStringLiteral("two/same.txt"), "second");
+        const QString other = writeFile(QStringLiteral("two/other.txt"), "other");
+        TDirBuckupInfo p = profile();
+        p.FromDir = QStringLiteral("FROM_FILE");
+        WriteNameList(p.ActionName + QStringLiteral("_FILESDIR"), 100,
+                      {first, QStringLiteral("\"") + second + QStringLiteral("\""), other,
+                       QDir(m_source).filePath(QStringLiteral("missing.txt"))});
+        RecordingHost host;
+        const Result r = run(host, p, {QStringLiteral("two")});
+        QCOMPARE(r.count, 3); // excluded directories do not apply to a file list
+        QVERIFY(r.excluded.isEmpty());
+        QCOMPARE(keys(), (QStringList{QStringLiteral("backup/other.txt"), QStringLiteral("backup/same.txt")}));
+        QCOMPARE(object(QStringLiteral("backup/same.txt")), QByteArray("second"));
+    }
+
+    void refusedUploadsAreListedAsFailures() {
+        const QString a = writeFile(QStringLiteral("a.txt"), "alpha");
+        TDirBuckupInfo p = profile();
+        p.BucketName = m_bucket + QStringLiteral("-missing");
+        RecordingHost host;
+        const Result r = run(host, p);
+        QCOMPARE(r.count, 0);
+        QCOMPARE(r.failed, QStringList{a});
+        QVERIFY(r.copied.isEmpty());
+        // The failed listing showed its message; the run still tried every file.
+        QCOMPARE(host.messages.size(), 1);
+        QVERIFY(host.messages.first().startsWith(QStringLiteral("GET_Bucket_FileInfo False --- bucketInfo=nil")));
+        QVERIFY(host.countLines(QStringLiteral("NoSuchBucket")) == 1);
+    }
+
+    void aCancelDuringAnUploadEndsTheRunAfterIt() {
+        const QString big = writeFile(QStringLiteral("a-big.bin"), QByteArray(40 * 1000 * 1000, 'x'));
+        writeFile(QStringLiteral("b-small.txt"), "small");
+        RecordingHost host;
+        host.cancelWhenDetailContains = QStringLiteral("アップロード済");
+        const Result r = run(host, profile());
+        QVERIFY(host.cancelClicks == 1);
+        QCOMPARE(r.copied, QStringList{big});
+        QCOMPARE(keys(), QStringList{QStringLiteral("backup/a-big.bin")});
+    }
+
+    void missingSourceOrBucketRunsNothing() {
+        RecordingHost host;
+        TDirBuckupInfo p = profile();
+        p.BucketName.clear();
+        QCOMPARE(run(host, p).count, 0);
+        p = profile();
+        p.FromDir.clear();
+        QCOMPARE(run(host, p).count, 0);
+        QVERIFY(host.trace.filter(QStringLiteral("ShowProgress")).isEmpty());
+        // An empty folder: the status says there is nothing to update.
+        QCOMPARE(run(host, profile()).count, 0);
+        QCOMPARE(host.statusText, QStringLiteral("更新対象ファイルはありません"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCloudBackup)
+#include "tst_cloudbackup.moc"

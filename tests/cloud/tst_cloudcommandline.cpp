@@ -1,0 +1,177 @@
+#include "S3TestServer.h"
+#include "cloud/S3StorageService.h"
+#include "settings/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The program itself, as a process: storing the account keys and running cloud profiles against the
+// loopback S3 server.
+class TestCloudCommandLine : public QObject {
+    Q_OBJECT
+
+    struct Result {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+
+    QString m_binary;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_folder; // the settings folder of the program
+    std::unique_ptr<S3StorageService> m_s3;
+
+    QString path(const QString& relative) const { return m_dir->filePath(relative); }
+    QString credentialsPath() const { return m_folder + QStringLiteral("/amazon_Security.ini"); }
+    IniFile settings() const { return IniFile(m_folder + QStringLiteral("/hozamo.ini")); }
+
+    QByteArray readAll(const QString& file) const {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    void writeSource(const QString& relative, const QByteArray& content) {
+        const QString file = path(relative);
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.flush();
+        // Older than the second of its upload, which the service keeps without fractions.
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+    }
+
+    Result run(const QStringList& args, const QByteArray& input = {}) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        process.setProcessEnvironment(env);
+        process.start(m_binary, args);
+        process.write(input);
+        process.closeWriteChannel();
+        Result r;
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+            return r;
+        r.exitCode = process.exitCode();
+        r.out = QString::fromUtf8(process.readAllStandardOutput());
+        r.err = QString::fromUtf8(process.readAllStandardError());
+        return r;
+    }
+
+    void storeKeys() {
+        const Result r = run({QStringLiteral("--set-credentials")}, "S3RVER\nS3RVER\nowner key\n");
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    }
+
+private slots:
+    void initTestCase() {
+        REQUIRE_S3_SERVER();
+        m_binary = qEnvironmentVariable("HOZAMO_BINARY");
+        QVERIFY2(QFileInfo(m_binary).isExecutable(), qPrintable(m_binary));
+        m_s3 = std::make_unique<S3StorageService>(S3TestServer::connection());
+    }
+
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_folder = path(QStringLiteral("config/Mirudo/hozamo"));
+        QVERIFY(QDir().mkpath(m_folder));
+        QFile f(credentialsPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(S3TestServer::connectionSection().toUtf8());
+    }
+
+    void setCredentialsStoresAcceptedKeysOnly() {
+        const QByteArray before = readAll(credentialsPath());
+
+        Result r = run({QStringLiteral("--set-credentials")}, "S3RVER\nnot the secret\nowner key\n");
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("このアカウント情報では接続できません")), qPrintable(r.err));
+        QVERIFY(r.err.contains(QLatin1String("SignatureDoesNotMatch")));
+        QVERIFY(!r.err.contains(QLatin1String("not the secret")));
+        QCOMPARE(readAll(credentialsPath()), before);
+
+        r = run({QStringLiteral("--set-credentials")}, "S3RVER\n");
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(readAll(credentialsPath()), before);
+
+        r = run({QStringLiteral("--set-credentials")}, "S3RVER\r\nS3RVER\r\nowner key\r\n");
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY(r.out.contains(S3TestServer::endpoint()));
+        const IniFile ini(credentialsPath());
+        QCOMPARE(ini.readString(QStringLiteral("keys"), QStringLiteral("SecretOnerKey")), QStringLiteral("owner key"));
+        QVERIFY(ini.readString(QStringLiteral("keys"), QStringLiteral("AccessKey")) != QStringLiteral("S3RVER"));
+        QCOMPARE(ini.readString(QStringLiteral("connection"), QStringLiteral("Endpoint")), S3TestServer::endpoint());
+        QCOMPARE(QFile::permissions(credentialsPath()) & 0x00ff, 0);
+    }
+
+    void cloudProfilesRunFromTheCommandLine() {
+        storeKeys();
+        const QString bucket = S3TestServer::uniqueBucket(QStringLiteral("cli"));
+        QVERIFY(m_s3->CreateBucket(bucket));
+        writeSource(QStringLiteral("src/a.txt"), "alpha");
+        writeSource(QStringLiteral("src/sub/b.txt"), "in a subfolder");
+        IniFile ini = settings();
+        ini.writeIdNameList(QStringLiteral("File_Action"), 200,
+                            {QStringLiteral("FROM_DIR=") + path(QStringLiteral("src")) + QStringLiteral(">BUCKET=") +
+                             bucket + QStringLiteral(">BT_DIR=bk")},
+                            {QStringLiteral("S3")});
+        ini.writeString(QStringLiteral("fmFileSave"), QStringLiteral("SAVE_ALL"), QStringLiteral("S3"));
+
+        Result r = run({QStringLiteral("--run-checked"), QStringLiteral("cloud")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.out, path(QStringLiteral("src/a.txt")) + QLatin1Char('\n'));
+        QByteArray data;
+        QVERIFY(m_s3->GetObject(bucket, QStringLiteral("bk/a.txt"), data));
+        QCOMPARE(data, QByteArray("alpha"));
+        const QString first = ini.readString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("S3"));
+        QVERIFY(!first.isEmpty());
+
+        // A second run finds nothing newer.
+        r = run({QStringLiteral("--run"), QStringLiteral("S3"), QStringLiteral("--full-scan")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void aRefusedUploadKeepsTheLastBackupTime() {
+        storeKeys();
+        const QString bucket = S3TestServer::uniqueBucket(QStringLiteral("refuse"));
+        QVERIFY(m_s3->CreateBucket(bucket));
+        // The test server keeps objects as files of the same name and cannot store a name this long.
+        const QString tooLong = QString(240, QLatin1Char('n')) + QStringLiteral(".txt");
+        writeSource(QStringLiteral("src/a.txt"), "alpha");
+        writeSource(QStringLiteral("src/") + tooLong, "refused");
+        IniFile ini = settings();
+        ini.writeIdNameList(
+            QStringLiteral("File_Action"), 200,
+            {QStringLiteral("FROM_DIR=") + path(QStringLiteral("src")) + QStringLiteral(">BUCKET=") + bucket},
+            {QStringLiteral("S3")});
+        ini.writeString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("S3"), QStringLiteral("2000/01/01 0:00:00"));
+
+        const Result r = run({QStringLiteral("--run"), QStringLiteral("S3"), QStringLiteral("--full-scan")});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, path(QStringLiteral("src/a.txt")) + QLatin1Char('\n'));
+        QVERIFY2(r.err.contains(QStringLiteral("更新に失敗しました: ") + path(QStringLiteral("src/") + tooLong)),
+                 qPrintable(r.err));
+        QCOMPARE(ini.readString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("S3")),
+                 QStringLiteral("2000/01/01 0:00:00"));
+    }
+
+    void withoutStoredKeysACloudProfileDoesNotRun() {
+        writeSource(QStringLiteral("src/a.txt"), "alpha");
+        IniFile ini = settings();
+        ini.writeIdNameList(
+            QStringLiteral("File_Action"), 200,
+            {QStringLiteral("FROM_DIR=") + path(QStringLiteral("src")) + QStringLiteral(">BUCKET=nobucket")},
+            {QStringLiteral("S3")});
+        const Result r = run({QStringLiteral("--run"), QStringLiteral("S3")});
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.contains(QStringLiteral("AWS S3 に接続できません")), qPrintable(r.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCloudCommandLine)
+#include "tst_cloudcommandline.moc"

@@ -1,0 +1,219 @@
+#include "cloud/CredentialScramble.h"
+#include "cloud/File64Utils.h"
+#include "cloud/S3Time.h"
+#include "cloud/TdmAws.h"
+#include "settings/AppError.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsPaths.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Scrambling, S3 times, the object-date lookup and the credentials file, without a server.
+class TestCloudCredentials : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+
+    QString credentialsPath() const { return TdmAws::CredentialsFile(TdmAws::kCredentialsFileName); }
+
+    void writeCredentials(const QByteArray& text) {
+        QFile f(credentialsPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        QVERIFY(ResolveSettingsPaths());
+    }
+
+    void init() { QFile::remove(credentialsPath()); }
+
+    void scramblingRoundTrips_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("access key") << QStringLiteral("AKIAIOSFODNN7EXAMPLE") << QStringLiteral("owner");
+        QTest::newRow("secret, longer than the table")
+            << QStringLiteral("wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY") << QStringLiteral("k");
+        QTest::newRow("key longer than the table")
+            << QStringLiteral("secret") << QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyz");
+        QTest::newRow("wrapping past 65535") << QString(QChar(0xfff0)) + QStringLiteral("x") << QStringLiteral("~~");
+        QTest::newRow("Japanese key") << QStringLiteral("ABC+/=") << QStringLiteral("所有者のキー");
+        QTest::newRow("empty text") << QString() << QStringLiteral("key");
+    }
+
+    void scramblingRoundTrips() {
+        QFETCH(QString, text);
+        QFETCH(QString, key);
+        const QString scrambled = ScrambleCredential(0, text, key);
+        QCOMPARE(scrambled.size(), text.size());
+        if (!text.isEmpty())
+            QVERIFY(scrambled != text);
+        QCOMPARE(ScrambleCredential(1, scrambled, key), text);
+    }
+
+    void scramblingTable() {
+        const QString text(kScrambleSlots * 2 + 3, QLatin1Char('A'));
+        // A text longer than the table starts over at the first slot.
+        const QString s = ScrambleCredential(0, text, QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+        QCOMPARE(s.mid(kScrambleSlots, kScrambleSlots), s.left(kScrambleSlots));
+        QCOMPARE(s.at(0).unicode(), ushort('A' + 'a' - kScrambleOffset));
+        // A one-character key gives every slot the same value.
+        const QString one = ScrambleCredential(0, text, QStringLiteral("k"));
+        QCOMPARE(one, QString(text.size(), QChar(ushort('A' + 'k' - kScrambleOffset))));
+        // Only as many key characters as the table has slots count.
+        const QString stem(kScrambleSlots, QLatin1Char('q'));
+        QCOMPARE(ScrambleCredential(0, text, stem + QStringLiteral("XYZ")),
+                 ScrambleCredential(0, text, stem + QStringLiteral("123")));
+        QVERIFY(ScrambleCredential(0, text, stem.left(kScrambleSlots - 1) + QStringLiteral("X")) !=
+                ScrambleCredential(0, text, stem));
+        // No key, or an unknown direction: nothing.
+        QVERIFY(ScrambleCredential(0, text, QString()).isEmpty());
+        QVERIFY(ScrambleCredential(2, text, QStringLiteral("k")).isEmpty());
+    }
+
+    void s3TimesBecomeLocalTimes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("local");
+        const auto tokyo = [](int y, int mo, int d, int h, int mi, int s, int ms = 0) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+        };
+        // The tests run with TZ=Asia/Tokyo: UTC plus nine hours.
+        QTest::newRow("new year") << QStringLiteral("2019-12-31T20:00:00.000Z") << tokyo(2020, 1, 1, 5, 0, 0);
+        QTest::newRow("May") << QStringLiteral("2019-05-01T15:30:00.000Z") << tokyo(2019, 5, 2, 0, 30, 0);
+        QTest::newRow("milliseconds kept")
+            << QStringLiteral("2021-03-04T05:06:07.891Z") << tokyo(2021, 3, 4, 14, 6, 7, 891);
+        QTest::newRow("no fraction, no zone letter")
+            << QStringLiteral("2021-03-04T05:06:07") << tokyo(2021, 3, 4, 14, 6, 7);
+        QTest::newRow("a blank for the T") << QStringLiteral("2021-03-04 05:06:07Z") << tokyo(2021, 3, 4, 14, 6, 7);
+    }
+
+    void s3TimesBecomeLocalTimes() {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, local);
+        QCOMPARE(qgetenv("TZ"), QByteArray("Asia/Tokyo"));
+        QCOMPARE(S3TimeToLocal(text), local);
+    }
+
+    void unreadableS3TimesRaiseTheConversionError_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("date only") << QStringLiteral("2019-12-31");
+        QTest::newRow("not a date") << QStringLiteral("yesterday");
+        QTest::newRow("month 13") << QStringLiteral("2019-13-01T00:00:00.000Z");
+    }
+
+    void unreadableS3TimesRaiseTheConversionError() {
+        QFETCH(QString, text);
+        try {
+            S3TimeToLocal(text);
+            QFAIL("no error");
+        } catch (const AppError& e) {
+            QCOMPARE(e.text(), QStringLiteral("'%1' は日付または時刻ではありません").arg(text));
+        }
+    }
+
+    void objectDatesAreLookedUpIgnoringCase() {
+        const QStringList names{QStringLiteral("backup/Report.TXT"), QStringLiteral("a.txt")};
+        const QStringList dates{QStringLiteral("2019-12-31T20:00:00.000Z"), QStringLiteral("bad")};
+        QCOMPARE(LookupObjectDate(QStringLiteral("BACKUP/report.txt"), names, dates),
+                 QDateTime(QDate(2020, 1, 1), QTime(5, 0)));
+        const QDateTime absent = LookupObjectDate(QStringLiteral("backup/other.txt"), names, dates);
+        QCOMPARE(absent, QDateTime(QDate(1899, 12, 31), QTime(0, 0)));
+        QVERIFY(absent < QDateTime(QDate(1980, 1, 1), QTime(0, 0)));
+        QVERIFY_THROWS_EXCEPTION(AppError, LookupObjectDate(QStringLiteral("A.TXT"), names, dates));
+    }
+
+    void savedKeysConnectAgain() {
+        writeCredentials("; kept by hand\n[other]\nName=value\n");
+        TdmAws dm;
+        QVERIFY(dm.CONECT_S3Service_Save(TdmAws::kCredentialsFileName, QStringLiteral("AKIAIOSFODNN7EXAMPLE"),
+                                         QStringLiteral("wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY"),
+                                         QStringLiteral("my owner key")));
+        // Readable by its owner only (mode 0600).
+        const auto perms = QFile::permissions(credentialsPath());
+        QCOMPARE(perms & 0x00ff, 0);
+        QCOMPARE(perms & 0x0f00, QFileDevice::ReadUser | QFileDevice::WriteUser);
+
+        QFile f(credentialsPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString stored = QString::fromUtf8(f.readAll());
+        QVERIFY(!stored.contains(QLatin1String("AKIAIOSFODNN7EXAMPLE")));
+        QVERIFY(!stored.contains(QLatin1String("wJalrXUtnFEMI")));
+        QVERIFY(stored.contains(QLatin1String("[other]\nName=value")));
+        QVERIFY(stored.contains(QLatin1String("; kept by hand")));
+        QVERIFY(!QFile::exists(credentialsPath() + QStringLiteral(".saving")));
+
+        QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+        QVERIFY(dm.s3Service_1);
+        QCOMPARE(dm.AmazonConnectionInfo1.AccountName, QStringLiteral("AKIAIOSFODNN7EXAMPLE"));
+        QCOMPARE(dm.AmazonConnectionInfo1.AccountKey, QStringLiteral("wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY"));
+        QCOMPARE(dm.s3Service_1->StorageEndpoint(), QStringLiteral("s3.ap-northeast-1.amazonaws.com"));
+        QCOMPARE(dm.AmazonConnectionInfo1.Region, QStringLiteral("ap-northeast-1"));
+        QCOMPARE(dm.AmazonConnectionInfo1.Protocol, QStringLiteral("https"));
+
+        const TCredentialTexts texts = dm.ReadCredentials(true, TdmAws::kCredentialsFileName);
+        QCOMPARE(texts.AccessKey, QStringLiteral("AKIAIOSFODNN7EXAMPLE"));
+        QCOMPARE(texts.SecretOnerKey, QStringLiteral("my owner key"));
+        QCOMPARE(texts.StoredAccessKey, ScrambleCredential(0, texts.AccessKey, texts.SecretOnerKey));
+        QVERIFY(dm.ReadCredentials(false, TdmAws::kCredentialsFileName).StoredAccessKey.isEmpty());
+
+        dm.Free_S3Service(true);
+        QVERIFY(!dm.s3Service_1);
+        QCOMPARE(dm.AmazonConnectionInfo1.AccountName, QStringLiteral("AKIAIOSFODNN7EXAMPLE"));
+    }
+
+    void withoutAnOwnerKeyThereIsNoConnection() {
+        TdmAws dm;
+        QVERIFY(!dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName)); // no file at all
+        writeCredentials("[keys]\nAccessKey=abc\nSecretAccessKey=def\n");
+        QVERIFY(!dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+        QVERIFY(!dm.s3Service_1);
+        // The plain form needs no owner key.
+        QVERIFY(dm.CONECT_S3Service(false, TdmAws::kCredentialsFileName));
+        QCOMPARE(dm.AmazonConnectionInfo1.AccountName, QStringLiteral("abc"));
+        QVERIFY_THROWS_EXCEPTION(AppError, dm.CONECT_S3Service_Save(TdmAws::kCredentialsFileName, QStringLiteral("a"),
+                                                                    QStringLiteral("b"), QString()));
+    }
+
+    void keysThatCannotBeStoredAreRefused() {
+        // U+D7F0 shifts ASCII letters into the surrogate range, which UTF-8 cannot carry.
+        TdmAws dm;
+        QVERIFY_THROWS_EXCEPTION(AppError,
+                                 dm.CONECT_S3Service_Save(TdmAws::kCredentialsFileName, QStringLiteral("AKIA"),
+                                                          QStringLiteral("secret"), QString(QChar(0xd7f0))));
+        QVERIFY(!QFile::exists(credentialsPath()));
+    }
+
+    void theConnectionSectionOverridesTheDefaults() {
+        TdmAws dm;
+        QVERIFY(dm.CONECT_S3Service_Save(TdmAws::kCredentialsFileName, QStringLiteral("id"), QStringLiteral("secret"),
+                                         QStringLiteral("owner")));
+        IniFile ini(credentialsPath());
+        ini.writeString(QStringLiteral("connection"), QStringLiteral("Region"), QStringLiteral("eu-west-1"));
+        QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+        // A region of its own without an endpoint goes to that region's endpoint.
+        QCOMPARE(dm.s3Service_1->StorageEndpoint(), QStringLiteral("s3.eu-west-1.amazonaws.com"));
+
+        ini.writeString(QStringLiteral("connection"), QStringLiteral("Endpoint"), QStringLiteral("127.0.0.1:9000"));
+        ini.writeString(QStringLiteral("connection"), QStringLiteral("Protocol"), QStringLiteral("http"));
+        ini.writeString(QStringLiteral("connection"), QStringLiteral("PathStyle"), QStringLiteral("1"));
+        QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+        QCOMPARE(dm.AmazonConnectionInfo1.Endpoint, QStringLiteral("127.0.0.1:9000"));
+        QCOMPARE(dm.AmazonConnectionInfo1.Protocol, QStringLiteral("http"));
+        QCOMPARE(dm.AmazonConnectionInfo1.PathStyle, 1);
+
+        ini.writeString(QStringLiteral("connection"), QStringLiteral("Protocol"), QStringLiteral("ftp"));
+        QVERIFY_THROWS_EXCEPTION(AppError, dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+        ini.writeString(QStringLiteral("connection"), QStringLiteral("Protocol"), QStringLiteral("https"));
+        ini.writeString(QStringLiteral("connection"), QStringLiteral("CaFile"), QStringLiteral("/no/such/ca.pem"));
+        QVERIFY_THROWS_EXCEPTION(AppError, dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCloudCredentials)
+#include "tst_cloudcredentials.moc"

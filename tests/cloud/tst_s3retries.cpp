@@ -1,0 +1,98 @@
+#include "cloud/S3StorageService.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Transient failures are retried, refusals are not: against a loopback server that fails on purpose.
+class TestS3Retries : public QObject {
+    Q_OBJECT
+
+private slots:
+    void transientFailuresAreRetried_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("errorCode");
+        QTest::newRow("503 twice, then an answer") << "fail503x2" << true << 3 << "";
+        QTest::newRow("connection dropped once") << "drop1" << true << 2 << "";
+        QTest::newRow("500 every time: three retries") << "fail500" << false << 4 << "InternalError";
+        QTest::newRow("a refusal is final") << "refuse403" << false << 1 << "AccessDenied";
+    }
+
+    void transientFailuresAreRetried() {
+        QFETCH(QString, mode);
+        QFETCH(bool, listed);
+        QFETCH(int, requests);
+        QFETCH(QString, errorCode);
+
+        QProcess server;
+        server.start(qEnvironmentVariable("HOZAMO_NODE"),
+                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), mode});
+        QVERIFY(server.waitForStarted());
+        QVERIFY(server.waitForReadyRead(10000));
+        const QString first = QString::fromUtf8(server.readLine()).trimmed();
+        QVERIFY2(first.startsWith(QLatin1String("port ")), qPrintable(first));
+
+        S3ConnectionInfo info;
+        info.AccountName = QStringLiteral("id");
+        info.AccountKey = QStringLiteral("secret");
+        info.Protocol = QStringLiteral("http");
+        info.Endpoint = QStringLiteral("127.0.0.1:") + first.mid(5);
+        S3StorageService s3(info);
+        S3ResponseInfo response;
+        const auto buckets = s3.ListBuckets(&response);
+        QCOMPARE(bool(buckets), listed);
+        if (listed)
+            QCOMPARE(buckets->value(0).Name, QStringLiteral("flaky"));
+        else
+            QCOMPARE(response.ErrorCode, errorCode);
+
+        server.terminate();
+        QVERIFY(server.waitForFinished());
+        const QString log = QString::fromUtf8(server.readAllStandardOutput());
+        QCOMPARE(log.count(QRegularExpression(QStringLiteral("request \\d+"))), requests);
+    }
+
+    void aRefusedPartAbortsTheMultipartUpload() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("large.bin"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(S3StorageService::MultipartThreshold + 1));
+        f.close();
+
+        QProcess server;
+        server.start(qEnvironmentVariable("HOZAMO_NODE"),
+                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), QStringLiteral("refusePart2")});
+        QVERIFY(server.waitForStarted());
+        QVERIFY(server.waitForReadyRead(10000));
+        const QString first = QString::fromUtf8(server.readLine()).trimmed();
+        S3ConnectionInfo info;
+        info.AccountName = QStringLiteral("id");
+        info.AccountKey = QStringLiteral("secret");
+        info.Protocol = QStringLiteral("http");
+        info.Endpoint = QStringLiteral("127.0.0.1:") + first.mid(5);
+        S3StorageService s3(info);
+        S3ResponseInfo response;
+        QVERIFY(!s3.UploadFile(QStringLiteral("bucket"), QStringLiteral("big.bin"), path, {}, &response));
+        QCOMPARE(response.ErrorCode, QStringLiteral("AccessDenied"));
+
+        server.terminate();
+        QVERIFY(server.waitForFinished());
+        const QStringList log = QString::fromUtf8(server.readAllStandardOutput()).split(QLatin1Char('\n'));
+        QVERIFY(log.filter(QStringLiteral("POST /bucket/big.bin?uploads=")).size() == 1);
+        QVERIFY(log.filter(QStringLiteral("PUT /bucket/big.bin?partNumber=1&uploadId=up-1")).size() == 1);
+        QVERIFY(log.filter(QStringLiteral("PUT /bucket/big.bin?partNumber=2&uploadId=up-1")).size() == 1);
+        // Stopped at the refusal: no later part, no completion, and the parts are given up.
+        QVERIFY(log.filter(QStringLiteral("partNumber=3")).isEmpty());
+        QVERIFY(log.filter(QStringLiteral("POST /bucket/big.bin?uploadId=up-1")).isEmpty());
+        QVERIFY2(log.filter(QStringLiteral("DELETE /bucket/big.bin?uploadId=up-1")).size() == 1,
+                 qPrintable(log.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestS3Retries)
+#include "tst_s3retries.moc"

@@ -1,0 +1,191 @@
+#include "platform/DirectoryReader.h"
+#include "platform/FileStatus.h"
+#include "platform/FolderStatCache.h"
+#include "platform/TemporaryFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+QByteArray native(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+void write(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+void setTimes(const QString& path, qint64 seconds, long nanoseconds) {
+    const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    QVERIFY(::utimensat(AT_FDCWD, native(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
+}
+
+} // namespace
+
+class TestFileSystem : public QObject {
+    Q_OBJECT
+
+private slots:
+    void statusOfEachKindOfEntry() {
+        QTemporaryDir tmp;
+        const QString r = tmp.path();
+        write(r + "/file", "12345");
+        setTimes(r + "/file", 1700000000, 123456789);
+        QVERIFY(QDir().mkdir(r + "/folder"));
+        QVERIFY(::symlink("file", native(r + "/link").constData()) == 0);
+        QVERIFY(::symlink("folder", native(r + "/folderlink").constData()) == 0);
+        QVERIFY(::symlink("nowhere", native(r + "/dangling").constData()) == 0);
+        QVERIFY(::mkfifo(native(r + "/pipe").constData(), 0600) == 0);
+
+        const struct {
+            const char* name;
+            Links links;
+            FileType type;
+        } cases[] = {
+            {"file", Links::Follow, FileType::Regular},         {"folder", Links::Follow, FileType::Directory},
+            {"link", Links::Follow, FileType::Regular},         {"link", Links::NoFollow, FileType::Link},
+            {"folderlink", Links::Follow, FileType::Directory}, {"dangling", Links::NoFollow, FileType::Link},
+            {"pipe", Links::Follow, FileType::Other},
+        };
+        for (const auto& c : cases) {
+            FileStatus st;
+            QCOMPARE(readStatus(r + "/" + c.name, st, StatusField::Type, c.links), 0);
+            QVERIFY2(st.type == c.type, c.name);
+        }
+
+        // Times to the nanosecond; the change time is the system's own, not the modification time.
+        FileStatus st;
+        QCOMPARE(readStatus(r + "/file", st), 0);
+        QVERIFY(st.has(StatusField::Type | StatusField::Size | StatusField::Modified | StatusField::Changed));
+        QCOMPARE(st.size, qint64(5));
+        QCOMPARE(st.modified, FileTime(1700000000, 123456789));
+        struct stat raw;
+        QVERIFY(::stat(native(r + "/file").constData(), &raw) == 0);
+        QCOMPARE(st.changed, FileTime(raw.st_ctim.tv_sec, raw.st_ctim.tv_nsec));
+        QVERIFY(st.changed != st.modified);
+        QCOMPARE(st.permissions, quint32(raw.st_mode & 07777));
+
+        // Missing: the path itself, a folder on the way, a file taken for a folder.
+        for (const QString& missing : {r + "/none", r + "/none/x", r + "/file/x", r + "/dangling"})
+            QVERIFY2(isMissingError(readStatus(missing, st)), qPrintable(missing));
+    }
+
+    void readerGivesBytesTypesAndStatusInTheFolder() {
+        QTemporaryDir tmp;
+        const QString r = tmp.path();
+        write(r + "/a.txt", "a");
+        write(r + "/.hidden", "h");
+        QVERIFY(QDir().mkdir(r + "/sub"));
+        // A name that is not valid UTF-8 comes back as the same bytes.
+        const QByteArray latin1Name = "caf\xe9";
+        const int fd = ::open((native(r) + "/" + latin1Name).constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+
+        DirectoryReader reader(r, Links::Follow);
+        QVERIFY(reader.isOpen());
+        QMap<QByteArray, DirectoryReader::Entry> seen;
+        DirectoryReader::Entry e;
+        while (reader.next(e)) {
+            QCOMPARE(qsizetype(e.length), qsizetype(qstrlen(e.name)));
+            seen.insert(QByteArray(e.name, qsizetype(e.length)), e);
+            if (e.type != FileType::Unknown) {
+                FileStatus st;
+                QCOMPARE(reader.status(e.name, StatusField::Type, Links::NoFollow, st), 0);
+                QVERIFY(st.type == e.type);
+            }
+        }
+        QCOMPARE(seen.keys(), QList<QByteArray>({".hidden", "a.txt", "caf\xe9", "sub"}));
+        QVERIFY(seen[".hidden"].hidden);
+        QVERIFY(!seen["a.txt"].hidden);
+
+        // A link in place of the folder is opened only when links are followed.
+        QVERIFY(::symlink("sub", native(r + "/sublink").constData()) == 0);
+        QVERIFY(DirectoryReader(r + "/sublink", Links::Follow).isOpen());
+        QVERIFY(!DirectoryReader(r + "/sublink", Links::NoFollow).isOpen());
+        QVERIFY(!DirectoryReader(r + "/none", Links::Follow).isOpen());
+        // QTemporaryDir cannot remove a name it cannot decode.
+        QVERIFY(::unlink((native(r) + "/" + latin1Name).constData()) == 0);
+    }
+
+    void folderCacheAgreesWithFullLookups() {
+        QTemporaryDir tmp;
+        const QString r = tmp.path();
+        QVERIFY(QDir().mkpath(r + "/one") && QDir().mkpath(r + "/two"));
+        write(r + "/one/a", "1");
+        write(r + "/two/b", "22");
+        FolderStatCache cache;
+        const QStringList paths{r + "/one/a",
+                                r + "/one/missing",
+                                r + "/two/b",
+                                r + "/one/a",
+                                r + "/gone/a",
+                                r + "/one/a/x",
+                                QStringLiteral("relative-name-in-no-folder")};
+        for (const QString& path : paths) {
+            FileStatus viaCache, direct;
+            const ErrorCode cached = cache.status(path, StatusField::Type | StatusField::Size, viaCache);
+            QCOMPARE(cached, readStatus(path, direct, StatusField::Type | StatusField::Size));
+            if (cached == 0)
+                QCOMPARE(viaCache.size, direct.size);
+        }
+    }
+
+    void temporaryFileReplacesOnlyWhenCommitted() {
+        QTemporaryDir tmp;
+        const QString r = tmp.path();
+        write(r + "/target", "old");
+        {
+            TemporaryFile out(r + "/target", std::nullopt);
+            QVERIFY(out.isOpen());
+            QCOMPARE(::write(out.handle(), "new", 3), ssize_t(3));
+        } // not committed: gone, the target as it was
+        QCOMPARE(QDir(r).entryList(QDir::Files | QDir::Hidden), QStringList({"target"}));
+
+        {
+            TemporaryFile out(r + "/target", 0640);
+            QCOMPARE(::write(out.handle(), "new", 3), ssize_t(3));
+            QCOMPARE(out.commit(FileTime(1600000000, 5), FileTime(1600000001, 999999999), true), 0);
+        }
+        FileStatus st;
+        QCOMPARE(readStatus(r + "/target", st), 0);
+        QCOMPARE(st.modified, FileTime(1600000001, 999999999));
+        QCOMPARE(st.permissions, quint32(0640));
+        QCOMPARE(QDir(r).entryList(QDir::Files | QDir::Hidden), QStringList({"target"}));
+
+        // A read-only copy is kept when asked, a folder always.
+        QVERIFY(::chmod(native(r + "/target").constData(), 0444) == 0);
+        QVERIFY(QDir().mkdir(r + "/folder"));
+        const struct {
+            QString target;
+            bool refuseReadOnly;
+            ErrorCode error;
+        } cases[] = {{r + "/target", true, accessDeniedError()},
+                     {r + "/folder", false, isDirectoryError()},
+                     {r + "/target", false, 0}};
+        for (const auto& c : cases) {
+            TemporaryFile out(c.target, std::nullopt);
+            QCOMPARE(out.commit(0, 0, c.refuseReadOnly), c.error);
+        }
+        QCOMPARE(QDir(r).entryList(QDir::Files | QDir::Hidden), QStringList({"target"}));
+        QCOMPARE(readStatus(r + "/target", st), 0);
+        QCOMPARE(st.size, qint64(0));
+    }
+
+private:
+    static FileTimeNs FileTime(qint64 seconds, qint64 nanoseconds) { return FileTimeFromParts(seconds, nanoseconds); }
+};
+
+QTEST_GUILESS_MAIN(TestFileSystem)
+#include "tst_filesystem.moc"
