@@ -340,8 +340,16 @@ if [ "${HOZAMO_DESKTOP_INSIDE:-}" = 1 ]; then
     [ -n "$list" ] || fail "sb_Info in the overflow did not open the message list"
     log "sb_Info reached through the overflow at $((700 * scale)) pixels"
     xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+    # sb_Err (disabled: nothing failed) is shown in the open overflow: its place differs from bare bar.
     read -r bx by <<<"$(button_place 700 sb_Err)"
     [ "$by" -gt "$toolbar_y" ] || fail "sb_Err was expected in the overflow"
+    read -r mx my mw mh <<<"$(client_rect "$main")"
+    click_in "$main" $((mw / scale - 7)) "$toolbar_y"
+    glyph="$(settled_sum $((mx + (bx - 16) * scale)) $((my + (by - 16) * scale)) $((32 * scale)) $((32 * scale)))"
+    bare="$(settled_sum $((mx + 650 * scale)) $((my + (by - 16) * scale)) $((32 * scale)) $((32 * scale)))"
+    shot toolbar-overflow-open
+    [ "$glyph" != "$bare" ] || fail "sb_Err is not shown in the overflow"
+    click_in "$main" $((mw / scale - 7)) "$toolbar_y"
     stop_program
     log "閉じる reached through the overflow"
     ;;
