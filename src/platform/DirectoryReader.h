@@ -19,6 +19,8 @@ public:
     DirectoryReader& operator=(const DirectoryReader&) = delete;
 
     bool isOpen() const { return m_stream != nullptr; }
+    // Why the folder could not be opened, or why reading it stopped before its end; 0 when neither.
+    ErrorCode error() const { return m_error; }
 
     struct Entry {
         const char* name; // the file system's bytes, NUL-terminated; valid until the next call of next()
@@ -26,7 +28,7 @@ public:
         FileType type; // Unknown where the file system does not tell (the status does)
         bool hidden;
     };
-    // The next entry other than "." and ".."; false at the end or on a read error.
+    // The next entry other than "." and ".."; false at the end or on a read error (see error()).
     bool next(Entry& entry);
 
     // The status of a name of this folder. Returns 0 or the error.
@@ -38,6 +40,7 @@ public:
 private:
     void* m_stream = nullptr;
     NativeHandle m_handle = kNoHandle;
+    ErrorCode m_error = 0;
 };
 
 } // namespace platform

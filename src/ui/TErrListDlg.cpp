@@ -4,6 +4,7 @@
 #include "settings/WindowPosition.h"
 #include "ui/FileDialog.h"
 #include "ui/ListEditing.h"
+#include "ui/ListPrinting.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -168,7 +169,7 @@ void TErrListDlg::setPrintHandler(PrintHandler handler) {
 }
 
 void TErrListDlg::updatePrintButton() {
-    SpeedButton1->setEnabled(bool(s_printHandler));
+    SpeedButton1->setEnabled(true);
 }
 
 void TErrListDlg::showEvent(QShowEvent* event) {
@@ -228,6 +229,8 @@ void TErrListDlg::Close_BtnClick() {
 void TErrListDlg::SpeedButton1Click() {
     if (s_printHandler)
         s_printHandler(windowTitle(), lines());
+    else
+        PreviewLinesReport(windowTitle(), lines());
 }
 
 void ShowMessageList(const QString& title, const QStringList& lines) {

@@ -25,7 +25,7 @@ public:
     // The lines as the text box holds them now (the user may have edited them).
     QStringList lines() const;
 
-    // List printing plugs in here; until then "印刷" stays disabled.
+    // "印刷" previews the lines as a list report; a test may put its own handler in place.
     using PrintHandler = std::function<void(const QString& title, const QStringList& lines)>;
     static void setPrintHandler(PrintHandler handler);
 

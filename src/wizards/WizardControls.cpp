@@ -97,6 +97,10 @@ bool MemoEdit::containsLine(const QString& line) const {
     return lines().contains(line, Qt::CaseInsensitive);
 }
 
+QSize MemoEdit::sizeHint() const {
+    return {400, fontMetrics().lineSpacing() * 6 + 2 * frameWidth() + 8};
+}
+
 void MemoEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     QPlainTextEdit::mouseDoubleClickEvent(event);
     emit doubleClicked();

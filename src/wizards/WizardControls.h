@@ -68,6 +68,8 @@ public:
     void setLines(const QStringList& lines);
     void appendLine(const QString& line);
     bool containsLine(const QString& line) const; // letter case ignored
+    // A few lines high, so the file lists below the pages keep their room.
+    QSize sizeHint() const override;
 
 signals:
     void doubleClicked();

@@ -114,7 +114,10 @@ private slots:
         QVERIFY(::symlink("sub", native(r + "/sublink").constData()) == 0);
         QVERIFY(DirectoryReader(r + "/sublink", Links::Follow).isOpen());
         QVERIFY(!DirectoryReader(r + "/sublink", Links::NoFollow).isOpen());
-        QVERIFY(!DirectoryReader(r + "/none", Links::Follow).isOpen());
+        const DirectoryReader none(r + "/none", Links::Follow);
+        QVERIFY(!none.isOpen());
+        QVERIFY(isMissingError(none.error()));
+        QCOMPARE(reader.error(), 0);
         // QTemporaryDir cannot remove a name it cannot decode.
         QVERIFY(::unlink((native(r) + "/" + latin1Name).constData()) == 0);
     }

@@ -4,10 +4,12 @@
 
 #include "app/GuiMain.h"
 #include "settings/SettingsPaths.h"
+#include "ui/ListPrinting.h"
 #include "ui/MessageBox.h"
 #include "ui/PopupMenu.h"
 #include "ui/TErrListDlg.h"
 #include "ui/TList_Dlg.h"
+#include "ui/TPrevForm.h"
 #include "wizards/TfmBkSetup.h"
 #include "wizards/WizardControls.h"
 
@@ -50,6 +52,33 @@ void popupMenu() {
     menu.popup(QPoint(10, 10));
 }
 
+QStringList reportLines() {
+    QStringList lines;
+    for (int i = 1; i <= 70; ++i)
+        lines << QStringLiteral("/home/taro/文書/見積書/2026年度 見積書 第%1版.xlsx").arg(i);
+    return lines;
+}
+
+void preview() {
+    // Runs until the screenshot script ends the process.
+    PreviewLinesReport(QStringLiteral("更新済みファイル一覧"), reportLines());
+}
+
+void margins() {
+    QTimer::singleShot(0, [] {
+        TPrevForm* form = PrevForm();
+        QTimer* wait = new QTimer(form);
+        QObject::connect(wait, &QTimer::timeout, form, [form, wait] {
+            if (!form->generationFinished())
+                return;
+            wait->stop();
+            form->ReSize_BtnClick();
+        });
+        wait->start(50);
+    });
+    PreviewLinesReport(QStringLiteral("更新済みファイル一覧"), reportLines());
+}
+
 void messageBox() {
     MessageBox::question(nullptr, QStringLiteral("経理部 を削除しますか？ "));
 }
@@ -62,6 +91,11 @@ void wizard(int page, int sourceMode) {
     QDir().mkpath(source + QStringLiteral("/見積書"));
     QDir().mkpath(source + QStringLiteral("/一時ファイル"));
     QDir().mkpath(target);
+    for (const QString& name : {QStringLiteral("報告書_1.txt"), QStringLiteral("報告書_2.txt")}) {
+        QFile file(target + u'/' + name);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("old copy");
+    }
     for (int i = 1; i <= 12; ++i) {
         QFile file(source + QStringLiteral("/報告書_%1.txt").arg(i));
         if (file.open(QIODevice::WriteOnly))
@@ -86,10 +120,16 @@ void wizard(int page, int sourceMode) {
 
 const QMap<QString, std::function<void()>>& scenes() {
     static const QMap<QString, std::function<void()>> all{
-        {QStringLiteral("messagelist"), messageList},      {QStringLiteral("listeditor"), listEditor},
-        {QStringLiteral("popupmenu"), popupMenu},          {QStringLiteral("messagebox"), messageBox},
-        {QStringLiteral("wizard1"), [] { wizard(1, 0); }}, {QStringLiteral("wizard1files"), [] { wizard(1, 1); }},
-        {QStringLiteral("wizard2"), [] { wizard(2, 0); }}, {QStringLiteral("wizard3"), [] { wizard(3, 0); }},
+        {QStringLiteral("messagelist"), messageList},
+        {QStringLiteral("listeditor"), listEditor},
+        {QStringLiteral("popupmenu"), popupMenu},
+        {QStringLiteral("messagebox"), messageBox},
+        {QStringLiteral("wizard1"), [] { wizard(1, 0); }},
+        {QStringLiteral("wizard1files"), [] { wizard(1, 1); }},
+        {QStringLiteral("wizard2"), [] { wizard(2, 0); }},
+        {QStringLiteral("wizard3"), [] { wizard(3, 0); }},
+        {QStringLiteral("preview"), preview},
+        {QStringLiteral("margins"), margins},
     };
     return all;
 }

@@ -61,11 +61,10 @@ private slots:
         ShowMessageList(QStringLiteral("t"), callers);
         callers.append(QStringLiteral("later"));
         QCOMPARE(window->lines(), paths);
-        // Printing comes with list printing; the command is there but disabled.
         auto* print = window->findChild<QToolButton*>(QStringLiteral("SpeedButton1"));
         QVERIFY(print);
         QCOMPARE(print->text(), QStringLiteral("印刷"));
-        QVERIFY(!print->isEnabled());
+        QVERIFY(print->isEnabled());
         QCOMPARE(window->findChild<QToolButton*>(QStringLiteral("Save_Btn"))->toolTip(),
                  QStringLiteral("名前を付けて保存します"));
         // "閉じる" hides; the content stays.

@@ -412,6 +412,17 @@ private slots:
         QCOMPARE(w->OutDir_Memo->lines(), (QStringList{path("other"), path("dst")}));
         w->BkName_Edit->setText(QStringLiteral("新しい"));
         QVERIFY(w->OutDir_Memo->lines().isEmpty());
+        // A long stored list comes whole and is stored whole: nothing of it is cut when a folder is added.
+        QStringList many;
+        for (int i = 1; i <= 25; ++i)
+            many << path(QStringLiteral("dir%1").arg(i));
+        WriteNameList(QStringLiteral("長い_OUTDIR"), 0, many);
+        w->BkName_Edit->setText(QStringLiteral("長い"));
+        QCOMPARE(w->OutDir_Memo->lines(), many);
+        FileDialog::setNextDirectory(path("src/sub"));
+        click(w->sb_OutDir);
+        QCOMPARE(nameList(QStringLiteral("長い_OUTDIR")), many + QStringList{path("src/sub")});
+        w->BkName_Edit->setText(QStringLiteral("新しい"));
         walkDirectoryProfile(w, path("src"), path("dst"), QStringLiteral("新しい"));
         click(w->sbOK);
         QCOMPARE(w->result(), int(QDialog::Accepted));

@@ -3,6 +3,7 @@
 #include "platform/NativePath.h"
 #include "platform/posix/StatusConversion.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include <dirent.h>
@@ -14,10 +15,13 @@ namespace platform {
 DirectoryReader::DirectoryReader(const QString& folder, Links links) {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (links == Links::NoFollow ? O_NOFOLLOW : 0);
     m_handle = ::open(encodePath(folder).constData(), flags);
-    if (m_handle < 0)
+    if (m_handle < 0) {
+        m_error = errno;
         return;
+    }
     m_stream = ::fdopendir(m_handle);
     if (!m_stream) {
+        m_error = errno;
         ::close(m_handle);
         m_handle = kNoHandle;
     }
@@ -37,7 +41,13 @@ void DirectoryReader::close() {
 bool DirectoryReader::next(Entry& entry) {
     if (!m_stream)
         return false;
-    while (const dirent* e = ::readdir(static_cast<DIR*>(m_stream))) {
+    for (;;) {
+        errno = 0; // readdir tells its end from an error only through errno
+        const dirent* e = ::readdir(static_cast<DIR*>(m_stream));
+        if (!e) {
+            m_error = errno;
+            return false;
+        }
         const char* name = e->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
@@ -63,7 +73,6 @@ bool DirectoryReader::next(Entry& entry) {
         }
         return true;
     }
-    return false;
 }
 
 ErrorCode DirectoryReader::status(const char* name, unsigned fields, Links links, FileStatus& out) const {
