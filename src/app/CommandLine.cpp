@@ -24,9 +24,15 @@ enum ExitStatus { kExitOk = 0, kExitFailedFiles = 1, kExitError = 2, kExitCancel
 
 enum class Command { None, Help, Version, List, Run, RunChecked, RunGroup, SetCredentials };
 
+// The words that name a profile kind on the command line and in --list.
+QString KindWord(ProfileKind kind) {
+    return kind == ProfileKind::Cloud ? QStringLiteral("cloud") : QStringLiteral("onpremises");
+}
+
 struct Options {
     Command command = Command::None;
-    QString argument; // profile name, kind or group
+    QString argument;                                  // profile name, kind or group
+    ProfileKind checkedKind = ProfileKind::OnPremises; // of --run-checked
     bool fullScan = false;
 };
 
@@ -116,8 +122,9 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
             error = setCommand(Command::RunChecked, arg);
             if (!error)
                 error = takeValue();
-            if (!error && value != QStringLiteral("onpremises") && value != QStringLiteral("cloud"))
+            if (!error && value != KindWord(ProfileKind::OnPremises) && value != KindWord(ProfileKind::Cloud))
                 error = QStringLiteral("--run-checked には onpremises か cloud を指定してください: ") + value;
+            options.checkedKind = value == KindWord(ProfileKind::Cloud) ? ProfileKind::Cloud : ProfileKind::OnPremises;
         } else if (arg == QStringLiteral("--run-group")) {
             error = setCommand(Command::RunGroup, arg);
             if (!error)
@@ -140,8 +147,9 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
 }
 
 QString KindText(const TDirBuckupInfo& profile) {
-    const QString mode = profile.FromDir == kFromFileMarker ? QStringLiteral("files") : QStringLiteral("directory");
-    return (profile.Storage == 1 ? QStringLiteral("cloud-") : QStringLiteral("onpremises-")) + mode;
+    const QString mode =
+        profileModeOf(profile) == ProfileMode::FileList ? QStringLiteral("files") : QStringLiteral("directory");
+    return KindWord(profile.Storage) + u'-' + mode;
 }
 
 int ListProfiles() {
@@ -158,7 +166,7 @@ int ListProfiles() {
     return kExitOk;
 }
 
-int RunBackupCommand(const Options& options, RunHost* presentation) {
+int RunBackupCommand(const Options& options, ProgressHost* presentation) {
     CommandLineHost host(presentation);
     HeadlessWindowState window;
     window.Load(options.fullScan ? RunWindowState::CopyMode::FullScan : RunWindowState::CopyMode::Fast);
@@ -201,7 +209,7 @@ int RunBackupCommand(const Options& options, RunHost* presentation) {
             orchestrator.RunProfileFromMenu(ProfileNames[IndexOfProfile(options.argument)]);
             break;
         case Command::RunChecked:
-            orchestrator.RunChecked(options.argument == QStringLiteral("cloud") ? 1 : 0);
+            orchestrator.RunChecked(options.checkedKind);
             break;
         case Command::RunGroup:
             orchestrator.RunGroupFromMenu(options.argument);
@@ -226,12 +234,14 @@ int RunBackupCommand(const Options& options, RunHost* presentation) {
     host.PrintError(window.Caption());
     if (!window.StatusText().isEmpty())
         host.PrintError(window.StatusText());
+    if (cloud.ConnectFailed())
+        return kExitError;
     if (host.CancelSeen())
         return kExitCancelled;
     return failedFiles > 0 ? kExitFailedFiles : kExitOk;
 }
 
-int RunCommand(const Options& options, RunHost* presentation) {
+int RunCommand(const Options& options, ProgressHost* presentation) {
     switch (options.command) {
     case Command::Help:
         Print(stdout, UsageText());
@@ -262,7 +272,7 @@ int RunCommand(const Options& options, RunHost* presentation) {
 
 } // namespace
 
-int RunCommandLine(int& argc, char** argv, RunHost* presentation) {
+int RunCommandLine(int& argc, char** argv, ProgressHost* presentation) {
     std::unique_ptr<QCoreApplication> app;
     if (!QCoreApplication::instance())
         app = std::make_unique<QCoreApplication>(argc, argv);

@@ -1,24 +1,24 @@
 #pragma once
 
-#include "engine/RunHost.h"
+#include "app/ErrorStream.h"
+#include "engine/ProgressHost.h"
 
-#include <QByteArray>
-#include <QElapsedTimer>
 #include <QString>
-#include <QStringConverter>
 #include <QStringList>
 
-// The run host of the command line. Progress goes to standard error: one updating line on a terminal
-// (throttled), plain log lines otherwise. Every message is printed and answered without asking: a message
+#include <memory>
+
+// The run host of the command line. Progress goes to standard error: one updating line on a terminal,
+// plain log lines otherwise. Every message is printed and answered without asking: a message
 // goes on, prompt P skips the file (Yes), a Yes/No question is answered No and the question after an
 // interrupted file No to all. Ctrl-C acts as the cancel button; a second Ctrl-C ends the process at once.
 // Copied files are streamed to standard output from the list being watched.
 //
-// With a presentation host (the progress dialog), progress, cancel, event processing, status text, progress bar
+// With a presentation host (the progress dialog), progress, event processing, status text, progress bar
 // and cursor go to that host instead; the questions are still answered here.
-class CommandLineHost : public RunHost {
+class CommandLineHost : public ProgressHost {
 public:
-    explicit CommandLineHost(RunHost* presentation = nullptr);
+    explicit CommandLineHost(ProgressHost* presentation = nullptr);
     ~CommandLineHost() override;
 
     // Ctrl-C handling for the lifetime of this host.
@@ -35,14 +35,12 @@ public:
     // A line on standard error, clear of the progress line.
     void PrintError(const QString& text);
     // Writes out what is still buffered for standard error.
-    void FlushErrors();
+    void FlushErrors() { m_err.flush(); }
 
-    void ShowProgress(const QString& caption, int clip) override;
+    ProgressCore& progress() override;
     void UpdateProgress(int position, const QString& line, const QString& detail) override;
     void HideProgress() override;
     bool CancelRequested() const override;
-    void ClearCancelRequested() override;
-    bool ProgressWindowExists() const override;
     void ProcessEvents() override;
     void SetStatusText(const QString& text) override;
     void SetProgressBar(int position) override;
@@ -54,32 +52,13 @@ public:
 
 private:
     void TakeInterrupt();
-    void DrawProgressLine();
-    void ClearProgressLine();
-    void WriteError(const QByteArray& bytes);
-    // Appends text and a line break to the standard-error buffer without temporary copies.
-    void AppendErrorLine(QStringView text);
     void Answered(const QString& question, const QString& answer);
 
-    RunHost* m_presentation;
+    ProgressHost* m_presentation;
+    ErrorStream m_err;
+    std::unique_ptr<ProgressCore> m_console; // the terminal line or plain lines, without a presentation host
     const QStringList* m_copied = nullptr;
     qsizetype m_printed = 0;
-
-    bool m_terminal = false;
-    int m_width = 80;
-    bool m_created = false; // ShowProgress was called once
-    bool m_shown = false;
-    bool m_cancel = false;
     mutable bool m_cancelSeen = false;
     bool m_handlerInstalled = false;
-
-    int m_position = 0;
-    QString m_line;
-    bool m_lineOnScreen = false;
-    bool m_lineDirty = false;
-    QElapsedTimer m_drawTimer;
-    QElapsedTimer m_flushTimer;
-    QByteArray m_errBuffer;
-    QStringEncoder m_encoder{QStringConverter::System};
-    unsigned m_linesSinceClock = 0;
 };

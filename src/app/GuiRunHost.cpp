@@ -10,10 +10,6 @@
 
 namespace {
 
-// Pending events are handled at most this often; polls in between cost one clock read.
-constexpr int kEventIntervalMs = 30;
-constexpr int kStatusPaintIntervalMs = 33;
-
 RunHost::Answer toAnswer(QMessageBox::StandardButton button) {
     switch (button) {
     case QMessageBox::Yes:
@@ -38,38 +34,18 @@ void GuiRunHost::setStatusTargets(QLabel* statusPanel, QProgressBar* progressBar
     m_progressBar = progressBar;
 }
 
-void GuiRunHost::ShowProgress(const QString& caption, int clip) {
-    TProcessDlg::ShowProgress(caption, clip);
+ProgressCore& GuiRunHost::progress() {
+    return TProcessDlg::Progress();
 }
 
-void GuiRunHost::UpdateProgress(int position, const QString& line, const QString& detail) {
-    TProcessDlg::UpdateProgress(position, line, detail);
-}
-
-void GuiRunHost::HideProgress() {
-    TProcessDlg::HideProgress();
-}
-
-bool GuiRunHost::CancelRequested() const {
-    return TProcessDlg::CancelRequested();
-}
-
-bool GuiRunHost::ProgressWindowExists() const {
-    return TProcessDlg::Instance() != nullptr;
-}
-
-void GuiRunHost::ClearCancelRequested() {
-    TProcessDlg::ClearCancelRequested();
-}
-
+// Pending events are handled at most as often as progress is drawn; polls in between cost one clock read.
 void GuiRunHost::ProcessEvents() {
-    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kEventIntervalMs)
+    if (!m_events.due())
         return;
-    // The dialog's own throttle decides whether buffered progress is due; the paint comes with the events.
-    if (TProcessDlg* dialog = TProcessDlg::Instance())
-        dialog->flushIfDue(TProcessDlg::Paint::WithEvents);
+    // The paint of what the dialog draws now comes with the events.
+    TProcessDlg::Progress().drawIfDue();
     QCoreApplication::processEvents();
-    m_sinceEvents.start();
+    m_events.drawn();
 }
 
 void GuiRunHost::SetStatusText(const QString& text) {
@@ -77,9 +53,9 @@ void GuiRunHost::SetStatusText(const QString& text) {
         return;
     if (m_statusPanel->text() != text)
         m_statusPanel->setText(text);
-    if (!m_sinceStatusPaint.isValid() || m_sinceStatusPaint.elapsed() >= kStatusPaintIntervalMs) {
+    if (m_statusPaint.due()) {
         m_statusPanel->repaint();
-        m_sinceStatusPaint.start();
+        m_statusPaint.drawn();
     }
 }
 

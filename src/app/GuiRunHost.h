@@ -1,8 +1,7 @@
 #pragma once
 
-#include "engine/RunHost.h"
+#include "engine/ProgressHost.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 
 class QLabel;
@@ -12,19 +11,15 @@ class QWidget;
 // The desktop program's host: the progress dialog, message boxes with Japanese buttons, the main
 // window's status panel and progress bar, and the hourglass. Event processing is throttled so the
 // engine's poll points stay cheap.
-class GuiRunHost : public RunHost {
+class GuiRunHost : public ProgressHost {
 public:
     explicit GuiRunHost(QWidget* owner = nullptr);
 
     // The main window's second status panel and progress bar; either may be null (no main window).
     void setStatusTargets(QLabel* statusPanel, QProgressBar* progressBar);
 
-    void ShowProgress(const QString& caption, int clip) override;
-    void UpdateProgress(int position, const QString& line, const QString& detail) override;
-    void HideProgress() override;
-    bool CancelRequested() const override;
-    bool ProgressWindowExists() const override;
-    void ClearCancelRequested() override;
+    // The progress dialog's protocol, one for the program.
+    ProgressCore& progress() override;
     void ProcessEvents() override;
 
     void SetStatusText(const QString& text) override;
@@ -43,6 +38,6 @@ private:
     QPointer<QWidget> m_owner;
     QPointer<QLabel> m_statusPanel;
     QPointer<QProgressBar> m_progressBar;
-    QElapsedTimer m_sinceEvents;
-    QElapsedTimer m_sinceStatusPaint;
+    RedrawThrottle m_events;
+    RedrawThrottle m_statusPaint;
 };

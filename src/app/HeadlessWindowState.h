@@ -8,8 +8,7 @@
 // profile table with the check marks of SAVE_ALL and the selection of LAST_INDEX, as the window loads them.
 class HeadlessWindowState : public RunWindowState {
 public:
-    // Reads the items from ProfileNames (loaded before) and SAVE_ALL, LAST_INDEX and BACKUP_TEMP_SIZE from
-    // the settings file.
+    // Reads the items from ProfileNames (loaded before) and their stored start state (LoadMainListState).
     void Load(CopyMode mode);
 
     QString Caption() const { return m_caption; }

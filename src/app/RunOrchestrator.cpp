@@ -6,14 +6,14 @@
 #include "engine/RunHost.h"
 #include "settings/AppError.h"
 #include "settings/BackupTime.h"
+#include "settings/MainListState.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 
 #include <QDateTime>
 
 namespace {
-
-const QString kLastUpdateSection = QStringLiteral("LAST_UpDateTime");
 
 // Clears the busy flag and, for the commands that drop it, the S3 service, on every way out.
 class CommandScope {
@@ -76,11 +76,11 @@ bool RunOrchestrator::RunGroupFromMenu(const QString& caption) {
     return true;
 }
 
-bool RunOrchestrator::RunChecked(int kind) {
+bool RunOrchestrator::RunChecked(ProfileKind kind) {
     if (m_running)
         return false;
     // The on-premises button leaves an existing S3 connection in place.
-    CommandScope scope(m_running, m_cloud, kind == 1);
+    CommandScope scope(m_running, m_cloud, kind == ProfileKind::Cloud);
     RunCheckedProfiles(kind);
     return true;
 }
@@ -95,12 +95,12 @@ int RunOrchestrator::RunProfile(const QString& name) {
     try {
         TDirBuckupInfo profile;
         if (ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile, &exclusions)) {
-            if (profile.Storage == 1 && m_cloud && !m_cloud->HasService() && m_cloud->Connect())
+            if (profile.Storage == ProfileKind::Cloud && m_cloud && !m_cloud->HasService() && m_cloud->Connect())
                 m_window.SetStatusText(QStringLiteral("AWS S3 接続完了"));
 
             const QDateTime t0 = QDateTime::currentDateTime();
             QDateTime since;
-            const QString stored = ReadIniString(kLastUpdateSection, name);
+            const QString stored = ReadIniString(Ini::LAST_UpDateTime::Section, name);
             if (m_window.GetCopyMode() == RunWindowState::CopyMode::Fast && !stored.isEmpty())
                 since = ParseBackupTime(stored);
             if (since.isValid())
@@ -125,7 +125,7 @@ int RunOrchestrator::RunProfile(const QString& name) {
                 // Only a run that copied and lost nothing moves the time, and to its start, so files
                 // changed while it ran are picked up next time.
                 if (qErrFiles.isEmpty())
-                    WriteIniString(kLastUpdateSection, name, FormatBackupTime(t0));
+                    WriteIniString(Ini::LAST_UpDateTime::Section, name, FormatBackupTime(t0));
             }
             m_window.SetErrEnabled(!qErrFiles.isEmpty());
         }
@@ -148,7 +148,7 @@ void RunOrchestrator::RestoreAfterRun() {
 int RunOrchestrator::RunEngine(const TDirBuckupInfo& profile, const QDateTime& since, QStringList& candidates,
                                QStringList& exclusions) {
     const qint64 tempSize = m_window.BackupTempSize();
-    if (profile.Storage == 1) {
+    if (profile.Storage == ProfileKind::Cloud) {
         if (!m_cloud)
             throw AppError(QStringLiteral("クラウドへの保存はこの環境では使用できません"));
         // A failed connection has shown its own message; without a service there is nothing to upload to.
@@ -156,12 +156,12 @@ int RunOrchestrator::RunEngine(const TDirBuckupInfo& profile, const QDateTime& s
             return 0;
         return m_cloud->RunBackup(m_host, tempSize, profile, since, candidates, qCopyFiles, exclusions, qErrFiles);
     }
-    if (profile.FromDir == kFromFileMarker)
+    if (profileModeOf(profile) == ProfileMode::FileList)
         return RunFileListBackup(m_host, tempSize, profile, since, candidates, qCopyFiles, exclusions, qErrFiles);
     return RunDirectoryBackup(m_host, tempSize, profile, since, candidates, qCopyFiles, exclusions, qErrFiles);
 }
 
-bool RunOrchestrator::RunCheckedProfiles(int kind) {
+bool RunOrchestrator::RunCheckedProfiles(ProfileKind kind) {
     const int selected = m_window.SelectedIndex();
     qErrFiles.clear();
     qCopyFiles.clear();
@@ -173,8 +173,7 @@ bool RunOrchestrator::RunCheckedProfiles(int kind) {
             continue;
         const QString text = m_window.ItemText(i);
         TDirBuckupInfo profile;
-        if (!ParseProfileDefinition(text, ProfileNames, ProfileDefinitions, profile) ||
-            profile.Storage != static_cast<quint32>(kind))
+        if (!ParseProfileDefinition(text, ProfileNames, ProfileDefinitions, profile) || profile.Storage != kind)
             continue;
         m_window.SetSaveButtonCaption(text);
         m_window.SetCaption(QStringLiteral("現在") + profile.ActionName + QStringLiteral(" を検索中です"));
@@ -209,7 +208,7 @@ bool RunOrchestrator::RunGroup(const QString& group) {
     }
     // The group's profiles become the checked ones at the next start.
     if (ran)
-        WriteIniString(QStringLiteral("fmFileSave"), QStringLiteral("SAVE_ALL"), names.join(u','));
+        SaveCheckedProfiles(names);
     FinishMultiRun(ran, accumulated, total, selected, QStringLiteral("保存グループをチェックしてください"));
     return ran;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/ProfileDefinition.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -8,7 +10,6 @@ class CloudRunHook;
 class QDateTime;
 class RunHost;
 class RunWindowState;
-struct TDirBuckupInfo;
 
 // The backup run commands of the main window: one profile, the checked profiles of one kind, or the
 // profiles of one group. Reads and writes the window only through RunWindowState and talks to the user only
@@ -40,13 +41,13 @@ public:
     bool RunFromSaveButton();                        // Save_Btn: RunProfile(its caption), then drop S3
     bool RunProfileFromMenu(const QString& caption); // Copy_Popup item
     bool RunGroupFromMenu(const QString& caption);   // Group_Popup item
-    bool RunChecked(int kind);                       // sb_onpremis (0, keeps S3) and sb_All (1, drops S3)
+    bool RunChecked(ProfileKind kind);               // sb_onpremis (keeps S3) and sb_All (cloud, drops S3)
 
     // The operations the commands are made of. Not guarded by the busy flag; call them through a command.
     // RunProfile returns the number of files the engine updated, 0 when the profile cannot be read.
     int RunProfile(const QString& name);
     // Both return whether at least one profile ran (false: the message was shown and nothing ran).
-    bool RunCheckedProfiles(int kind);
+    bool RunCheckedProfiles(ProfileKind kind);
     bool RunGroup(const QString& group);
 
 private:

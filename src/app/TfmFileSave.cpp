@@ -3,6 +3,7 @@
 #include "app/RunOrchestrator.h"
 #include "cloud/DataModuleCloudHook.h"
 #include "cloud/TdmAws.h"
+#include "settings/SettingsKeys.h"
 #include "ui/SharedDialogs.h"
 #include "ui/UiFont.h"
 
@@ -22,8 +23,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-const QString TfmFileSave::kSection = QStringLiteral("fmFileSave");
 
 namespace {
 const QString kSaveBtnHint = QStringLiteral("登録済みのバックアップ処理を実行します");
@@ -146,7 +145,8 @@ QMenu* subMenu(QWidget* parent, const char* name, const QString& caption) {
 } // namespace
 
 TfmFileSave::TfmFileSave(QWidget* parent) : QMainWindow(parent), m_host(this) {
-    setObjectName(QStringLiteral("fmFileSave"));
+    // The component name is also the name of the window's settings section.
+    setObjectName(Ini::fmFileSave::Section);
     SetMainForm(this);
     setWindowTitle(QStringLiteral("Hozamo"));
     setFont(UiFont(15));
@@ -208,6 +208,7 @@ TfmFileSave::TfmFileSave(QWidget* parent) : QMainWindow(parent), m_host(this) {
     connect(sb_S3Conect, &QToolButton::clicked, this, &TfmFileSave::sb_S3ConectClick);
     connect(sb_New, &QToolButton::clicked, this, &TfmFileSave::sb_NewClick);
     connect(Close_Btn, &QToolButton::clicked, this, &TfmFileSave::Close_BtnClick);
+    connect(ckl_ActionName, &QListWidget::itemDoubleClicked, this, [this] { ckl_ActionNameDblClick(); });
     connect(ckl_ActionName, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { Edit_Popup->popup(ckl_ActionName->viewport()->mapToGlobal(at)); });
     ckl_ActionName->onDragDrop = [this](QObject* source, const QPoint& at) { ckl_ActionNameDragDrop(source, at); };
@@ -302,7 +303,6 @@ void TfmFileSave::createMenus() {
     test1 = menuItem(ool1, "test1", QStringLiteral("login_test"));
     netBrowse = menuItem(ool1, "netBrowse", QStringLiteral("ネットワーク一覧"));
     AWSS31 = menuItem(ool1, "AWSS31", QStringLiteral("AWS-S3"));
-    AWSS31->setEnabled(false); // the S3 client window comes with a later version
     MainMenu1->addMenu(ool1);
 
     N8 = subMenu(this, "N8", QStringLiteral("グループ"));
@@ -331,6 +331,7 @@ void TfmFileSave::createMenus() {
     connect(MAC1, &QAction::triggered, this, &TfmFileSave::MAC1Click);
     connect(test1, &QAction::triggered, this, &TfmFileSave::test1Click);
     connect(netBrowse, &QAction::triggered, this, &TfmFileSave::netBrowseClick);
+    connect(AWSS31, &QAction::triggered, this, &TfmFileSave::AWSS31Click);
     connect(menue_group_edit, &QAction::triggered, this, &TfmFileSave::menue_group_editClick);
     connect(S3_file, &QAction::triggered, this, &TfmFileSave::S3_fileClick);
 }
@@ -349,10 +350,9 @@ void TfmFileSave::createPopupMenus() {
     Edit1 = menuItem(Edit_Popup, "Edit1", QStringLiteral("編集"));
     Delete1 = menuItem(Edit_Popup, "Delete1", QStringLiteral("削除"));
     item_save_viewe = menuItem(Edit_Popup, "item_save_viewe", QStringLiteral("表示順の保存"));
-    // The cloud wizard comes with a later version.
-    N7->setEnabled(false);
 
     connect(N6, &QAction::triggered, this, &TfmFileSave::N6Click);
+    connect(N7, &QAction::triggered, this, &TfmFileSave::N7Click);
     connect(Edit1, &QAction::triggered, this, &TfmFileSave::Edit1Click);
     connect(Delete1, &QAction::triggered, this, &TfmFileSave::Delete1Click);
     connect(item_save_viewe, &QAction::triggered, this, &TfmFileSave::item_save_vieweClick);

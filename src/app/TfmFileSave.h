@@ -20,6 +20,7 @@ class QToolBar;
 class QToolButton;
 class RunOrchestrator;
 class TfmBkSetup;
+class TfmBkSetupS3;
 
 // The profile check list: items flow top to bottom into as many columns as the window asks for.
 class TCheckListBox : public QListWidget {
@@ -143,9 +144,13 @@ public:
     void sb_NewClick();
     // Profile editing: the on-premises wizard for a new profile, and the wizard of the selected profile's kind.
     void N6Click();
+    void N7Click();
     void Edit1Click();
+    void ckl_ActionNameDblClick();
     // The on-premises wizard, created on first use and kept (null before).
     TfmBkSetup* fmBkSetup = nullptr;
+    // The cloud wizard, likewise.
+    TfmBkSetupS3* fmBkSetupS3 = nullptr;
     void Close_BtnClick();
 
     void sb_onpremisClick();
@@ -163,6 +168,7 @@ public:
     void MAC1Click();
     void test1Click();
     void netBrowseClick();
+    void AWSS31Click();
     void N2Click();
     void N3Click();
     void readme1Click();
@@ -184,9 +190,6 @@ public:
     void SetSelectedIndex(int index) override;
     CopyMode GetCopyMode() const override;
     qint64 BackupTempSize() const override;
-
-    // Window keys of the settings file.
-    static const QString kSection;
 
 signals:
     // The window was closed: the program ends, whatever secondary windows are still open.
@@ -213,6 +216,7 @@ private:
     bool refuseWhileRunning();
     QPoint popupPosition() const;
     TfmBkSetup* onPremisesWizard();
+    TfmBkSetupS3* cloudWizard();
     // Shows the wizard modally; reloads the list when it stored a profile.
     void runWizard(QDialog* wizard);
 

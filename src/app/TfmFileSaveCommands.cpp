@@ -4,10 +4,12 @@
 #include "app/RunOrchestrator.h"
 #include "app/TfmFileSave.h"
 #include "cloud/DataModuleCloudHook.h"
+#include "cloud/TS3ClientForm.h"
 #include "cloud/TdmAws.h"
 #include "settings/AppError.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsPaths.h"
 #include "ui/MessageBox.h"
 #include "ui/PopupMenu.h"
@@ -28,10 +30,8 @@
 namespace {
 
 // The maker's lines of the version box and the address of "開発元" are settings with these defaults.
-const QString kMakerSection = QStringLiteral("MAKER_INFO");
-
 QString makerSetting(const QString& key, const QString& fallback) {
-    const QString value = ReadIniString(kMakerSection, key);
+    const QString value = ReadIniString(Ini::MAKER_INFO::Section, key);
     return value.isEmpty() ? fallback : value;
 }
 
@@ -56,11 +56,11 @@ bool TfmFileSave::runCommand(const std::function<bool()>& command) {
 }
 
 void TfmFileSave::sb_onpremisClick() {
-    runCommand([this] { return m_orchestrator->RunChecked(0); });
+    runCommand([this] { return m_orchestrator->RunChecked(ProfileKind::OnPremises); });
 }
 
 void TfmFileSave::sb_AllClick() {
-    runCommand([this] { return m_orchestrator->RunChecked(1); });
+    runCommand([this] { return m_orchestrator->RunChecked(ProfileKind::Cloud); });
 }
 
 void TfmFileSave::Save_BtnClick() {
@@ -97,7 +97,7 @@ void TfmFileSave::COPY_MODE_ALLClick() {
 void TfmFileSave::setBackupTempSize(qint32 value) {
     BACKUP_TEMP_SIZE = value;
     try {
-        WriteIniInt(kSection, QStringLiteral("BACKUP_TEMP_SIZE"), value);
+        WriteIniInt(Ini::fmFileSave::Section, Ini::fmFileSave::BACKUP_TEMP_SIZE, value);
     } catch (const AppError& error) {
         MessageBox::critical(this, error.text());
     }
@@ -130,15 +130,19 @@ void TfmFileSave::test1Click() {
     dialog.exec();
 }
 
+void TfmFileSave::AWSS31Click() {
+    TS3ClientForm::instance()->exec();
+}
+
 // --- Help menu -------------------------------------------------------------------------------------------------
 
 void TfmFileSave::N2Click() {
     const QString year = QString::number(QDate::currentDate().year());
     const QStringList maker = {
-        makerSetting(QStringLiteral("DEVELOPMENT"), QStringLiteral("開発環境 C++20 / Qt 6 Widgets")),
-        makerSetting(QStringLiteral("WEB"), QStringLiteral("https://www.mirudo.example/")),
-        makerSetting(QStringLiteral("MAIL"), QStringLiteral("support@mirudo.example")),
-        makerSetting(QStringLiteral("NOTICE"), QStringLiteral("Copyright (C) Mirudo 2012-")) + year,
+        makerSetting(Ini::MAKER_INFO::DEVELOPMENT, QStringLiteral("開発環境 C++20 / Qt 6 Widgets")),
+        makerSetting(Ini::MAKER_INFO::WEB, QStringLiteral("https://www.mirudo.example/")),
+        makerSetting(Ini::MAKER_INFO::MAIL, QStringLiteral("support@mirudo.example")),
+        makerSetting(Ini::MAKER_INFO::NOTICE, QStringLiteral("Copyright (C) Mirudo 2012-")) + year,
     };
     const QDate modified = QFileInfo(QCoreApplication::applicationFilePath()).lastModified().date();
     QString text = QStringLiteral("Hozamo2\r\n\r\n バージョン: ") + GetFileVersionText() + QStringLiteral("\r\n");
@@ -150,7 +154,7 @@ void TfmFileSave::N2Click() {
 
 void TfmFileSave::N3Click() {
     // Only a web page is opened: the address comes from a file the user may edit.
-    const QUrl url(makerSetting(QStringLiteral("URL"), QStringLiteral("https://www.mirudo.example/")));
+    const QUrl url(makerSetting(Ini::MAKER_INFO::URL, QStringLiteral("https://www.mirudo.example/")));
     if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
         QDesktopServices::openUrl(url);
 }
@@ -169,7 +173,7 @@ void TfmFileSave::menue_group_editClick() {
         return;
     GroupNames = edited;
     try {
-        WriteNameList(QStringLiteral("J_Group_NameList"), 0, GroupNames);
+        WriteNameList(Ini::J_Group_NameList::Section, Ini::J_Group_NameList::Limit, GroupNames);
     } catch (const AppError& error) {
         MessageBox::critical(this, error.text());
     }

@@ -1,12 +1,15 @@
 // The main window's profile editing commands: a new profile, the edit of the selected one, and the
 // new-profile button that a first start clicks.
 #include "app/TfmFileSave.h"
+#include "cloud/TfmS3data.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/WindowPlacement.h"
 #include "settings/WindowPosition.h"
 #include "wizards/TfmBkSetup.h"
+#include "wizards/TfmBkSetupS3.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
 #include <QShowEvent>
 #include <QTimer>
@@ -59,6 +62,26 @@ void TfmFileSave::N6Click() {
     runWizard(wizard);
 }
 
+TfmBkSetupS3* TfmFileSave::cloudWizard() {
+    if (!fmBkSetupS3) {
+        fmBkSetupS3 = new TfmBkSetupS3(this);
+        RestoreWindowPosition(fmBkSetupS3, DefaultPlacementRect);
+    }
+    return fmBkSetupS3;
+}
+
+void TfmFileSave::N7Click() {
+    if (refuseWhileRunning())
+        return;
+    const bool existed = fmBkSetupS3 != nullptr;
+    TfmBkSetupS3* wizard = cloudWizard();
+    if (existed) {
+        wizard->Now_Pro = -1;
+        wizard->RE_ActiveSheet(1);
+    }
+    runWizard(wizard);
+}
+
 // The profile is looked up by its name, so one dragged to another place is still the one edited.
 void TfmFileSave::Edit1Click() {
     const int selected = SelectedIndex();
@@ -69,10 +92,33 @@ void TfmFileSave::Edit1Click() {
     QStringList exclusions;
     if (!ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, info, &exclusions))
         return;
-    // Cloud profiles are edited in the cloud wizard, which comes with a later version.
-    if (info.Storage != 0)
+    if (info.Storage != ProfileKind::OnPremises) {
+        TfmBkSetupS3* wizard = cloudWizard();
+        wizard->fillForEdit(IndexOfProfile(name), info, exclusions);
+        runWizard(wizard);
         return;
+    }
     TfmBkSetup* wizard = onPremisesWizard();
     wizard->fillForEdit(IndexOfProfile(name), info, exclusions);
     runWizard(wizard);
+}
+
+// A cloud profile opens the bucket viewer on its bucket and folder, with the folders of every cloud profile on
+// that bucket to choose from; an on-premises profile does nothing.
+void TfmFileSave::ckl_ActionNameDblClick() {
+    const int selected = SelectedIndex();
+    if (selected < 0)
+        return;
+    TDirBuckupInfo info;
+    if (!ParseProfileDefinition(ckl_ActionName->item(selected)->text(), ProfileNames, ProfileDefinitions, info) ||
+        info.Storage != ProfileKind::Cloud)
+        return;
+    TfmS3data* viewer = TfmS3data::instance();
+    viewer->show();
+    viewer->raise();
+    QStringList folders;
+    ListBucketFolders(info.BucketName, ProfileDefinitions, folders);
+    viewer->Combo_FolderName->clear();
+    viewer->Combo_FolderName->addItems(folders);
+    viewer->VIEW_PUCKET_DATA(info.BucketName, info.BucketDir, true);
 }

@@ -3,8 +3,10 @@
 #include "app/RunOrchestrator.h"
 #include "app/TfmFileSave.h"
 #include "settings/AppError.h"
+#include "settings/MainListState.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsPaths.h"
 #include "settings/WindowPlacement.h"
 #include "settings/WindowPosition.h"
@@ -23,10 +25,6 @@
 #include <QToolButton>
 
 namespace {
-
-const QString kProfileTable = QStringLiteral("File_Action");
-const QString kGroupList = QStringLiteral("J_Group_NameList");
-const QString kLastUpdate = QStringLiteral("LAST_UpDateTime");
 
 // Fast mode is sky blue (0xF0CAA6 with blue in the high byte), full scan yellow.
 const QColor kFastColour(0xA6, 0xCA, 0xF0);
@@ -52,8 +50,8 @@ void TfmFileSave::FormDestroy() {
         return;
     try {
         SaveWindowPosition(this);
-        WriteIniInt(kSection, QStringLiteral("LAST_INDEX"), SelectedIndex());
-        WriteIniInt(kSection, QStringLiteral("COPY_MODE"), m_fastMode ? 0 : 1);
+        WriteIniInt(Ini::fmFileSave::Section, Ini::fmFileSave::LAST_INDEX, SelectedIndex());
+        WriteIniInt(Ini::fmFileSave::Section, Ini::fmFileSave::COPY_MODE, m_fastMode ? 0 : 1);
     } catch (const AppError& error) {
         MessageBox::critical(nullptr, error.text());
     }
@@ -67,33 +65,21 @@ bool TfmFileSave::LoadProfileList() {
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
     }
 
-    int idx = ReadIniInt(kSection, QStringLiteral("LAST_INDEX"));
-    ReadIdNameList(kProfileTable, 200, ProfileDefinitions, ProfileNames);
+    ReadIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, ProfileDefinitions, ProfileNames);
+    const MainListState state = LoadMainListState(ProfileNames);
 
     ckl_ActionName->clear();
-    for (const QString& name : std::as_const(ProfileNames)) {
-        auto* item = new QListWidgetItem(name, ckl_ActionName);
+    for (qsizetype i = 0; i < ProfileNames.size(); ++i) {
+        auto* item = new QListWidgetItem(ProfileNames.at(i), ckl_ActionName);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
-        item->setCheckState(Qt::Unchecked);
+        item->setCheckState(state.checked.at(i) ? Qt::Checked : Qt::Unchecked);
     }
 
-    // A plain substring test: a name that is part of a saved name is checked too.
-    const QString saved = ReadIniString(kSection, QStringLiteral("SAVE_ALL"));
-    if (!saved.isEmpty()) {
-        for (int i = 0; i < ckl_ActionName->count(); ++i) {
-            QListWidgetItem* item = ckl_ActionName->item(i);
-            if (saved.contains(item->text()))
-                item->setCheckState(Qt::Checked);
-        }
-    }
-
-    if (ckl_ActionName->count() > 0 && idx >= 0) {
-        if (idx >= ckl_ActionName->count())
-            idx = ckl_ActionName->count() - 1;
-        SetSelectedIndex(idx);
-        const QString name = ckl_ActionName->item(idx)->text();
+    if (state.selected >= 0) {
+        SetSelectedIndex(state.selected);
+        const QString name = ckl_ActionName->item(state.selected)->text();
         SetSaveButtonCaption(name);
-        const QString last = ReadIniString(kLastUpdate, name);
+        const QString last = ReadIniString(Ini::LAST_UpDateTime::Section, name);
         if (!last.isEmpty() && m_fastMode)
             SetStatusText(QStringLiteral("前回バックアップした ") + last +
                           QStringLiteral(" より以降に作成、もしくは更新されたファイルのみ"));
@@ -106,10 +92,10 @@ bool TfmFileSave::LoadProfileList() {
         items.append(ckl_ActionName->item(i)->text());
     BuildPopupMenu(30, Copy_Popup, items, [this](QAction* item) { RunProfileFromMenu(PopupItemCaption(item)); });
 
-    ReadNameList(kGroupList, 0, GroupNames);
+    ReadNameList(Ini::J_Group_NameList::Section, Ini::J_Group_NameList::Limit, GroupNames);
     sb_Menu->setEnabled(!ProfileDefinitions.isEmpty());
 
-    BACKUP_TEMP_SIZE = ReadIniInt(kSection, QStringLiteral("BACKUP_TEMP_SIZE"));
+    BACKUP_TEMP_SIZE = state.backupTempSize;
     markBackupTempItem();
     rebuildGroupPopup();
     return !ProfileDefinitions.isEmpty();
@@ -167,7 +153,7 @@ void TfmFileSave::Delete1Click() {
             ProfileDefinitions.removeAt(position);
     }
     try {
-        WriteIdNameList(kProfileTable, 200, ProfileDefinitions, ProfileNames);
+        WriteIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, ProfileDefinitions, ProfileNames);
     } catch (const AppError& error) {
         MessageBox::critical(this, error.text());
     }
@@ -191,8 +177,8 @@ void TfmFileSave::item_save_vieweClick() {
     }
     try {
         if (!names.isEmpty()) {
-            WriteIdNameList(kProfileTable, 200, definitions, names);
-            WriteIniString(kSection, QStringLiteral("SAVE_ALL"), checked.join(u','));
+            WriteIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, definitions, names);
+            SaveCheckedProfiles(checked);
         }
     } catch (const AppError& error) {
         MessageBox::critical(this, error.text());

@@ -6,15 +6,14 @@
 #include "engine/BackupRuns.h"
 #include "engine/CopyPrimitives.h"
 #include "engine/EngineTexts.h"
+#include "engine/ProgressCore.h"
 #include "engine/RunHost.h"
 #include "engine/SourceSelection.h"
 #include "settings/SettingsFile.h"
-
-#include <QElapsedTimer>
+#include "settings/SettingsKeys.h"
 
 namespace {
 
-constexpr int kFileListLimit = 100;
 // Above this size an upload reports its own progress, as a large local copy does.
 constexpr qint64 kUploadProgressSize = 10000000;
 
@@ -25,11 +24,11 @@ const QStringList kUploadMetadata{QStringLiteral("Content-type=text/plain")};
 class UploadProgress {
 public:
     UploadProgress(RunHost& host, S3StorageService& service, const QString& source, qint64 size) : m_service(service) {
-        m_timer.start();
+        m_throttle.drawn();
         m_service.SetProgressCallback([this, &host, source, size](qint64 done, qint64 total) {
-            if (m_timer.elapsed() < 50)
+            if (!m_throttle.due())
                 return;
-            m_timer.restart();
+            m_throttle.drawn();
             if (size > kUploadProgressSize && !host.CancelRequested() && total > 0) {
                 const QString detail = QStringLiteral("アップロード済  %1 Kバイト/%2 Kバイト  %3%")
                                            .arg(QString::number(double(done) / 1000, 'f', 2),
@@ -44,7 +43,7 @@ public:
 
 private:
     S3StorageService& m_service;
-    QElapsedTimer m_timer;
+    RedrawThrottle m_throttle;
 };
 
 } // namespace
@@ -71,9 +70,10 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
 
     const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
     if (Candidates.isEmpty()) {
-        if (FromDir == kFromFileMarker) {
+        if (profileModeOf(Profile) == ProfileMode::FileList) {
             ExcludedDirs.clear();
-            ReadNameList(Profile.ActionName + QStringLiteral("_FILESDIR"), kFileListLimit, ExcludedDirs);
+            ReadNameList(Ini::ProfileLists::FilesDirSection(Profile.ActionName), Ini::ProfileLists::ReadLimit,
+                         ExcludedDirs);
             CollectListedFiles(ExcludedDirs, Candidates, Since);
             ExcludedDirs.clear();
         } else {
@@ -92,6 +92,7 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
     if (Candidates.isEmpty())
         return 0;
 
+    const ObjectDateIndex objects(objectNames, objectDates);
     const int total = int(Candidates.size());
     CopyPhaseProgress progress(host, total, totalBytes);
     progress.begin();
@@ -100,7 +101,7 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
     for (int E = 0; E < total; ++E) {
         ParseCandidateEntry(Candidates.at(E), source, size);
         const QString key = CloudObjectKey(Profile.BucketDir, source);
-        const QDateTime objectTime = LookupObjectDate(key, objectNames, objectDates);
+        const QDateTime objectTime = objects.Lookup(key);
 
         const CopyDecision decision = DecideCopyAgainstTime(host, source, objectTime);
         const auto step = progress.step(E, source, decision);

@@ -14,7 +14,7 @@ public:
 
     // True when the shared S3 service object exists.
     virtual bool HasService() const = 0;
-    // Creates the shared service object (CONECT_S3Service(true, "amazon_Security.ini")); shows its own
+    // Creates the shared service object (CONECT_S3Service(true) on the credentials file); shows its own
     // messages on failure. True when the service object exists afterwards.
     virtual bool Connect() = 0;
     // RunCloudBackup with the shared service object. Called only when HasService() is true.

@@ -15,6 +15,7 @@ bool DataModuleCloudHook::HasService() const {
 bool DataModuleCloudHook::Connect() {
     if (m_dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName))
         return true;
+    m_connectFailed = true;
     m_host.ShowMessage(kNotConnectedText);
     return false;
 }

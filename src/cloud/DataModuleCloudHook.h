@@ -20,7 +20,11 @@ public:
                   QStringList& FailedFiles) override;
     void Free() override;
 
+    // True once a connection of this hook failed: a run that needed the cloud could not upload at all.
+    bool ConnectFailed() const { return m_connectFailed; }
+
 private:
     TdmAws& m_dm;
     RunHost& m_host;
+    bool m_connectFailed = false;
 };

@@ -40,6 +40,20 @@ QDateTime LookupObjectDate(const QString& objectName, const QStringList& names, 
     return S3AbsentObjectTime();
 }
 
+ObjectDateIndex::ObjectDateIndex(const QStringList& names, const QStringList& dates) : m_dates(dates) {
+    m_first.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString folded = names.at(i).toCaseFolded();
+        if (!m_first.contains(folded))
+            m_first.insert(folded, i);
+    }
+}
+
+QDateTime ObjectDateIndex::Lookup(const QString& objectName) const {
+    const auto it = m_first.constFind(objectName.toCaseFolded());
+    return it == m_first.cend() ? S3AbsentObjectTime() : S3TimeToLocal(m_dates.value(*it));
+}
+
 QDateTime GetObjectDate(S3StorageService* service, const QString& bucketName, const QString& objectName) {
     if (!service)
         return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,18 @@ bool GET_Bucket_FileInfo(RunHost& host, S3StorageService* service, const QString
 // The local time of an object in those lists, its key compared without regard to letter case;
 // S3AbsentObjectTime() when it is not listed. An unreadable date raises S3TimeToLocal's error.
 QDateTime LookupObjectDate(const QString& objectName, const QStringList& names, const QStringList& dates);
+
+// LookupObjectDate over a listing read once: the same answers (keys without regard to letter case, the first
+// listed of keys that differ only in case), found by hashing instead of a scan per file.
+class ObjectDateIndex {
+public:
+    ObjectDateIndex(const QStringList& names, const QStringList& dates);
+    QDateTime Lookup(const QString& objectName) const;
+
+private:
+    QHash<QString, qsizetype> m_first; // case-folded key -> index into m_dates
+    QStringList m_dates;
+};
 
 // Lists the bucket and gives the local time of the object whose key is exactly objectName; an invalid
 // date-time (0) when it is not there, the listing is refused, or its time cannot be read.

@@ -3,7 +3,7 @@
 #include <QString>
 
 // Where and as whom the S3 client connects. The defaults are the service's Tokyo region over HTTPS; the
-// credentials file's "connection" section may point it at an S3-compatible service instead.
+// credentials file's [connection] section may point it at an S3-compatible service instead.
 struct S3ConnectionInfo {
     QString AccountName; // access key ID
     QString AccountKey;  // secret access key: never shown, logged or put in an error text

@@ -122,9 +122,17 @@ QString xmlText(const pugi::xml_node& node, const char* child) {
 }
 
 pugi::xml_node parseXml(pugi::xml_document& doc, const QByteArray& body, const char* root, const char* what) {
-    if (!doc.load_buffer(body.constData(), size_t(body.size())) || !doc.child(root))
+    if (!doc.load_buffer(body.constData(), size_t(body.size()), pugi::parse_default & ~pugi::parse_eol) ||
+        !doc.child(root))
         throw AppError(QStringLiteral("S3 サーバーの応答を読み取れません（%1）").arg(QLatin1String(what)));
     return doc.child(root);
+}
+
+QString listedKey(const pugi::xml_node& contents, bool urlEncoded) {
+    const char* key = contents.child("Key").text().as_string();
+    if (!urlEncoded)
+        return QString::fromUtf8(key);
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(QByteArray(key)));
 }
 
 } // namespace s3parts

@@ -29,6 +29,9 @@ bool isHeaderToken(const QString& name);
 QList<QPair<QByteArray, QByteArray>> objectHeaders(const QStringList& metadata);
 QString xmlText(const pugi::xml_node& node, const char* child);
 // The root element of an answer; throws AppError naming the request when the answer is not that.
+// Line ends are kept as sent: a key may hold a carriage return, which XML's end-of-line rule would turn into LF.
 pugi::xml_node parseXml(pugi::xml_document& doc, const QByteArray& body, const char* root, const char* what);
+// A listing's key as stored: listings are asked for with encoding-type=url, and a service that honours it says so.
+QString listedKey(const pugi::xml_node& contents, bool urlEncoded);
 
 } // namespace s3parts

@@ -19,6 +19,17 @@
 #include <mutex>
 #include <type_traits>
 
+namespace {
+// Below this a body goes out at once: waiting a round trip for "100 Continue" costs a small upload more than
+// sending it to a server that refuses it. Large parts still ask first.
+constexpr qint64 kExpectContinueMinimum = 4LL * 1024 * 1024;
+// A transfer slower than this many bytes a second for this long counts as stalled and is retried; with the
+// retries a server that stops answering is given up in under a minute.
+constexpr long kLowSpeedLimit = 1024;
+constexpr long kLowSpeedSeconds = 10;
+constexpr long kConnectSeconds = 10;
+} // namespace
+
 struct S3StorageService::Request {
     QByteArray method = "GET";
     QString bucket;
@@ -34,6 +45,8 @@ struct S3StorageService::Request {
     // A successful response's body goes here instead of memory.
     QFileDevice* sink = nullptr;
     bool reportProgress = false;
+    // The completion of a large multipart upload may answer with nothing but spaces for a long time.
+    long lowSpeedLimit = kLowSpeedLimit;
 };
 
 struct S3StorageService::Response {
@@ -365,6 +378,9 @@ S3StorageService::Response S3StorageService::performOnce(const Request& request,
     for (const auto& [name, value] : sign.headers)
         headerList = curl_slist_append(headerList, (name + ": " + value).constData());
     headerList = curl_slist_append(headerList, ("Authorization: " + signer.Authorization(sign)).constData());
+    const bool hasBody = request.bytes || !request.filePath.isEmpty();
+    if (hasBody && request.length < kExpectContinueMinimum)
+        headerList = curl_slist_append(headerList, "Expect:"); // unsigned: only tells libcurl not to wait
 
     Response response;
     QFile bodyFile(request.filePath);
@@ -384,12 +400,14 @@ S3StorageService::Response S3StorageService::performOnce(const Request& request,
     const QByteArray caFile = m_info.CaFile.isEmpty() ? QByteArray() : QFile::encodeName(m_info.CaFile);
 
     CurlSetOption(curl, CURLOPT_URL, url.constData());
+    // The path goes out as it was signed: libcurl would otherwise remove "." and ".." segments of a key.
+    CurlSetOption(curl, CURLOPT_PATH_AS_IS, 1L);
     CurlSetOption(curl, CURLOPT_HTTPHEADER, headerList);
     CurlSetOption(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     CurlSetOption(curl, CURLOPT_NOSIGNAL, 1L);
-    CurlSetOption(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    CurlSetOption(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    CurlSetOption(curl, CURLOPT_LOW_SPEED_TIME, 120L);
+    CurlSetOption(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+    CurlSetOption(curl, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedLimit);
+    CurlSetOption(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
     CurlSetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     CurlSetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     CurlSetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -407,7 +425,6 @@ S3StorageService::Response S3StorageService::performOnce(const Request& request,
         CurlSetOption(curl, CURLOPT_XFERINFODATA, &t);
     }
 
-    const bool hasBody = request.bytes || !request.filePath.isEmpty();
     if (request.method == "HEAD") {
         CurlSetOption(curl, CURLOPT_NOBODY, 1L);
     } else if (request.method == "PUT" || request.method == "POST") {
@@ -470,7 +487,8 @@ std::optional<QList<S3ObjectEntry>> S3StorageService::GetBucket(const QString& b
         Request request;
         request.bucket = bucket;
         request.query = {{QStringLiteral("list-type"), QStringLiteral("2")},
-                         {QStringLiteral("fetch-owner"), QStringLiteral("true")}};
+                         {QStringLiteral("fetch-owner"), QStringLiteral("true")},
+                         {QStringLiteral("encoding-type"), QStringLiteral("url")}};
         if (!prefix.isEmpty())
             request.query.append({QStringLiteral("prefix"), prefix});
         if (!token.isEmpty())
@@ -482,9 +500,10 @@ std::optional<QList<S3ObjectEntry>> S3StorageService::GetBucket(const QString& b
         }
         pugi::xml_document doc;
         const auto root = parseXml(doc, r.body, "ListBucketResult", "ListObjectsV2");
+        const bool urlEncoded = xmlText(root, "EncodingType").compare(QLatin1String("url"), Qt::CaseInsensitive) == 0;
         for (const auto& c : root.children("Contents")) {
             S3ObjectEntry e;
-            e.Name = xmlText(c, "Key");
+            e.Name = listedKey(c, urlEncoded);
             e.LastModified = xmlText(c, "LastModified");
             e.Size = c.child("Size").text().as_llong();
             e.StorageClass = xmlText(c, "StorageClass");
@@ -680,6 +699,7 @@ bool S3StorageService::uploadMultipart(const QString& bucket, const QString& key
         complete.bytes = &xml;
         complete.length = xml.size();
         complete.payloadHash = Sha256Hex(xml);
+        complete.lowSpeedLimit = 1;
         Response done = perform(complete);
         // The service may report a failed completion inside a 200 answer.
         pugi::xml_document doc;

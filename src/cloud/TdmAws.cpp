@@ -3,19 +3,21 @@
 #include "cloud/CredentialScramble.h"
 #include "settings/AppError.h"
 #include "settings/IniFile.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsPaths.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <cstdio>
 
 TdmAws* dmAws = nullptr;
 
 namespace {
-
-const QString kKeys = QStringLiteral("keys");
-const QString kConnection = QStringLiteral("connection");
 
 // A scrambled text must come back unchanged from the UTF-8 file and the INI reader, which trims values.
 bool storable(const QString& text) {
@@ -25,6 +27,17 @@ bool storable(const QString& text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             return false;
     return true;
+}
+
+// The client adds the file to its trust store as PEM; anything else would only fail at the first request.
+bool holdsCertificate(const QString& path) {
+    BIO* bio = BIO_new_file(QFile::encodeName(path).constData(), "r");
+    X509* certificate = bio ? PEM_read_bio_X509(bio, nullptr, nullptr, nullptr) : nullptr;
+    const bool found = certificate != nullptr;
+    X509_free(certificate);
+    BIO_free(bio);
+    ERR_clear_error();
+    return found;
 }
 
 } // namespace
@@ -45,32 +58,43 @@ QString TdmAws::CredentialsFile(const QString& qIniName) {
 }
 
 void TdmAws::LoadConnectionSettings(const QString& qIniName) {
+    ApplyConnectionSettings(AmazonConnectionInfo1, qIniName, S3ConnectionInfo());
+}
+
+void TdmAws::ApplyConnectionSettings(S3ConnectionInfo& c, const QString& qIniName, const S3ConnectionInfo& defaults) {
     const IniFile ini(CredentialsFile(qIniName));
-    const S3ConnectionInfo defaults;
-    S3ConnectionInfo& c = AmazonConnectionInfo1;
     const QString where = qIniName + QStringLiteral(" の [connection] ");
 
-    c.Region = ini.readString(kConnection, QStringLiteral("Region"), defaults.Region).trimmed();
+    c.Region = ini.readString(Ini::connection::Section, Ini::connection::Region, defaults.Region).trimmed();
     if (c.Region.isEmpty())
         c.Region = defaults.Region;
     // A request signed for a region must go to that region's endpoint.
-    c.Endpoint = ini.readString(kConnection, QStringLiteral("Endpoint")).trimmed();
+    c.Endpoint = ini.readString(Ini::connection::Section, Ini::connection::Endpoint).trimmed();
     if (c.Endpoint.isEmpty())
-        c.Endpoint = S3ConnectionInfo::DefaultEndpointForRegion(c.Region);
+        c.Endpoint =
+            c.Region == defaults.Region ? defaults.Endpoint : S3ConnectionInfo::DefaultEndpointForRegion(c.Region);
     if (c.Endpoint.contains(QLatin1Char('/')) || c.Endpoint.contains(QLatin1Char(' ')))
         throw AppError(where + QStringLiteral("Endpoint は host または host:port で指定してください: ") + c.Endpoint);
 
-    c.Protocol = ini.readString(kConnection, QStringLiteral("Protocol"), defaults.Protocol).trimmed().toLower();
+    c.Protocol =
+        ini.readString(Ini::connection::Section, Ini::connection::Protocol, defaults.Protocol).trimmed().toLower();
     if (c.Protocol.isEmpty())
         c.Protocol = defaults.Protocol;
     if (c.Protocol != QLatin1String("http") && c.Protocol != QLatin1String("https"))
         throw AppError(where + QStringLiteral("Protocol は http か https で指定してください: ") + c.Protocol);
 
-    const QString pathStyle = ini.readString(kConnection, QStringLiteral("PathStyle")).trimmed();
-    c.PathStyle = pathStyle.isEmpty() ? -1 : (pathStyle == QLatin1String("0") ? 0 : 1);
-    c.CaFile = ini.readString(kConnection, QStringLiteral("CaFile")).trimmed();
+    const QString pathStyle = ini.readString(Ini::connection::Section, Ini::connection::PathStyle).trimmed();
+    if (pathStyle.isEmpty())
+        c.PathStyle = -1;
+    else if (pathStyle == QLatin1String("0") || pathStyle == QLatin1String("1"))
+        c.PathStyle = pathStyle.toInt();
+    else
+        throw AppError(where + QStringLiteral("PathStyle は 0 か 1 で指定してください: ") + pathStyle);
+    c.CaFile = ini.readString(Ini::connection::Section, Ini::connection::CaFile).trimmed();
     if (!c.CaFile.isEmpty() && !QFile::exists(c.CaFile))
         throw AppError(where + QStringLiteral("CaFile のファイルがありません: ") + c.CaFile);
+    if (!c.CaFile.isEmpty() && !holdsCertificate(c.CaFile))
+        throw AppError(where + QStringLiteral("CaFile は PEM 形式の証明書ではありません: ") + c.CaFile);
 }
 
 void TdmAws::replaceService() {
@@ -80,10 +104,10 @@ void TdmAws::replaceService() {
 
 bool TdmAws::CONECT_S3Service(bool ck_encord, const QString& qIniName) {
     const IniFile ini(CredentialsFile(qIniName));
-    QString accessKey = ini.readString(kKeys, QStringLiteral("AccessKey"));
-    QString secretKey = ini.readString(kKeys, QStringLiteral("SecretAccessKey"));
+    QString accessKey = ini.readString(Ini::keys::Section, Ini::keys::AccessKey);
+    QString secretKey = ini.readString(Ini::keys::Section, Ini::keys::SecretAccessKey);
     if (ck_encord) {
-        const QString owner = ini.readString(kKeys, QStringLiteral("SecretOnerKey"));
+        const QString owner = ini.readString(Ini::keys::Section, Ini::keys::SecretOnerKey);
         if (owner.isEmpty())
             return false; // nothing to unscramble the keys with
         accessKey = ScrambleCredential(1, accessKey, owner);
@@ -122,9 +146,9 @@ bool TdmAws::CONECT_S3Service_Save(const QString& qIniName, const QString& tgAcc
     try {
         IniFile ini(staging);
         ini.setOwnerOnly(true);
-        ini.writeString(kKeys, QStringLiteral("AccessKey"), access);
-        ini.writeString(kKeys, QStringLiteral("SecretAccessKey"), secret);
-        ini.writeString(kKeys, QStringLiteral("SecretOnerKey"), tgSecretOnerKey);
+        ini.writeString(Ini::keys::Section, Ini::keys::AccessKey, access);
+        ini.writeString(Ini::keys::Section, Ini::keys::SecretAccessKey, secret);
+        ini.writeString(Ini::keys::Section, Ini::keys::SecretOnerKey, tgSecretOnerKey);
     } catch (...) {
         QFile::remove(staging);
         throw;
@@ -164,9 +188,9 @@ void TdmAws::DataModuleDestroy() {
 TCredentialTexts TdmAws::ReadCredentials(bool ck_encord, const QString& qIniName) const {
     const IniFile ini(CredentialsFile(qIniName));
     TCredentialTexts t;
-    const QString access = ini.readString(kKeys, QStringLiteral("AccessKey"));
-    const QString secret = ini.readString(kKeys, QStringLiteral("SecretAccessKey"));
-    t.SecretOnerKey = ini.readString(kKeys, QStringLiteral("SecretOnerKey"));
+    const QString access = ini.readString(Ini::keys::Section, Ini::keys::AccessKey);
+    const QString secret = ini.readString(Ini::keys::Section, Ini::keys::SecretAccessKey);
+    t.SecretOnerKey = ini.readString(Ini::keys::Section, Ini::keys::SecretOnerKey);
     if (ck_encord) {
         t.AccessKey = ScrambleCredential(1, access, t.SecretOnerKey);
         t.SecretAccessKey = ScrambleCredential(1, secret, t.SecretOnerKey);

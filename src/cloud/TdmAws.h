@@ -2,9 +2,14 @@
 
 #include "cloud/S3ConnectionInfo.h"
 #include "cloud/S3StorageService.h"
+#include "settings/SettingsKeys.h"
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
+
+class RunHost;
 
 // The five texts the account dialog shows: the keys in plain, the owner key, and the two keys as stored.
 struct TCredentialTexts {
@@ -13,6 +18,19 @@ struct TCredentialTexts {
     QString SecretOnerKey;
     QString StoredAccessKey;
     QString StoredSecretAccessKey;
+};
+
+// The parameters of the two update services. Paths are joined with "/".
+struct TAppUpdateParams {
+    qintptr tgHandle = 0;    // the window that owns the started tool (unused on this platform)
+    QString tgAPP;           // file name of the program
+    QString tgToolAPP;       // file name of the update tool
+    QString tgAPPDir;        // the installed directory
+    QString sorceAPPDir;     // where fetched files are placed; the distribution directory of the local update
+    QString tgNote;          // file name of the release note
+    bool CK_KAKUNIN = false; // also report when no update is needed
+    // The executable whose date decides whether an update is needed; empty: the running program.
+    QString RunningExecutable;
 };
 
 // The data module: the program's one shared S3 connection and its credentials file. Created at start, before
@@ -26,7 +44,7 @@ public:
     TdmAws& operator=(const TdmAws&) = delete;
 
     // The credentials file every caller passes.
-    static inline const QString kCredentialsFileName = QStringLiteral("amazon_Security.ini");
+    static inline const QString kCredentialsFileName = Ini::CredentialsFileName;
     // SettingsFolder + "/" + the file name.
     static QString CredentialsFile(const QString& qIniName);
 
@@ -52,13 +70,47 @@ public:
     // The keys for the account dialog. With ck_encord false the stored texts come back empty.
     TCredentialTexts ReadCredentials(bool ck_encord, const QString& qIniName) const;
 
-    // Applies the credentials file's "connection" section (Endpoint, Protocol, Region, PathStyle, CaFile) over
+    // Applies the credentials file's [connection] section (Endpoint, Protocol, Region, PathStyle, CaFile) over
     // the defaults. Throws AppError for a value it cannot use.
     void LoadConnectionSettings(const QString& qIniName);
+    // The same for another client: the section's values over the given defaults (a missing Endpoint follows
+    // the Region, or is the defaults' endpoint when the region is the defaults' own). Keys are kept.
+    static void ApplyConnectionSettings(S3ConnectionInfo& connection, const QString& qIniName,
+                                        const S3ConnectionInfo& defaults);
+
+    // ---- Services for a host program (the program's own windows do not call them) --------------------
+    // The bucket the updates come from; each file under its bare name, its signature as <name>.sig.
+    QString UpdateBucket = QStringLiteral("mirudo-update");
+    // Uploads qFromfile as S3BucketDir + "/" + qBKName, streamed from the file. True when stored; false
+    // when the service refused it (its reason in the progress log). Drops the shared client at the end.
+    bool Upload_S3Object(RunHost& host, const QString& S3BucketName, const QString& S3BucketDir,
+                         const QString& qFromfile, const QString& qBKName);
+    // Uploads qfromDir/qBKName when it is newer than its copy in the bucket: 1 uploaded, 2 already up to
+    // date, 3 local file missing, 4 not connected. A refused upload throws AppError after the clean-up.
+    int Cloud_BackUp(RunHost& host, const QString& S3BucketName, const QString& S3BucketDir, const QString& qfromDir,
+                     const QString& qBKName);
+    // Fetches the INI file tgBucketDir + "/" + tgINI into Local_INI_Path and reads one value; empty when the
+    // file or the key is missing (a missing file is reported when CK_MESSE).
+    QString GET_Cloud_INI_Val(RunHost& host, bool CK_MESSE, const QString& tgINI, const QString& tgBucketName,
+                              const QString& tgBucketDir, const QString& Local_INI_Path, const QString& tgSection,
+                              const QString& tgItem);
+    // Update checks from UpdateBucket or from the distribution directory. True when the check ran to its end.
+    bool Cloud_APP_UPDATE(RunHost& host, const TAppUpdateParams& params);
+    bool Local_APP_UPDATE(RunHost& host, const TAppUpdateParams& params);
+
+    // How an accepted update starts the update tool (detached) and ends this program; tests record them.
+    std::function<bool(const QString& program, const QStringList& arguments)> StartUpdateTool;
+    std::function<void()> EndProgram;
+    // The pause after "データは最新です" of Cloud_BackUp.
+    int UpToDatePauseMs = 2000;
 
 private:
     void replaceService();
+    bool runAppUpdate(RunHost& host, const TAppUpdateParams& params, bool fromCloud);
 };
+
+// Lines a failed update leaves for the host to show.
+extern QStringList ServiceMessages;
 
 // The data module of this process (the first one created), or none.
 extern TdmAws* dmAws;

@@ -9,13 +9,12 @@
 #include "engine/TargetStatPrefetch.h"
 #include "settings/AppError.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 
 #include <numeric>
 #include <optional>
 
 namespace {
-
-constexpr int kFileListLimit = 100;
 
 bool IsProtected(qint64 TempSize, qint64 size) {
     return TempSize > 0 && size > TempSize;
@@ -153,9 +152,10 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
     const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
     RunEndGuard guard(host);
 
-    if (Candidates.isEmpty() && FromDir == kFromFileMarker) {
+    if (Candidates.isEmpty() && profileModeOf(Profile) == ProfileMode::FileList) {
         ExcludedDirs.clear();
-        ReadNameList(Profile.ActionName + QStringLiteral("_FILESDIR"), kFileListLimit, ExcludedDirs);
+        ReadNameList(Ini::ProfileLists::FilesDirSection(Profile.ActionName), Ini::ProfileLists::ReadLimit,
+                     ExcludedDirs);
         CollectListedFiles(ExcludedDirs, Candidates, Since);
         ExcludedDirs.clear();
     }

@@ -18,7 +18,7 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
                        QStringList& FailedFiles);
 
 // One backup of an on-premises profile whose source is its file list (FromDir "FROM_FILE", the list in
-// the settings section ActionName + "_FILESDIR"): every file goes flat into ToDir. A copy larger than
+// the settings section ActionName + _FILESDIR): every file goes flat into ToDir. A copy larger than
 // 10,000,000 bytes can be cancelled in the middle; the file is then listed in FailedFiles and the user
 // asked whether to go on. ExcludedDirs serves as scratch and is left empty.
 int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const QDateTime& Since,

@@ -1,5 +1,6 @@
 #include "engine/CopyPrimitives.h"
 
+#include "engine/EngineTexts.h"
 #include "engine/RunHost.h"
 #include "platform/DataMover.h"
 #include "platform/FileOperations.h"
@@ -69,7 +70,7 @@ void SetAsideTarget(const QString& P) {
         st.type == FileType::Directory)
         return;
     if (platform::renameFile(P, aside) != 0)
-        throw AppError(P + QStringLiteral("を\r\n") + aside + QStringLiteral("へ変更できません"));
+        throw AppError(P + QStringLiteral("を\r\n") + aside + kTextRenameFailed);
 }
 
 void PutBackTarget(const QString& P) {
@@ -81,7 +82,7 @@ void PutBackTarget(const QString& P) {
     if (platform::readStatus(aside, st, platform::StatusField::Type, platform::Links::NoFollow) != 0)
         return;
     if (platform::renameFile(aside, P) != 0)
-        throw AppError(aside + QStringLiteral("を\r\n") + P + QStringLiteral("へ書き戻すことができません"));
+        throw AppError(aside + QStringLiteral("を\r\n") + P + kTextPutBackFailed);
 }
 
 qint64 CopyBufferSize(qint64 Size) {

@@ -24,11 +24,7 @@
 
 namespace {
 
-// At most 20 repaints a second: the log still moves smoothly, and a run of small files pays little for it.
-constexpr int kFlushIntervalMs = 50;
-
 TProcessDlg* instance = nullptr;
-bool cancelRequested = false;
 
 const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
 
@@ -49,6 +45,47 @@ QPlainTextEdit* makeMemo(QWidget* parent, const char* name, int fontHeight) {
     return memo;
 }
 
+} // namespace
+
+// The protocol over the one dialog, created at the first showing.
+class DialogProgress final : public ProgressCore {
+protected:
+    void openWindow(const QString& caption, int clip) override {
+        if (!instance) {
+            instance = new TProcessDlg();
+            // Without a settings file (nothing resolved it) the window keeps the platform's placement.
+            if (!SettingsFile.isEmpty())
+                RestoreWindowPosition(instance, HalfPlacementRect());
+        }
+        instance->setWindowTitle(caption);
+        instance->clearMemos();
+        instance->Animate1->setClip(clip);
+        instance->Animate1->start();
+        instance->showOnScreen();
+    }
+    void reopenWindow() override {
+        instance->Animate1->start();
+        instance->showOnScreen();
+    }
+    void closeWindow(bool clear) override {
+        if (clear)
+            instance->clearMemos();
+        instance->hide();
+        if (clear)
+            RestoreArrowCursor();
+    }
+    void appendLine(QStringView line) override { instance->Memo1->addLine(line); }
+    void drawProgress(int position, QStringView detail, bool paintNow) override {
+        instance->draw(position, detail, paintNow);
+    }
+    void heldBack() override {
+        if (!instance->m_heldBackTimer.isActive())
+            instance->m_heldBackTimer.start(kRedrawIntervalMs);
+    }
+};
+
+namespace {
+DialogProgress progress;
 } // namespace
 
 TProcessDlg::TProcessDlg(QWidget* parent) : QDialog(parent) {
@@ -121,14 +158,16 @@ TProcessDlg::TProcessDlg(QWidget* parent) : QDialog(parent) {
     Memo1->installEventFilter(this);
     memo2->installEventFilter(this);
 
-    m_flushTimer.setSingleShot(true);
-    connect(&m_flushTimer, &QTimer::timeout, this, &TProcessDlg::flush);
+    m_heldBackTimer.setSingleShot(true);
+    connect(&m_heldBackTimer, &QTimer::timeout, this, [] { progress.drawHeldBack(); });
 }
 
 TProcessDlg::~TProcessDlg() {
     FormDestroy();
-    if (instance == this)
+    if (instance == this) {
         instance = nullptr;
+        progress.forget();
+    }
 }
 
 TProcessDlg* TProcessDlg::Instance() {
@@ -140,112 +179,56 @@ void TProcessDlg::DestroyInstance() {
     instance = nullptr;
 }
 
+ProgressCore& TProcessDlg::Progress() {
+    return progress;
+}
+
 void TProcessDlg::ShowProgress(const QString& caption, int clip) {
-    if (!instance) {
-        instance = new TProcessDlg();
-        // Without a settings file (nothing resolved it) the window keeps the platform's placement.
-        if (!SettingsFile.isEmpty())
-            RestoreWindowPosition(instance, HalfPlacementRect());
-    }
-    instance->setWindowTitle(caption);
-    instance->clearMemos();
-    instance->Animate1->setClip(clip);
-    instance->Animate1->start();
-    cancelRequested = false;
-    instance->showOnScreen();
+    progress.show(caption, clip);
 }
 
 void TProcessDlg::UpdateProgress(int position, const QString& line, const QString& detail) {
-    if (!instance)
-        return;
-    if (!instance->isVisible())
-        instance->showAgain();
-    // Copies of the characters, not shares of the caller's strings: the engine rebuilds its line and detail in
-    // the same buffers for every entry, and a share would make it allocate anew each time.
-    if (!line.isEmpty())
-        instance->Memo1->addLine(line);
-    if (!detail.isEmpty()) {
-        instance->m_pendingDetail.resize(0);
-        instance->m_pendingDetail.append(QStringView(detail));
-        instance->m_detailPending = true;
-    }
-    instance->m_pendingPosition = position;
-    instance->m_dirty = true;
-    instance->flushIfDue(Paint::Now);
+    progress.update(position, line, detail);
 }
 
 void TProcessDlg::HideProgress() {
-    if (!instance)
-        return;
-    instance->clearMemos();
-    instance->hide();
-    RestoreArrowCursor();
+    progress.hide();
 }
 
 bool TProcessDlg::CancelRequested() {
-    return cancelRequested;
+    return progress.cancelRequested();
 }
 
 void TProcessDlg::ClearCancelRequested() {
-    cancelRequested = false;
+    progress.clearCancelRequested();
 }
 
 void TProcessDlg::FlushProgress() {
-    if (instance)
-        instance->flush();
+    progress.drawHeldBack();
 }
 
-void TProcessDlg::flushIfDue(Paint paint) {
-    if (!m_dirty)
-        return;
-    if (!m_sinceFlush.isValid() || m_sinceFlush.elapsed() >= kFlushIntervalMs) {
-        flush();
-        // Painted at once, so progress shows even where the operation lets no events through. Only what the
-        // flush changed is painted: the pending paint request of the window is delivered now.
-        if (paint == Paint::Now)
-            QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
-    } else if (!m_flushTimer.isActive()) {
-        // Whatever is buffered still reaches the screen at the next event processing.
-        m_flushTimer.start(kFlushIntervalMs);
-    }
-}
-
-void TProcessDlg::flush() {
-    m_flushTimer.stop();
-    m_sinceFlush.start();
-    if (!m_dirty)
-        return;
-    m_dirty = false;
+void TProcessDlg::draw(int position, QStringView detail, bool paintNow) {
+    m_heldBackTimer.stop();
     Memo1->commitLines();
-    if (m_detailPending) {
-        m_detailPending = false;
-        // Laid out again only when the shown text changes.
-        if (m_pendingDetail != m_shownDetail) {
-            m_shownDetail = m_pendingDetail;
-            memo2->setPlainText(m_shownDetail);
-        }
+    // Laid out again only when the shown text changes.
+    if (!detail.isEmpty() && detail != m_shownDetail) {
+        m_shownDetail = detail.toString();
+        memo2->setPlainText(m_shownDetail);
     }
-    if (m_pendingPosition >= 0 && ProgressBar1->value() != qBound(0, m_pendingPosition, 100))
-        ProgressBar1->setValue(qBound(0, m_pendingPosition, 100));
-    m_pendingPosition = -1;
+    const int value = qBound(0, position, 100);
+    if (ProgressBar1->value() != value)
+        ProgressBar1->setValue(value);
+    // Painted at once, so progress shows even where the operation lets no events through. Only what the draw
+    // changed is painted: the pending paint request of the window is delivered now.
+    if (paintNow)
+        QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 
 void TProcessDlg::clearMemos() {
-    m_pendingDetail.resize(0);
-    m_detailPending = false;
     m_shownDetail.clear();
-    m_pendingPosition = -1;
-    m_dirty = false;
-    m_flushTimer.stop();
-    // The first update of the next operation shows at once.
-    m_sinceFlush.invalidate();
+    m_heldBackTimer.stop();
     Memo1->clear();
     memo2->clear();
-}
-
-void TProcessDlg::showAgain() {
-    Animate1->start();
-    showOnScreen();
 }
 
 void TProcessDlg::showOnScreen() {
@@ -264,6 +247,8 @@ void TProcessDlg::showEvent(QShowEvent* event) {
 
 void TProcessDlg::hideEvent(QHideEvent* event) {
     Animate1->stop();
+    if (!event->spontaneous() && instance == this)
+        progress.windowHidden();
     QDialog::hideEvent(event);
 }
 
@@ -295,8 +280,7 @@ bool TProcessDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TProcessDlg::OKBtnClick() {
-    cancelRequested = true;
-    hide();
+    progress.cancel();
 }
 
 void TProcessDlg::OKBtnEnter() {
@@ -305,7 +289,7 @@ void TProcessDlg::OKBtnEnter() {
 }
 
 void TProcessDlg::FormShow() {
-    cancelRequested = false;
+    progress.clearCancelRequested();
 }
 
 void TProcessDlg::FormDestroy() {

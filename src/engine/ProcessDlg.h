@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/ProgressCore.h"
+
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QStringList>
 #include <QTimer>
 
 class ClipAnimation;
@@ -17,10 +17,9 @@ class QFrame;
 // The one modeless progress window of every long operation (form name ProcessDlg). Created on first
 // ShowProgress, hidden between operations, destroyed at program end.
 //
-// Updates are buffered and put on screen at most 20 times a second: log lines are stored in the log at once
-// and shown in one batch at the flush, the detail and position are only remembered, and each flush is followed
-// by one paint, so a run of tens of thousands of files spends its time copying, not painting.
-// Nothing is dropped; every buffered line reaches Memo1 at the next flush, show or hide.
+// The window only draws; its state and throttle are the program-wide ProgressCore (Progress()). Log lines are
+// stored in the log at once and shown in one batch at the throttled draw, which paints only what changed, so a
+// run of tens of thousands of files spends its time copying, not painting. Nothing is dropped.
 class TProcessDlg : public QDialog {
     Q_OBJECT
 
@@ -33,6 +32,8 @@ public:
     static void ClearCancelRequested();
     // Puts buffered lines and the latest detail and position on screen now.
     static void FlushProgress();
+    // The protocol's state over the one window, for the hosts.
+    static ProgressCore& Progress();
     static TProcessDlg* Instance();
     // Destroys the instance (its position is stored); called once at program end.
     static void DestroyInstance();
@@ -47,12 +48,6 @@ public:
 
     ~TProcessDlg() override;
 
-    // Shows buffered output if the last flush is older than the throttle interval. Now paints it at
-    // once (the caller lets no events through); WithEvents leaves the paint to the event processing that follows.
-    enum class Paint { Now, WithEvents };
-    void flushIfDue(Paint paint);
-    void flush();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -61,6 +56,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class DialogProgress;
+
     explicit TProcessDlg(QWidget* parent = nullptr);
 
     void OKBtnClick();
@@ -68,14 +65,10 @@ private:
     void FormShow();
     void FormDestroy();
     void clearMemos();
-    void showAgain();
+    void draw(int position, QStringView detail, bool paintNow);
     void showOnScreen();
 
-    QString m_pendingDetail; // a buffer of its own, reused: the caller's string is never shared
-    bool m_detailPending = false;
     QString m_shownDetail;
-    int m_pendingPosition = -1;
-    bool m_dirty = false;
-    QElapsedTimer m_sinceFlush;
-    QTimer m_flushTimer;
+    // Whatever the throttle held back still reaches the screen at the next event processing.
+    QTimer m_heldBackTimer;
 };

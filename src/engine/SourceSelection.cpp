@@ -4,6 +4,7 @@
 #include "engine/RunHost.h"
 #include "platform/DirectoryReader.h"
 #include "platform/NativePath.h"
+#include "settings/CommaText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,15 +16,6 @@
 #include <vector>
 
 namespace {
-
-bool NeedsQuotes(const QString& text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u <= u' ' || u == u',' || u == u'"')
-            return true;
-    }
-    return false;
-}
 
 void AppendNumber(QString& out, qint64 value) {
     char buffer[24];
@@ -282,19 +274,8 @@ QString FormatFileDateText(FileTimeNs t) {
 
 QString MakeCandidateEntry(const QString& path, qint64 size) {
     QString entry;
-    if (!NeedsQuotes(path)) {
-        entry.reserve(path.size() + 21);
-        entry.append(path);
-    } else {
-        entry.reserve(path.size() + 24);
-        entry.append(QLatin1Char('"'));
-        for (const QChar c : path) {
-            if (c == QLatin1Char('"'))
-                entry.append(c);
-            entry.append(c);
-        }
-        entry.append(QLatin1Char('"'));
-    }
+    entry.reserve(path.size() + 24);
+    AppendCommaTextItem(entry, path);
     entry.append(QLatin1Char(','));
     AppendNumber(entry, size);
     return entry;
@@ -316,7 +297,7 @@ QStringView CandidatePathView(const QString& entry, QString& scratch, qint64& si
             return QStringView(entry).left(end);
         }
     }
-    const QStringList fields = SplitCommaTextItems(entry);
+    const QStringList fields = SplitCommaText(entry);
     scratch = fields.value(0);
     size = fields.size() > 1 ? fields.at(1).toLongLong(&ok) : 0;
     if (!ok)
@@ -363,54 +344,6 @@ int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTi
     return 0;
 }
 
-QStringList SplitCommaTextItems(const QString& input) {
-    // The text ends at a NUL, as the stored texts always have.
-    const qsizetype nul = input.indexOf(QChar(0));
-    const QStringView s = nul < 0 ? QStringView(input) : QStringView(input).left(nul);
-    const qsizetype n = s.size();
-    auto blank = [&](qsizetype i) { return s[i].unicode() >= 1 && s[i].unicode() <= u' '; };
-
-    QStringList out;
-    qsizetype i = 0;
-    while (i < n && blank(i))
-        ++i;
-    while (i < n) {
-        QString item;
-        if (s[i] == QLatin1Char('"')) {
-            ++i;
-            while (i < n) {
-                if (s[i] == QLatin1Char('"')) {
-                    if (i + 1 < n && s[i + 1] == QLatin1Char('"')) {
-                        item.append(QLatin1Char('"'));
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item.append(s[i]);
-                ++i;
-            }
-        } else {
-            const qsizetype start = i;
-            while (i < n && s[i].unicode() > u' ' && s[i] != QLatin1Char(','))
-                ++i;
-            item = s.mid(start, i - start).toString();
-        }
-        out << item;
-        while (i < n && blank(i))
-            ++i;
-        if (i < n && s[i] == QLatin1Char(',')) {
-            if (i + 1 == n)
-                out << QString();
-            do
-                ++i;
-            while (i < n && blank(i));
-        }
-    }
-    return out;
-}
-
 QString UpperCaseAscii(QStringView text) {
     QString out = text.toString();
     char16_t* p = reinterpret_cast<char16_t*>(out.data());
@@ -423,7 +356,7 @@ QString UpperCaseAscii(QStringView text) {
 QStringList ParseExclusionKeywords(const QString& JOGAI_EXT) {
     if (JOGAI_EXT.isEmpty())
         return {};
-    return SplitCommaTextItems(UpperCaseAscii(JOGAI_EXT));
+    return SplitCommaText(UpperCaseAscii(JOGAI_EXT));
 }
 
 bool IsExcludedByDirectory(QStringView sourcePath, const QStringList& ExcludedDirs) {

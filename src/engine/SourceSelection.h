@@ -44,9 +44,6 @@ public:
 int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTime& Since);
 
 // ---- Exclusions -------------------------------------------------------------------------------------
-// Comma text as the profile texts use it: commas and, outside double quotes, blanks separate items;
-// double quotes group, doubled inside.
-QStringList SplitCommaTextItems(const QString& text);
 // Only the ASCII letters change.
 QString UpperCaseAscii(QStringView text);
 // The keywords of JOGAI_EXT: upper-cased, split as comma text.

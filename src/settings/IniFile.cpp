@@ -1,6 +1,7 @@
 #include "settings/IniFile.h"
 
 #include "settings/AppError.h"
+#include "settings/SettingsKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,9 +13,6 @@
 
 namespace {
 
-const QString kMaxKey = QStringLiteral("MAX");
-const QString kNameKey = QStringLiteral("NAME_");
-const QString kIdKey = QStringLiteral("ID_");
 const QString kUndefined = QStringLiteral("未定義");
 
 // Only ASCII blanks are trimmed around names and values: a full-width space is part of a Japanese name.
@@ -358,20 +356,20 @@ void IniFile::eraseSection(const QString& section) {
 QStringList IniFile::readNameList(const QString& section, int limit) const {
     const SectionValues values(loadText(), section);
     QStringList list;
-    const int n = limited(values.integer(kMaxKey, -1), limit);
+    const int n = limited(values.integer(Ini::NameList::MAX, -1), limit);
     for (int i = 1; i <= n; ++i)
-        list << values.string(kNameKey + listKeyNumber(i), kUndefined);
+        list << values.string(Ini::NameList::NAME_ + listKeyNumber(i), kUndefined);
     return list;
 }
 
 void IniFile::writeNameList(const QString& section, int limit, const QStringList& list) {
     IniDocument doc(loadText());
     const int n = limited(list.size(), limit);
-    if (n < doc.integer(section, kMaxKey, -1))
+    if (n < doc.integer(section, Ini::NameList::MAX, -1))
         doc.eraseSection(section);
-    doc.set(section, kMaxKey, QString::number(n));
+    doc.set(section, Ini::NameList::MAX, QString::number(n));
     for (int i = 1; i <= n; ++i)
-        doc.set(section, kNameKey + listKeyNumber(i), list.at(i - 1));
+        doc.set(section, Ini::NameList::NAME_ + listKeyNumber(i), list.at(i - 1));
     saveText(doc.text());
 }
 
@@ -379,25 +377,25 @@ void IniFile::readIdNameList(const QString& section, int limit, QStringList& ids
     ids.clear();
     names.clear();
     const SectionValues values(loadText(), section);
-    const int n = limited(values.integer(kMaxKey, -1), limit);
+    const int n = limited(values.integer(Ini::NameList::MAX, -1), limit);
     for (int i = 1; i <= n; ++i) {
-        const QString id = values.string(kIdKey + listKeyNumber(i), {});
+        const QString id = values.string(Ini::NameList::ID_ + listKeyNumber(i), {});
         if (id.isEmpty())
             continue;
         ids << id;
-        names << values.string(kNameKey + listKeyNumber(i), {});
+        names << values.string(Ini::NameList::NAME_ + listKeyNumber(i), {});
     }
 }
 
 void IniFile::writeIdNameList(const QString& section, int limit, const QStringList& ids, const QStringList& names) {
     IniDocument doc(loadText());
     const int n = limited(ids.size(), limit);
-    if (n < doc.integer(section, kMaxKey, -1))
+    if (n < doc.integer(section, Ini::NameList::MAX, -1))
         doc.eraseSection(section);
-    doc.set(section, kMaxKey, QString::number(n));
+    doc.set(section, Ini::NameList::MAX, QString::number(n));
     for (int i = 1; i <= n; ++i) {
-        doc.set(section, kIdKey + listKeyNumber(i), ids.at(i - 1));
-        doc.set(section, kNameKey + listKeyNumber(i), names.value(i - 1));
+        doc.set(section, Ini::NameList::ID_ + listKeyNumber(i), ids.at(i - 1));
+        doc.set(section, Ini::NameList::NAME_ + listKeyNumber(i), names.value(i - 1));
     }
     saveText(doc.text());
 }

@@ -1,6 +1,8 @@
 #include "settings/ProfileDefinition.h"
 
+#include "settings/CommaText.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 
 #include <array>
 
@@ -16,11 +18,6 @@ const std::array<QString, MarkerCount> kMarkers = {
     QStringLiteral("FROM_DIR="), QStringLiteral(">TO_DIR="), QStringLiteral(">BUCKET="),
     QStringLiteral(">BT_DIR="),  QStringLiteral(">EXT="),    QStringLiteral(">GROUP="),
 };
-
-const QString kProfileTable = QStringLiteral("File_Action");
-const QString kGroupList = QStringLiteral("J_Group_NameList");
-const QString kOutDirSuffix = QStringLiteral("_OUTDIR");
-const QString kFilesDirSuffix = QStringLiteral("_FILESDIR");
 
 struct DefinitionValues {
     std::array<QString, MarkerCount> value;
@@ -51,14 +48,6 @@ DefinitionValues splitDefinition(const QString& d) {
     return result;
 }
 
-bool needsQuotes(const QString& entry) {
-    for (const QChar c : entry) {
-        if (c <= u' ' || c == u',' || c == u'"')
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 int IndexOfName(const QStringList& names, const QString& name) {
@@ -74,8 +63,8 @@ int IndexOfProfile(const QString& name) {
 }
 
 void LoadProfileTable() {
-    ReadIdNameList(kProfileTable, 200, ProfileDefinitions, ProfileNames);
-    ReadNameList(kGroupList, 0, GroupNames);
+    ReadIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, ProfileDefinitions, ProfileNames);
+    ReadNameList(Ini::J_Group_NameList::Section, Ini::J_Group_NameList::Limit, GroupNames);
 }
 
 bool ParseProfileDefinition(const QString& name, const QStringList& names, const QStringList& definitions,
@@ -96,9 +85,9 @@ bool ParseProfileDefinition(const QString& name, const QStringList& names, const
     info.BucketDir = v.value[BtDir];
     info.JOGAI_EXT = v.value[Ext];
     info.GROUP_NAME = v.value[Group];
-    info.Storage = info.BucketName.isEmpty() ? 0 : 1;
+    info.Storage = info.BucketName.isEmpty() ? ProfileKind::OnPremises : ProfileKind::Cloud;
     if (exclusions) {
-        ReadNameList(name + kOutDirSuffix, 100, *exclusions);
+        ReadNameList(Ini::ProfileLists::OutDirSection(name), Ini::ProfileLists::ReadLimit, *exclusions);
         info.JOGAI_DIR = CommaText(*exclusions);
     }
     return true;
@@ -149,16 +138,17 @@ void StoreProfile(int index, const QString& name, const QString& definition, Pro
     // A refused write leaves the lists and the stored table as they were: no profile without its list.
     bool tableWritten = false;
     try {
-        WriteIdNameList(kProfileTable, 200, ProfileDefinitions, ProfileNames);
+        WriteIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, ProfileDefinitions, ProfileNames);
         tableWritten = true;
-        const QString section = name + (mode == ProfileMode::Directory ? kOutDirSuffix : kFilesDirSuffix);
-        WriteNameList(section, 200, directoriesOrFiles);
+        const QString section = mode == ProfileMode::Directory ? Ini::ProfileLists::OutDirSection(name)
+                                                               : Ini::ProfileLists::FilesDirSection(name);
+        WriteNameList(section, Ini::ProfileLists::WriteLimit, directoriesOrFiles);
     } catch (...) {
         ProfileNames = oldNames;
         ProfileDefinitions = oldDefinitions;
         if (tableWritten) {
             try {
-                WriteIdNameList(kProfileTable, 200, ProfileDefinitions, ProfileNames);
+                WriteIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, ProfileDefinitions, ProfileNames);
             } catch (...) {
                 // The first error is the one the user reads.
             }
@@ -183,51 +173,4 @@ bool ContainsDefinitionMarker(const QString& text) {
             return true;
     }
     return false;
-}
-
-QString CommaText(const QStringList& list) {
-    QStringList parts;
-    parts.reserve(list.size());
-    for (const QString& entry : list) {
-        if (needsQuotes(entry)) {
-            QString quoted = entry;
-            quoted.replace(u'"', QStringLiteral("\"\""));
-            parts << (u'"' + quoted + u'"');
-        } else {
-            parts << entry;
-        }
-    }
-    return parts.join(u',');
-}
-
-QStringList SplitCommaText(const QString& text) {
-    QStringList list;
-    if (text.isEmpty())
-        return list;
-    QString current;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < text.size() && text.at(i + 1) == u'"') {
-                    current += u'"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                current += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u',') {
-            list << current;
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    list << current;
-    return list;
 }

@@ -5,6 +5,10 @@
 
 inline const QString kFromFileMarker = QStringLiteral("FROM_FILE");
 
+// What a profile backs up to (stored as Storage: 0 on-premises, 1 cloud) and what it takes.
+enum class ProfileKind : quint32 { OnPremises = 0, Cloud = 1 };
+enum class ProfileMode { Directory, FileList };
+
 // One parsed backup profile.
 struct TDirBuckupInfo {
     QString ActionName;
@@ -15,14 +19,16 @@ struct TDirBuckupInfo {
     QString JOGAI_EXT;
     QString JOGAI_DIR; // excluded directories as comma text, filled only when asked for
     QString GROUP_NAME;
-    quint32 Storage = 0; // 0 on-premises, 1 cloud
+    ProfileKind Storage = ProfileKind::OnPremises; // cloud when the profile names a bucket
     qint32 Back_mode = 0;
     QString BIKOU;
     QString KOUSIN_NITIJI;
 };
 
-enum class ProfileKind : quint32 { OnPremises = 0, Cloud = 1 };
-enum class ProfileMode { Directory, FileList };
+// A file-list profile takes the files of its _FILESDIR list, a directory profile the tree of FromDir.
+inline ProfileMode profileModeOf(const TDirBuckupInfo& info) {
+    return info.FromDir == kFromFileMarker ? ProfileMode::FileList : ProfileMode::Directory;
+}
 
 // The profile table (parallel lists, display order) and the groups, for the whole run.
 extern QStringList ProfileNames;
@@ -57,8 +63,3 @@ void StoreProfile(int index, const QString& name, const QString& definition, Pro
 bool IsStorableProfileName(const QString& name);
 // True when text holds one of the definition markers and so would not read back from a definition.
 bool ContainsDefinitionMarker(const QString& text);
-
-// Comma text: entries joined by ","; an entry with a blank or control character, "," or '"' is quoted
-// with inner quotes doubled.
-QString CommaText(const QStringList& list);
-QStringList SplitCommaText(const QString& text);

@@ -1,14 +1,11 @@
 #include "settings/WindowPlacement.h"
 
 #include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 
 #include <QStringList>
 
 PlacementRect DefaultPlacementRect;
-
-namespace {
-const QString kPositionSection = QStringLiteral("LAST_Position");
-}
 
 void InitDefaultPlacementRect(int screenWidth, int screenHeight) {
     DefaultPlacementRect = PlacementRect{5, 0, screenWidth - 20, screenHeight - 60};
@@ -56,9 +53,9 @@ WindowGeometry PlaceWindow(const QString& savedValue, const WindowGeometry& curr
 }
 
 QString ReadSavedWindowPosition(const QString& componentName) {
-    return ReadIniString(kPositionSection, componentName);
+    return ReadIniString(Ini::LAST_Position::Section, componentName);
 }
 
 void WriteSavedWindowPosition(const QString& componentName, const WindowGeometry& geometry) {
-    WriteIniString(kPositionSection, componentName, FormatWindowPosition(geometry));
+    WriteIniString(Ini::LAST_Position::Section, componentName, FormatWindowPosition(geometry));
 }

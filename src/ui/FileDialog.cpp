@@ -156,6 +156,17 @@ bool BrowseForFolder(const QString& title, const QString& startFolder, QString& 
     return !folder.isEmpty();
 }
 
+QString ExecFileDialog(QFileDialog* dialog) {
+    s_shownTitles.append(dialog->windowTitle());
+    if (!s_fileAnswers.isEmpty()) {
+        const QString answer = s_fileAnswers.dequeue();
+        return answer.isEmpty() ? QString() : QFileInfo(answer).absoluteFilePath();
+    }
+    if (s_testMode || dialog->exec() != QDialog::Accepted)
+        return {};
+    return dialog->selectedFiles().value(0);
+}
+
 void FileDialog::setTestMode(bool on) {
     s_testMode = on;
 }

@@ -41,21 +41,3 @@ QStringList MemoLines(const QString& text) {
         lines.removeLast();
     return lines;
 }
-
-QString QuotedCommaText(const QStringList& lines) {
-    if (lines.size() == 1 && lines.first().isEmpty())
-        return QStringLiteral("\"\"");
-    QStringList parts;
-    for (const QString& line : lines) {
-        bool quote = false;
-        for (const QChar c : line)
-            if (c <= QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('"'))
-                quote = true;
-        if (quote)
-            parts.append(QLatin1Char('"') + QString(line).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-                         QLatin1Char('"'));
-        else
-            parts.append(line);
-    }
-    return parts.join(QLatin1Char(','));
-}

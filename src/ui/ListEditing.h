@@ -17,8 +17,3 @@ int NameListEditorHeight(int count, double pointSize, double dpi, int top, int s
 
 // The lines of a text the way a memo counts them: a final line break does not start another line.
 QStringList MemoLines(const QString& text);
-
-// One line for a message list saved without line breaks: the lines joined by ","; a line holding a
-// space, a control character, a double quote or a comma is quoted with inner quotes doubled; a list of
-// exactly one empty line gives "".
-QString QuotedCommaText(const QStringList& lines);

@@ -1,5 +1,6 @@
 #include "ui/TErrListDlg.h"
 
+#include "settings/CommaText.h"
 #include "settings/WindowPlacement.h"
 #include "settings/WindowPosition.h"
 #include "ui/FileDialog.h"
@@ -205,7 +206,7 @@ void TErrListDlg::saveLines(bool withBreaks) {
         for (const QString& line : content)
             text += line + QStringLiteral("\r\n");
     } else {
-        text = QuotedCommaText(content) + QStringLiteral("\r\n");
+        text = CommaTextOfLines(content) + QStringLiteral("\r\n");
     }
     // Written whole or not at all: a failed save leaves an earlier file of that name as it was.
     QSaveFile file(fileName);
@@ -219,7 +220,7 @@ void TErrListDlg::kaigyou_ariClick() {
 }
 
 void TErrListDlg::kaigyou_nasiClick() {
-    QApplication::clipboard()->setText(lines().join(QLatin1Char(',')));
+    QApplication::clipboard()->setText(UnquotedCommaText(lines()));
 }
 
 void TErrListDlg::Close_BtnClick() {

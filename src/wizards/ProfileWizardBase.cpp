@@ -2,6 +2,7 @@
 
 #include "settings/AppError.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "wizards/WizardControls.h"
@@ -18,8 +19,8 @@
 
 namespace {
 
-const QString kOutDirSuffix = QStringLiteral("_OUTDIR");
-const QString kFilesDirSuffix = QStringLiteral("_FILESDIR");
+const QString& kOutDirSuffix = Ini::ProfileLists::OUTDIR;
+const QString& kFilesDirSuffix = Ini::ProfileLists::FILESDIR;
 
 } // namespace
 
@@ -281,7 +282,7 @@ void ProfileWizardBase::fillSourceForEdit(const TDirBuckupInfo& info, const QStr
     Ext_Edit->setText(info.JOGAI_EXT);
     OutDir_Memo->setLines(exclusions);
     PageControl_from_mode->setCurrentIndex(0);
-    if (info.FromDir == kFromFileMarker) {
+    if (profileModeOf(info) == ProfileMode::FileList) {
         QStringList files;
         ReadNameList(info.ActionName + kFilesDirSuffix, WizardText::kEditFilesLimit, files);
         FromDir_Edit->clear();

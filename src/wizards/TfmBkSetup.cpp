@@ -2,6 +2,7 @@
 
 #include "settings/AppError.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 #include "settings/WindowPosition.h"
 #include "ui/MessageBox.h"
 #include "ui/TList_Dlg.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-const QString kGroupSection = QStringLiteral("J_Group_NameList");
+const QString& kGroupSection = Ini::J_Group_NameList::Section;
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/SettingsKeys.h"
+
 #include <QColor>
 #include <QString>
 
@@ -46,8 +48,8 @@ inline const QString kOutDirHint = QStringLiteral("除外するディレクト�
 inline const QColor kPageColours[3] = {QColor(166, 202, 240), QColor(255, 221, 255), QColor(255, 255, 208)};
 
 // Lists written on completion.
-constexpr int kStoredListLimit = 200;
+constexpr int kStoredListLimit = Ini::ProfileLists::WriteLimit;
 // The list of files read when a file-list profile is edited.
-constexpr int kEditFilesLimit = 100;
+constexpr int kEditFilesLimit = Ini::ProfileLists::ReadLimit;
 
 } // namespace WizardText

@@ -183,7 +183,7 @@ void TestMainWindow::firstStartWithoutSettingsFile() {
     QVERIFY(m_window->temp_Non->font().bold());
     QVERIFY(!m_window->temp_1M->font().bold());
     QCOMPARE(m_window->pnl_Copy_Mode->palette().color(QPalette::Window), QColor(0xA6, 0xCA, 0xF0));
-    QVERIFY(!m_window->AWSS31->isEnabled());
+    QVERIFY(m_window->AWSS31->isEnabled());
     QVERIFY(m_window->Edit1->isEnabled());
     QVERIFY(m_window->N6->isEnabled());
     // Fitted into the default rectangle: top 0, the designed 1117 pixels fit in width.

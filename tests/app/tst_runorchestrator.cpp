@@ -18,6 +18,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(ProfileKind)
+
 namespace {
 
 // The S3 side as the orchestration sees it: a service object that exists or not, and an engine that
@@ -162,7 +164,7 @@ void TestRunOrchestrator::checkedProfilesAccumulateAndMoveOnlyCopyingTimes() {
     m_window.saveCaption = QStringLiteral("C");
 
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    QVERIFY(m_run->RunChecked(0));
+    QVERIFY(m_run->RunChecked(ProfileKind::OnPremises));
 
     QCOMPARE(m_window.caption, QStringLiteral("Hozamo < 1 ファイルを更新>"));
     QCOMPARE(m_run->qCopyFiles, QStringList{path(QStringLiteral("a/one.txt"))});
@@ -190,16 +192,16 @@ void TestRunOrchestrator::checkedProfilesAccumulateAndMoveOnlyCopyingTimes() {
 }
 
 void TestRunOrchestrator::checkedRunsOnlyTheRequestedKind_data() {
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<ProfileKind>("kind");
     QTest::addColumn<QStringList>("cloudRan");
     QTest::addColumn<bool>("localCopied");
     QTest::addColumn<int>("frees");
-    QTest::newRow("on-premises keeps S3") << 0 << QStringList() << true << 0;
-    QTest::newRow("cloud drops S3") << 1 << QStringList{QStringLiteral("S_S3")} << false << 1;
+    QTest::newRow("on-premises keeps S3") << ProfileKind::OnPremises << QStringList() << true << 0;
+    QTest::newRow("cloud drops S3") << ProfileKind::Cloud << QStringList{QStringLiteral("S_S3")} << false << 1;
 }
 
 void TestRunOrchestrator::checkedRunsOnlyTheRequestedKind() {
-    QFETCH(int, kind);
+    QFETCH(ProfileKind, kind);
     QFETCH(QStringList, cloudRan);
     QFETCH(bool, localCopied);
     QFETCH(int, frees);
@@ -241,7 +243,7 @@ void TestRunOrchestrator::nothingToRunShowsTheMessage() {
     setProfiles({{QStringLiteral("A"), directoryProfile(QStringLiteral("a"), QStringLiteral("bk_a"), "G1"), checkA},
                  {QStringLiteral("S_S3"), cloud, checkCloud}});
 
-    QVERIFY(group ? m_run->RunGroupFromMenu(QStringLiteral("G9")) : m_run->RunChecked(0));
+    QVERIFY(group ? m_run->RunGroupFromMenu(QStringLiteral("G9")) : m_run->RunChecked(ProfileKind::OnPremises));
     QCOMPARE(m_host.messages, QStringList{message});
     QVERIFY(m_cloud.ran.isEmpty());
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("bk_a"))));
@@ -343,7 +345,7 @@ void TestRunOrchestrator::failedFileKeepsTheOldTime() {
     m_host.cancelWhenDetailContains = QStringLiteral("Kバイト");
     m_host.defaultYesCancelNoToAll = RunHost::Answer::Yes;
 
-    QVERIFY(m_run->RunChecked(0));
+    QVERIFY(m_run->RunChecked(ProfileKind::OnPremises));
     QCOMPARE(m_run->qErrFiles, QStringList{big});
     QCOMPARE(m_run->qCopyFiles, QStringList{small});
     QVERIFY(m_window.errEnabled);
@@ -391,7 +393,7 @@ void TestRunOrchestrator::unreadableStoredTimeEndsTheCommand() {
             if (fromMenu)
                 m_run->RunProfileFromMenu(QStringLiteral("A"));
             else
-                m_run->RunChecked(0);
+                m_run->RunChecked(ProfileKind::OnPremises);
         } catch (const AppError& e) {
             error = e.text();
         }
@@ -423,11 +425,11 @@ void TestRunOrchestrator::secondCommandIsRefusedWhileOneRuns() {
         refused += !m_run->RunFromSaveButton();
         refused += !m_run->RunProfileFromMenu(QStringLiteral("A"));
         refused += !m_run->RunGroupFromMenu(QStringLiteral("G1"));
-        refused += !m_run->RunChecked(0);
-        refused += !m_run->RunChecked(1);
+        refused += !m_run->RunChecked(ProfileKind::OnPremises);
+        refused += !m_run->RunChecked(ProfileKind::Cloud);
     };
 
-    QVERIFY(m_run->RunChecked(0));
+    QVERIFY(m_run->RunChecked(ProfileKind::OnPremises));
     QVERIFY(attempts > 0);
     QCOMPARE(refused, 5);
     QCOMPARE(m_run->qCopyFiles.size(), 1);

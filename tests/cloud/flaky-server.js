@@ -3,7 +3,7 @@
 //   node flaky-server.js MODE     prints "port N" when listening, then "request K" for every request.
 // MODE: fail503x2 (two 503 answers, then success), fail500 (always 500), drop1 (the first connection is
 // closed without an answer), refuse403 (always 403), refusePart2 (a multipart upload whose second part is
-// refused; every request is logged with its method and URL).
+// refused; every request is logged with its method and URL), stall (reads every request and never answers).
 const http = require('http');
 
 const mode = process.argv[2];
@@ -16,7 +16,7 @@ const error = (code, message) =>
 
 const server = http.createServer((req, res) => {
   count += 1;
-  process.stdout.write(`request ${count} ${req.method} ${req.url}\n`);
+  process.stdout.write(`request ${count} ${req.method} ${req.url} expect=${req.headers.expect || ''}\n`);
   req.resume(); // bodies are read and dropped
   const answer = (status, body) => {
     res.writeHead(status, { 'Content-Type': 'application/xml' });
@@ -44,6 +44,8 @@ const server = http.createServer((req, res) => {
       }
       return answer(204, '');
     }
+    case 'stall':
+      return undefined;
     case 'refuse403':
       return answer(403, error('AccessDenied', 'Access Denied'));
     default:

@@ -41,7 +41,7 @@ class TestCloudBackup : public QObject {
         p.FromDir = m_source;
         p.BucketName = m_bucket;
         p.BucketDir = bucketDir;
-        p.Storage = 1;
+        p.Storage = ProfileKind::Cloud;
         return p;
     }
 

@@ -160,16 +160,59 @@ private slots:
                  QStringLiteral("2000/01/01 0:00:00"));
     }
 
+    // A scheduler must not see success when nothing could be uploaded: every run command exits 2.
+    void withoutStoredKeysACloudProfileDoesNotRun_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("--run") << QStringList{QStringLiteral("--run"), QStringLiteral("S3")};
+        QTest::newRow("--run-checked cloud") << QStringList{QStringLiteral("--run-checked"), QStringLiteral("cloud")};
+        QTest::newRow("--run-group") << QStringList{QStringLiteral("--run-group"), QStringLiteral("夜間")};
+    }
+
     void withoutStoredKeysACloudProfileDoesNotRun() {
+        QFETCH(QStringList, args);
         writeSource(QStringLiteral("src/a.txt"), "alpha");
         IniFile ini = settings();
         ini.writeIdNameList(
             QStringLiteral("File_Action"), 200,
-            {QStringLiteral("FROM_DIR=") + path(QStringLiteral("src")) + QStringLiteral(">BUCKET=nobucket")},
+            {QStringLiteral("FROM_DIR=") + path(QStringLiteral("src")) + QStringLiteral(">BUCKET=nobucket>GROUP=夜間")},
             {QStringLiteral("S3")});
-        const Result r = run({QStringLiteral("--run"), QStringLiteral("S3")});
+        ini.writeString(QStringLiteral("fmFileSave"), QStringLiteral("SAVE_ALL"), QStringLiteral("S3"));
+        const Result r = run(args);
+        QCOMPARE(r.exitCode, 2);
         QVERIFY(r.out.isEmpty());
         QVERIFY2(r.err.contains(QStringLiteral("AWS S3 に接続できません")), qPrintable(r.err));
+        QVERIFY(ini.readString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("S3")).isEmpty());
+    }
+
+    // A server that takes the requests and never answers is given up well within the run's wait below: the
+    // run ends with exit 2, reports nothing as uploaded and keeps the last backup time.
+    void aStalledServerIsGivenUp() {
+        storeKeys();
+        QProcess server;
+        server.start(qEnvironmentVariable("HOZAMO_NODE"),
+                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), QStringLiteral("stall")});
+        QVERIFY(server.waitForStarted());
+        QVERIFY(server.waitForReadyRead(10000));
+        const QString first = QString::fromUtf8(server.readLine()).trimmed();
+        QVERIFY2(first.startsWith(QLatin1String("port ")), qPrintable(first));
+        IniFile credentials(credentialsPath());
+        credentials.writeString(QStringLiteral("connection"), QStringLiteral("Endpoint"),
+                                QStringLiteral("127.0.0.1:") + first.mid(5));
+        credentials.writeString(QStringLiteral("connection"), QStringLiteral("Protocol"), QStringLiteral("http"));
+        writeSource(QStringLiteral("src/a.txt"), "alpha");
+        IniFile ini = settings();
+        ini.writeIdNameList(
+            QStringLiteral("File_Action"), 200,
+            {QStringLiteral("FROM_DIR=") + path(QStringLiteral("src")) + QStringLiteral(">BUCKET=stalled")},
+            {QStringLiteral("S3")});
+
+        const Result r = run({QStringLiteral("--run"), QStringLiteral("S3")}); // waits two minutes at most
+        server.terminate();
+        server.waitForFinished();
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.contains(QStringLiteral("通信できません")), qPrintable(r.err));
+        QVERIFY(ini.readString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("S3")).isEmpty());
     }
 };
 

@@ -6,9 +6,13 @@
 #include "settings/IniFile.h"
 #include "settings/SettingsPaths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 // Scrambling, S3 times, the object-date lookup and the credentials file, without a server.
 class TestCloudCredentials : public QObject {
@@ -117,15 +121,23 @@ private slots:
         }
     }
 
+    // The scan and the run's hashed index give the same answers, the first listed of two case twins included.
     void objectDatesAreLookedUpIgnoringCase() {
-        const QStringList names{QStringLiteral("backup/Report.TXT"), QStringLiteral("a.txt")};
-        const QStringList dates{QStringLiteral("2019-12-31T20:00:00.000Z"), QStringLiteral("bad")};
-        QCOMPARE(LookupObjectDate(QStringLiteral("BACKUP/report.txt"), names, dates),
-                 QDateTime(QDate(2020, 1, 1), QTime(5, 0)));
-        const QDateTime absent = LookupObjectDate(QStringLiteral("backup/other.txt"), names, dates);
-        QCOMPARE(absent, QDateTime(QDate(1899, 12, 31), QTime(0, 0)));
-        QVERIFY(absent < QDateTime(QDate(1980, 1, 1), QTime(0, 0)));
-        QVERIFY_THROWS_EXCEPTION(AppError, LookupObjectDate(QStringLiteral("A.TXT"), names, dates));
+        const QStringList names{QStringLiteral("backup/Report.TXT"), QStringLiteral("a.txt"),
+                                QStringLiteral("BACKUP/REPORT.txt")};
+        const QStringList dates{QStringLiteral("2019-12-31T20:00:00.000Z"), QStringLiteral("bad"),
+                                QStringLiteral("2021-01-01T00:00:00.000Z")};
+        const ObjectDateIndex index(names, dates);
+        const std::function<QDateTime(const QString&)> lookups[] = {
+            [&](const QString& key) { return LookupObjectDate(key, names, dates); },
+            [&](const QString& key) { return index.Lookup(key); }};
+        for (const auto& lookup : lookups) {
+            QCOMPARE(lookup(QStringLiteral("BACKUP/report.txt")), QDateTime(QDate(2020, 1, 1), QTime(5, 0)));
+            const QDateTime absent = lookup(QStringLiteral("backup/other.txt"));
+            QCOMPARE(absent, QDateTime(QDate(1899, 12, 31), QTime(0, 0)));
+            QVERIFY(absent < QDateTime(QDate(1980, 1, 1), QTime(0, 0)));
+            QVERIFY_THROWS_EXCEPTION(AppError, lookup(QStringLiteral("A.TXT")));
+        }
     }
 
     void savedKeysConnectAgain() {
@@ -212,6 +224,58 @@ private slots:
         ini.writeString(QStringLiteral("connection"), QStringLiteral("Protocol"), QStringLiteral("https"));
         ini.writeString(QStringLiteral("connection"), QStringLiteral("CaFile"), QStringLiteral("/no/such/ca.pem"));
         QVERIFY_THROWS_EXCEPTION(AppError, dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+    }
+
+    // A connection value that cannot be meant is refused with a message naming the key or the file, never
+    // read as something else.
+    void badConnectionValuesAreNamed_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("PathStyle yes") << "PathStyle"
+                                       << "yes"
+                                       << "PathStyle";
+        QTest::newRow("PathStyle 2") << "PathStyle"
+                                     << "2"
+                                     << "PathStyle";
+        QTest::newRow("PathStyle true") << "PathStyle"
+                                        << "true"
+                                        << "PathStyle";
+        QTest::newRow("CaFile that is no certificate") << "CaFile"
+                                                       << "@notcert"
+                                                       << "notcert.pem";
+    }
+
+    void badConnectionValuesAreNamed() {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, named);
+        TdmAws dm;
+        QVERIFY(dm.CONECT_S3Service_Save(TdmAws::kCredentialsFileName, QStringLiteral("id"), QStringLiteral("secret"),
+                                         QStringLiteral("owner")));
+        if (value == QLatin1String("@notcert")) {
+            value = QFileInfo(credentialsPath()).dir().filePath(QStringLiteral("notcert.pem"));
+            QFile f(value);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("this is not a certificate\n");
+        }
+        IniFile ini(credentialsPath());
+        ini.writeString(QStringLiteral("connection"), key, value);
+        try {
+            dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName);
+            QFAIL("the value was taken");
+        } catch (const AppError& error) {
+            QVERIFY2(error.text().contains(named), qPrintable(error.text()));
+        }
+        QVERIFY(!dm.s3Service_1);
+        // The two meaningful values are taken.
+        if (key == QLatin1String("PathStyle")) {
+            for (const int style : {0, 1}) {
+                ini.writeString(QStringLiteral("connection"), key, QString::number(style));
+                QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+                QCOMPARE(dm.AmazonConnectionInfo1.PathStyle, style);
+            }
+        }
     }
 };
 

@@ -78,6 +78,8 @@ private slots:
         // The test server escapes ' and & twice in its listings, and has no route for an empty key segment
         // ("a//b"), so those are left to the signer's own tests.
         QTest::newRow("reserved marks") << QStringLiteral("mix (1)!*~$,;@=.txt");
+        // XML's end-of-line rule would read a listed CR as LF, and the file would be uploaded on every run.
+        QTest::newRow("carriage return") << QStringLiteral("line\rend.txt");
     }
 
     void objectsRoundTrip() {

@@ -10,6 +10,22 @@
 class TestS3Retries : public QObject {
     Q_OBJECT
 
+    // Starts flaky-server.js in mode and fills info with a connection to it.
+    static bool startServer(QProcess& server, const QString& mode, S3ConnectionInfo& info) {
+        server.start(qEnvironmentVariable("HOZAMO_NODE"),
+                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), mode});
+        if (!server.waitForStarted() || !server.waitForReadyRead(10000))
+            return false;
+        const QString first = QString::fromUtf8(server.readLine()).trimmed();
+        if (!first.startsWith(QLatin1String("port ")))
+            return false;
+        info.AccountName = QStringLiteral("id");
+        info.AccountKey = QStringLiteral("secret");
+        info.Protocol = QStringLiteral("http");
+        info.Endpoint = QStringLiteral("127.0.0.1:") + first.mid(5);
+        return true;
+    }
+
 private slots:
     void transientFailuresAreRetried_data() {
         QTest::addColumn<QString>("mode");
@@ -29,18 +45,8 @@ private slots:
         QFETCH(QString, errorCode);
 
         QProcess server;
-        server.start(qEnvironmentVariable("HOZAMO_NODE"),
-                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), mode});
-        QVERIFY(server.waitForStarted());
-        QVERIFY(server.waitForReadyRead(10000));
-        const QString first = QString::fromUtf8(server.readLine()).trimmed();
-        QVERIFY2(first.startsWith(QLatin1String("port ")), qPrintable(first));
-
         S3ConnectionInfo info;
-        info.AccountName = QStringLiteral("id");
-        info.AccountKey = QStringLiteral("secret");
-        info.Protocol = QStringLiteral("http");
-        info.Endpoint = QStringLiteral("127.0.0.1:") + first.mid(5);
+        QVERIFY(startServer(server, mode, info));
         S3StorageService s3(info);
         S3ResponseInfo response;
         const auto buckets = s3.ListBuckets(&response);
@@ -65,16 +71,8 @@ private slots:
         f.close();
 
         QProcess server;
-        server.start(qEnvironmentVariable("HOZAMO_NODE"),
-                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), QStringLiteral("refusePart2")});
-        QVERIFY(server.waitForStarted());
-        QVERIFY(server.waitForReadyRead(10000));
-        const QString first = QString::fromUtf8(server.readLine()).trimmed();
         S3ConnectionInfo info;
-        info.AccountName = QStringLiteral("id");
-        info.AccountKey = QStringLiteral("secret");
-        info.Protocol = QStringLiteral("http");
-        info.Endpoint = QStringLiteral("127.0.0.1:") + first.mid(5);
+        QVERIFY(startServer(server, QStringLiteral("refusePart2"), info));
         S3StorageService s3(info);
         S3ResponseInfo response;
         QVERIFY(!s3.UploadFile(QStringLiteral("bucket"), QStringLiteral("big.bin"), path, {}, &response));
@@ -85,12 +83,53 @@ private slots:
         const QStringList log = QString::fromUtf8(server.readAllStandardOutput()).split(QLatin1Char('\n'));
         QVERIFY(log.filter(QStringLiteral("POST /bucket/big.bin?uploads=")).size() == 1);
         QVERIFY(log.filter(QStringLiteral("PUT /bucket/big.bin?partNumber=1&uploadId=up-1")).size() == 1);
+        // A large part still asks the server before it is sent.
+        QVERIFY(log.filter(QStringLiteral("partNumber=1&uploadId=up-1 expect=100-continue")).size() == 1);
         QVERIFY(log.filter(QStringLiteral("PUT /bucket/big.bin?partNumber=2&uploadId=up-1")).size() == 1);
         // Stopped at the refusal: no later part, no completion, and the parts are given up.
         QVERIFY(log.filter(QStringLiteral("partNumber=3")).isEmpty());
         QVERIFY(log.filter(QStringLiteral("POST /bucket/big.bin?uploadId=up-1")).isEmpty());
         QVERIFY2(log.filter(QStringLiteral("DELETE /bucket/big.bin?uploadId=up-1")).size() == 1,
                  qPrintable(log.join(QLatin1Char('\n'))));
+    }
+
+    // The path goes out as it was signed: "." and ".." segments of a bucket folder are not removed on the way,
+    // which would make the signature fail (the loopback S3 server keeps objects as files and cannot hold such
+    // keys, so the path is read off this server's log).
+    void dotSegmentsAreSentAsSigned() {
+        QProcess server;
+        S3ConnectionInfo info;
+        QVERIFY(startServer(server, QStringLiteral("refuse403"), info));
+        S3StorageService s3(info);
+        const QStringList keys{QStringLiteral("./x/a.txt"), QStringLiteral("x/../y/a.txt"), QStringLiteral("../b.txt")};
+        for (const QString& key : keys)
+            QVERIFY(!s3.UploadObject(QStringLiteral("bucket"), key, "dots", {}));
+        server.terminate();
+        QVERIFY(server.waitForFinished());
+        const QString log = QString::fromUtf8(server.readAllStandardOutput());
+        for (const QString& key : keys)
+            QVERIFY2(log.contains(QStringLiteral("PUT /bucket/") + key + QLatin1Char(' ')), qPrintable(log));
+    }
+
+    // A small body goes out at once, without waiting a round trip for "100 Continue".
+    void smallUploadsDoNotWaitToContinue() {
+        QProcess server;
+        S3ConnectionInfo info;
+        QVERIFY(startServer(server, QStringLiteral("refuse403"), info));
+        S3StorageService s3(info);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("small.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100000, 's'));
+        f.close();
+        S3ResponseInfo response;
+        QVERIFY(!s3.UploadFile(QStringLiteral("bucket"), QStringLiteral("small.txt"), path, {}, &response));
+        QCOMPARE(response.ErrorCode, QStringLiteral("AccessDenied"));
+        server.terminate();
+        QVERIFY(server.waitForFinished());
+        const QString log = QString::fromUtf8(server.readAllStandardOutput());
+        QVERIFY2(log.contains(QStringLiteral("PUT /bucket/small.txt expect=\n")), qPrintable(log));
     }
 };
 

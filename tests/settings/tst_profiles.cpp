@@ -1,3 +1,4 @@
+#include "settings/CommaText.h"
 #include "settings/IniFile.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsFile.h"
@@ -180,7 +181,7 @@ private slots:
         QTEST(info.BucketDir, "bucketDir");
         QTEST(info.JOGAI_EXT, "ext");
         QTEST(info.GROUP_NAME, "groupName");
-        QTEST(info.Storage, "storage");
+        QTEST(static_cast<quint32>(info.Storage), "storage");
         QCOMPARE(info.Back_mode, 0);
         QVERIFY(info.JOGAI_DIR.isEmpty() && info.BIKOU.isEmpty() && info.KOUSIN_NITIJI.isEmpty());
     }
@@ -277,24 +278,6 @@ private slots:
         QVERIFY(info.JOGAI_DIR.startsWith("/d1,\"/with space\",\"/q\"\"uote,comma\",/d4,"));
         QVERIFY(info.JOGAI_DIR.endsWith(",/d100"));
         QCOMPARE(SplitCommaText(info.JOGAI_DIR), exclusions);
-    }
-
-    void commaText_data() {
-        QTest::addColumn<QStringList>("list");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("plain") << QStringList({"a", "b"}) << "a,b";
-        QTest::newRow("space") << QStringList({"/a b"}) << "\"/a b\"";
-        QTest::newRow("tab") << QStringList({"a\tb"}) << "\"a\tb\"";
-        QTest::newRow("quote") << QStringList({"a\"b"}) << "\"a\"\"b\"";
-        QTest::newRow("comma") << QStringList({"a,b", "c"}) << "\"a,b\",c";
-        QTest::newRow("japanese") << QStringList({"/データ/写真"}) << "/データ/写真";
-        QTest::newRow("empty list") << QStringList() << "";
-    }
-    void commaText() {
-        QFETCH(QStringList, list);
-        QFETCH(QString, text);
-        QCOMPARE(CommaText(list), text);
-        QCOMPARE(SplitCommaText(text), list);
     }
 
     void bucketFolders() {

@@ -1,11 +1,10 @@
 #pragma once
 
 // A scripted user for tests: implements RunHost, records every call, answers questions from a queue and
-// presses the cancel button at a chosen moment. The progress window is modelled exactly as the real
-// dialog behaves: UpdateProgress before any ShowProgress does nothing, every showing clears the cancel
-// flag, and a click on the cancel button sets the flag and hides the window.
+// presses the cancel button at a chosen moment. Its progress window is the dialog's own core (tst_progresscore
+// runs the same script against both), drawn without a throttle so every update is recorded.
 
-#include "engine/RunHost.h"
+#include "engine/ProgressHost.h"
 
 #include <QList>
 #include <QString>
@@ -13,8 +12,11 @@
 
 #include <functional>
 
-class RecordingHost : public RunHost {
+class RecordingHost : public ProgressHost, private ProgressCore {
 public:
+    // 0: every update is drawn and recorded; the contract test also runs it with the real throttle.
+    explicit RecordingHost(int redrawIntervalMs = 0) : ProgressCore(redrawIntervalMs) {}
+
     enum class QuestionKind { Message, YesNo, YesCancel, YesCancelNoToAll };
     struct Question {
         QuestionKind kind;
@@ -71,8 +73,7 @@ public:
     void clickCancel() {
         ++cancelClicks;
         trace << QStringLiteral("CancelClick");
-        m_cancel = true;
-        windowVisible = false;
+        cancel();
     }
 
     // Lines (over the whole run) that contain text.
@@ -86,65 +87,36 @@ public:
     QString traceText() const { return trace.join(QLatin1Char('\n')); }
 
     // ---- RunHost ---------------------------------------------------------------------------------------
+    ProgressCore& progress() override { return *this; }
+
     void ShowProgress(const QString& caption, int clip) override {
         trace << QStringLiteral("ShowProgress|%1|%2").arg(caption).arg(clip);
-        windowCreated = true;
-        windowCaption = caption;
         captions << caption;
         clips << clip;
-        log.clear();
-        detail.clear();
-        show();
+        ProgressHost::ShowProgress(caption, clip);
     }
 
     void UpdateProgress(int pos, const QString& line, const QString& det) override {
-        if (!windowCreated) {
+        if (!exists()) {
             ++ignoredUpdates;
             trace << QStringLiteral("UpdateProgress(ignored)|%1|%2|%3").arg(pos).arg(line, det);
             return;
         }
         trace << QStringLiteral("UpdateProgress|%1|%2|%3").arg(pos).arg(line, det);
         ++updateCount;
-        if (!windowVisible)
-            show();
-        if (!line.isEmpty()) {
-            log << line;
-            lines << line;
-            if (!cancelWhenLineContains.isEmpty() && line.contains(cancelWhenLineContains)) {
-                cancelWhenLineContains.clear();
-                m_armed = true;
-            }
-        }
-        if (!det.isEmpty()) {
-            detail = det;
-            details << det;
-            if (!cancelWhenDetailContains.isEmpty() && det.contains(cancelWhenDetailContains)) {
-                cancelWhenDetailContains.clear();
-                m_armed = true;
-            }
-        }
-        position = pos;
-        positions << pos;
+        ProgressHost::UpdateProgress(pos, line, det);
     }
 
     void HideProgress() override {
         trace << QStringLiteral("HideProgress");
         ++hideCount;
-        if (!windowCreated)
-            return;
-        log.clear();
-        detail.clear();
-        windowVisible = false;
-        busy = false;
-        cursor << false;
+        ProgressHost::HideProgress();
     }
 
-    bool CancelRequested() const override { return m_cancel; }
     void ClearCancelRequested() override {
         trace << QStringLiteral("ClearCancelRequested");
-        m_cancel = false;
+        ProgressHost::ClearCancelRequested();
     }
-    bool ProgressWindowExists() const override { return windowCreated; }
 
     void ProcessEvents() override {
         ++processEventsCount;
@@ -195,10 +167,48 @@ public:
     }
 
 private:
-    void show() {
+    // ---- The window as drawn -----------------------------------------------------------------------------
+    void openWindow(const QString& caption, int) override {
+        windowCreated = true;
+        windowCaption = caption;
+        log.clear();
+        detail.clear();
         ++showCount;
         windowVisible = true;
-        m_cancel = false;
+    }
+    void reopenWindow() override {
+        ++showCount;
+        windowVisible = true;
+    }
+    void closeWindow(bool clear) override {
+        windowVisible = false;
+        if (!clear)
+            return;
+        log.clear();
+        detail.clear();
+        busy = false;
+        cursor << false;
+    }
+    void appendLine(QStringView lineView) override {
+        const QString line = lineView.toString();
+        log << line;
+        lines << line;
+        if (!cancelWhenLineContains.isEmpty() && line.contains(cancelWhenLineContains)) {
+            cancelWhenLineContains.clear();
+            m_armed = true;
+        }
+    }
+    void drawProgress(int pos, QStringView detailView, bool) override {
+        if (!detailView.isEmpty()) {
+            detail = detailView.toString();
+            details << detail;
+            if (!cancelWhenDetailContains.isEmpty() && detail.contains(cancelWhenDetailContains)) {
+                cancelWhenDetailContains.clear();
+                m_armed = true;
+            }
+        }
+        position = pos;
+        positions << pos;
     }
 
     Answer ask(QuestionKind kind, const QString& text, Answer def) {
@@ -208,6 +218,5 @@ private:
         return a;
     }
 
-    bool m_cancel = false;
     bool m_armed = false;
 };

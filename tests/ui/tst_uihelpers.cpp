@@ -151,24 +151,6 @@ private slots:
         QFETCH(QStringList, lines);
         QCOMPARE(MemoLines(text), lines);
     }
-
-    void quotedCommaText_data() {
-        QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("space quoted") << QStringList{"C:\\a b.txt", "C:\\c.txt"}
-                                      << QStringLiteral("\"C:\\a b.txt\",C:\\c.txt");
-        QTest::newRow("quote doubled") << QStringList{"say \"hi\""} << QStringLiteral("\"say \"\"hi\"\"\"");
-        QTest::newRow("comma and tab") << QStringList{"a,b", "c\td"} << QStringLiteral("\"a,b\",\"c\td\"");
-        QTest::newRow("one empty line") << QStringList{""} << QStringLiteral("\"\"");
-        QTest::newRow("two empty lines") << QStringList{"", ""} << QStringLiteral(",");
-        QTest::newRow("japanese unquoted")
-            << QStringList{"更新済み", "ファイル"} << QStringLiteral("更新済み,ファイル");
-    }
-    void quotedCommaText() {
-        QFETCH(QStringList, lines);
-        QFETCH(QString, expected);
-        QCOMPARE(QuotedCommaText(lines), expected);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestUiHelpers)

@@ -8,6 +8,7 @@
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "wizards/TfmBkSetup.h"
+#include "wizards/TfmBkSetupS3.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -96,7 +97,7 @@ private slots:
         const QPoint under = m_window->sb_New->mapToGlobal(QPoint(0, m_window->sb_New->height()));
         QCOMPARE(m_window->NewMenu->pos().y(), under.y()); // moved left only where the screen ends
         QVERIFY(m_window->N6->isEnabled());
-        QVERIFY(!m_window->N7->isEnabled()); // the cloud wizard comes later
+        QVERIFY(m_window->N7->isEnabled());
         m_window->NewMenu->hide();
 
         whenModal<TfmBkSetup>([this](TfmBkSetup* w) {
@@ -216,16 +217,21 @@ private slots:
         m_window->N6Click();
     }
 
-    void cloudProfileEditAndDoubleClickDoNothing() {
+    // A cloud profile is edited in the cloud wizard; a broken definition or no selection opens nothing.
+    void cloudProfileEditOpensTheCloudWizard() {
         start({{QStringLiteral("S3"), QStringLiteral("FROM_DIR=") + path("src") + QStringLiteral(">BUCKET=b")},
                {QStringLiteral("壊れた"), QStringLiteral("no markers")}});
-        for (int row : {0, 1}) {
+        m_window->SetSelectedIndex(0);
+        whenModal<TfmBkSetupS3>([](TfmBkSetupS3* w) {
+            QCOMPARE(w->Now_Pro, 0);
+            QCOMPARE(w->lbl_BucketName->text(), QStringLiteral("b"));
+        });
+        m_window->Edit1Click();
+        QVERIFY(m_window->fmBkSetupS3);
+        for (int row : {1, -1}) {
             m_window->SetSelectedIndex(row);
             m_window->Edit1Click();
-            QVERIFY(!m_window->fmBkSetup);
         }
-        m_window->SetSelectedIndex(-1);
-        m_window->Edit1Click();
         QVERIFY(!m_window->fmBkSetup);
     }
 

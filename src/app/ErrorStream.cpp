@@ -1,0 +1,79 @@
+#include "app/ErrorStream.h"
+
+#include "platform/Terminal.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr qsizetype kBufferLimit = 64 * 1024;
+
+QString PlainText(QStringView text) {
+    QString plain = text.toString();
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return plain;
+}
+
+} // namespace
+
+ErrorStream::ErrorStream() {
+    m_terminal = platform::isTerminal(platform::StandardStream::Error);
+    if (m_terminal) {
+        const int columns = platform::terminalColumns(platform::StandardStream::Error);
+        if (columns > 10)
+            m_columns = columns;
+    }
+}
+
+ErrorStream::~ErrorStream() {
+    clearProgressLine();
+    flush();
+}
+
+void ErrorStream::appendLine(QStringView text) {
+    if (text.contains(u'\r'))
+        appendEncoded(PlainText(text));
+    else
+        appendEncoded(text);
+}
+
+void ErrorStream::appendEncoded(QStringView text) {
+    // A log line per entry adds up over a large tree: encode in place, no temporary copies.
+    const qsizetype start = m_buffer.size();
+    m_buffer.resize(start + text.size() * 3 + 1);
+    char* end = m_encoder.appendToBuffer(m_buffer.data() + start, text);
+    *end++ = '\n';
+    m_buffer.resize(end - m_buffer.constData());
+    if (m_buffer.size() >= kBufferLimit)
+        flush();
+}
+
+void ErrorStream::print(const QString& text) {
+    clearProgressLine();
+    m_buffer += (PlainText(text) + u'\n').toLocal8Bit();
+    flush();
+}
+
+void ErrorStream::flush() {
+    if (!m_buffer.isEmpty()) {
+        std::fwrite(m_buffer.constData(), 1, static_cast<size_t>(m_buffer.size()), stderr);
+        m_buffer.resize(0); // keeps the allocation for the next lines
+    }
+    std::fflush(stderr);
+}
+
+void ErrorStream::drawProgressLine(const QString& text) {
+    flush();
+    const QByteArray bytes = "\r" + text.toLocal8Bit() + "\x1b[K";
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
+    m_lineOnScreen = true;
+}
+
+void ErrorStream::clearProgressLine() {
+    if (!m_lineOnScreen)
+        return;
+    std::fputs("\r\x1b[K", stderr);
+    std::fflush(stderr);
+    m_lineOnScreen = false;
+}
