@@ -1,4 +1,5 @@
 #include "platform/DirectoryReader.h"
+#include "platform/FileLock.h"
 #include "platform/FileStatus.h"
 #include "platform/FolderStatCache.h"
 #include "platform/TemporaryFile.h"
@@ -7,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -184,6 +188,34 @@ private slots:
         QCOMPARE(QDir(r).entryList(QDir::Files | QDir::Hidden), QStringList({"target"}));
         QCOMPARE(readStatus(r + "/target", st), 0);
         QCOMPARE(st.size, qint64(0));
+    }
+
+    void fileLockExcludesOtherHolders() {
+        QTemporaryDir tmp;
+        const QString path = tmp.path() + "/x.lock";
+        FileLock first(path);
+        FileLock second(path);
+        QVERIFY(first.tryLock());
+        QVERIFY(!second.tryLock());
+        QCOMPARE(second.error(), 0); // held, not broken
+
+        // A waiting holder gets the lock as soon as the first lets go, not before.
+        std::atomic<bool> got{false};
+        std::thread waiter([&] { got = second.lock(); });
+        QTest::qWait(100);
+        QVERIFY(!got);
+        first.unlock();
+        waiter.join();
+        QVERIFY(got);
+        QVERIFY(second.isLocked());
+        QVERIFY(!first.tryLock());
+        second.unlock();
+        QVERIFY(first.tryLock());
+
+        FileLock nowhere(tmp.path() + "/missing/x.lock");
+        QVERIFY(!nowhere.tryLock());
+        QVERIFY(!nowhere.lock());
+        QVERIFY(isMissingError(nowhere.error()));
     }
 
 private:
