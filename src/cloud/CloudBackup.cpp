@@ -92,7 +92,7 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
         host.SetStatusText(kTextNothingToUpdate);
     else
         RunKeywordPhase(host, caption, Candidates, keywords, totalBytes);
-    ReportWalkProblems(host, caption, walkProblems, checked, FailedFiles);
+    ReportWalkProblems(host, caption, walkProblems, ExcludedDirs, keywords, checked, FailedFiles);
     if (Candidates.isEmpty())
         return 0;
 

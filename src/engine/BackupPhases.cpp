@@ -126,17 +126,27 @@ QString WalkProblemText(const WalkProblem& problem) {
            QStringLiteral("）");
 }
 
-void ReportWalkProblems(RunHost& host, const QString& caption, const WalkProblems& problems, bool progressShown,
+void ReportWalkProblems(RunHost& host, const QString& caption, const WalkProblems& problems,
+                        const QStringList& ExcludedDirs, const QStringList& Keywords, bool progressShown,
                         QStringList& FailedFiles) {
-    if (problems.empty())
+    std::vector<const WalkProblem*> lost;
+    for (const WalkProblem& problem : problems) {
+        // Every path below a folder begins with the folder and "/": what covers that covers them all.
+        const QString path = problem.kind == WalkProblem::Kind::Folder && !problem.path.endsWith(QLatin1Char('/'))
+                                 ? problem.path + QLatin1Char('/')
+                                 : problem.path;
+        if (!IsExcludedByDirectory(path, ExcludedDirs) && !IsExcludedByKeyword(UpperCaseAscii(path), Keywords))
+            lost.push_back(&problem);
+    }
+    if (lost.empty())
         return;
     host.MarkRunIncomplete();
     // After a cancel the window stays closed (an update would show it again); the list still says it all.
     const bool toLog = !host.CancelRequested();
     if (toLog && !progressShown)
         host.ShowProgress(caption, int(RunHost::ProgressClip::CopyFiles));
-    for (const WalkProblem& problem : problems) {
-        const QString text = WalkProblemText(problem);
+    for (const WalkProblem* problem : lost) {
+        const QString text = WalkProblemText(*problem);
         if (toLog)
             host.UpdateProgress(0, text, QString());
         FailedFiles.append(text);

@@ -180,25 +180,46 @@ private slots:
                                      "ファイル= " + tooLong + " はパスが長すぎるため読み取れません"}));
     }
 
+    void directoryRunReportsAndIsIncomplete_data() {
+        QTest::addColumn<bool>("excludeFolder");
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<bool>("fileReported");
+        QTest::addColumn<bool>("folderReported");
+        QTest::newRow("both reported") << false << "" << true << true;
+        // What the profile leaves out anyway is no loss.
+        QTest::newRow("folder excluded") << true << "" << true << false;
+        QTest::newRow("file's name a keyword") << false << "lllll" << false << true;
+        QTest::newRow("both left out") << true << "lllll" << false << false;
+    }
     void directoryRunReportsAndIsIncomplete() {
+        QFETCH(bool, excludeFolder);
+        QFETCH(QString, keywords);
+        QFETCH(bool, fileReported);
+        QFETCH(bool, folderReported);
         DeepDir tmp;
         // (A name that just fits leaves no room for the copy's temporary name beside it: not part of this run.)
         const DeepTree t = makeDeepTree(tmp.path(), false);
         QVERIFY(!t.src.isEmpty());
-        const QString dst = tmp.path() + "/dst";
         TDirBuckupInfo p;
         p.FromDir = t.src;
-        p.ToDir = dst;
+        p.ToDir = tmp.path() + "/dst";
+        p.JOGAI_EXT = keywords;
         RecordingHost host;
-        QStringList candidates, copied, excluded, failed;
+        QStringList candidates, copied, failed;
+        QStringList excluded;
+        if (excludeFolder)
+            excluded << t.folderTooLong;
         RunDirectoryBackup(host, 0, p, QDateTime(), candidates, copied, excluded, failed);
         QCOMPARE(copied, (QStringList{t.deep + "/ok.txt", t.src + "/top.txt"}));
-        const QStringList expected{"ファイル= " + t.tooLong + " はパスが長すぎるため読み取れません",
-                                   "フォルダ= " + t.folderTooLong + " はパスが長すぎるため読み取れません"};
+        QStringList expected;
+        if (fileReported)
+            expected << "ファイル= " + t.tooLong + " はパスが長すぎるため読み取れません";
+        if (folderReported)
+            expected << "フォルダ= " + t.folderTooLong + " はパスが長すぎるため読み取れません";
         QCOMPARE(failed, expected);
         for (const QString& text : expected)
             QCOMPARE(host.countLines(text), 1);
-        QVERIFY(host.RunIncomplete());
+        QCOMPARE(host.RunIncomplete(), !expected.isEmpty());
     }
 
     void emptyWalkWithProblemsStillReports() {
