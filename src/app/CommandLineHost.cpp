@@ -3,12 +3,13 @@
 #include "app/PlainLinesProgress.h"
 #include "app/TerminalProgress.h"
 #include "platform/InterruptSignal.h"
-
-#include <QFile>
+#include "platform/NativePath.h"
+#include "platform/Terminal.h"
 
 #include <cstdio>
 
-CommandLineHost::CommandLineHost(ProgressHost* presentation) : m_presentation(presentation) {
+CommandLineHost::CommandLineHost(ProgressHost* presentation)
+    : m_presentation(presentation), m_outputIsTerminal(platform::isTerminal(platform::StandardStream::Output)) {
     if (!m_presentation) {
         if (m_err.isTerminal())
             m_console = std::make_unique<TerminalProgress>(m_err);
@@ -32,9 +33,13 @@ void CommandLineHost::FlushCopiedFiles() {
     if (!m_copied || m_printed >= m_copied->size())
         return;
     QByteArray out;
+    // NUL-terminated names go out exactly as the file system has them, for the program that reads them;
+    // otherwise a line break in a name must not make it two lines.
+    const bool exact = m_nullTerminated && !m_outputIsTerminal;
     for (; m_printed < m_copied->size(); ++m_printed) {
-        out += QFile::encodeName(m_copied->at(m_printed));
-        out += '\n';
+        const QString& path = m_copied->at(m_printed);
+        out += platform::encodePath(exact ? path : EscapeControlCharacters(path, LineBreaks::Escape));
+        out += m_nullTerminated ? '\0' : '\n';
     }
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
     std::fflush(stdout);
@@ -105,7 +110,7 @@ void CommandLineHost::ShowMessage(const QString& text) {
 }
 
 void CommandLineHost::Answered(const QString& question, const QString& answer) {
-    PrintError(question + QStringLiteral("\n→ ") + answer);
+    PrintError(question + QStringLiteral("\r\n→ ") + answer);
 }
 
 RunHost::Answer CommandLineHost::AskYesNo(const QString& text) {
