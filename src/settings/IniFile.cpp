@@ -398,7 +398,7 @@ QByteArray IniFile::loadBytesForWrite() const {
     const platform::ErrorCode error = platform::readWholeFile(m_path, bytes);
     // A file that exists but cannot be read would be replaced by the new key alone.
     if (error != 0 && !platform::isMissingError(error))
-        throw AppError(writeFailure() + QStringLiteral("\r\n") + platform::systemErrorText(error));
+        throw AppError(writeFailure());
     return bytes;
 }
 
