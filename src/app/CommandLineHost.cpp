@@ -2,6 +2,7 @@
 
 #include "app/PlainLinesProgress.h"
 #include "app/TerminalProgress.h"
+#include "platform/FileNameCodec.h"
 #include "platform/InterruptSignal.h"
 #include "platform/NativePath.h"
 #include "platform/Terminal.h"
@@ -38,7 +39,12 @@ void CommandLineHost::FlushCopiedFiles() {
     const bool exact = m_nullTerminated && !m_outputIsTerminal;
     for (; m_printed < m_copied->size(); ++m_printed) {
         const QString& path = m_copied->at(m_printed);
-        out += platform::encodePath(exact ? path : EscapeControlCharacters(path, LineBreaks::Escape));
+        if (exact) {
+            out += platform::encodePath(path);
+        } else {
+            // A name byte that is not text shows as U+FFFD, as everywhere the user reads a path.
+            out += EscapeControlCharacters(platform::displayName(path), LineBreaks::Escape).toUtf8();
+        }
         out += m_nullTerminated ? '\0' : '\n';
     }
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
