@@ -3,6 +3,7 @@
 #include "engine/EngineTexts.h"
 #include "engine/RunHost.h"
 #include "platform/DataMover.h"
+#include "platform/FileNameCodec.h"
 #include "platform/FileOperations.h"
 #include "platform/FileStatus.h"
 #include "platform/InputFile.h"
@@ -23,7 +24,7 @@ using platform::FileType;
 constexpr qint64 kProgressThreshold = 10000000;
 
 [[noreturn]] void ThrowSystemError(ErrorCode error, const QString& path) {
-    throw AppError(platform::systemErrorText(error) + QStringLiteral("\r\n") + path);
+    throw AppError(platform::systemErrorText(error) + QStringLiteral("\r\n") + platform::displayName(path));
 }
 
 void AppendFixed(QString& out, double value, int precision) {
@@ -128,7 +129,7 @@ bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest,
     for (;;) {
         const qint64 n = mover.move(in.handle(), out.handle(), chunk);
         if (n < 0)
-            ThrowSystemError(int(-n), Source);
+            ThrowSystemError(int(-n), mover.writeFailed() ? dest : Source);
         count += n;
         if (showProgress && count > 0) {
             QString detail = QStringLiteral("コピー済  ");
@@ -176,8 +177,9 @@ bool CopyWholeFile(const QString& Source, const QString& Dest) {
     while (left > 0) {
         const qint64 want = qMin(left, kChunk);
         const qint64 n = mover.move(in.handle(), out.handle(), want);
+        // A full disk or a quota is the target's fault: the user must learn which copy could not be written.
         if (n < 0)
-            ThrowSystemError(int(-n), Source);
+            ThrowSystemError(int(-n), mover.writeFailed() ? Dest : Source);
         if (n < want)
             break; // the file shrank
         left -= n;

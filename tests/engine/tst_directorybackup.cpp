@@ -311,6 +311,8 @@ private slots:
         QVERIFY(run.host.askedTexts().first().startsWith("日付不正につき、"));
         QVERIFY(run.host.askedTexts().first().endsWith("ファイル名＝" + src + "/loop"));
         QVERIFY(QFileInfo(dst).isDir()); // the target folder is made before the decision
+        // Skipped or stopped, the file is not backed up: the run is no complete backup.
+        QVERIFY(run.host.RunIncomplete());
     }
 
     void unreadableCopyAsksWithSourceDates() {
