@@ -3,6 +3,7 @@
 #include "app/RunWindowState.h"
 #include "cloud/CloudRunHook.h"
 #include "engine/BackupRuns.h"
+#include "engine/ProfileRunLock.h"
 #include "engine/RunHost.h"
 #include "settings/AppError.h"
 #include "settings/BackupTime.h"
@@ -95,6 +96,7 @@ int RunOrchestrator::RunProfile(const QString& name) {
     try {
         TDirBuckupInfo profile;
         if (ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile, &exclusions)) {
+            const ProfileRunLock runLock(name); // held until the profile's run has ended
             if (profile.Storage == ProfileKind::Cloud && m_cloud && !m_cloud->HasService() && m_cloud->Connect())
                 m_window.SetStatusText(QStringLiteral("AWS S3 接続完了"));
 

@@ -120,21 +120,8 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
         if (!dest.endsWith(QLatin1Char('/')))
             dest += QLatin1Char('/');
         dest += FileNameOfPath(target);
-        const bool isProtected = IsProtected(TempSize, size);
-        if (isProtected)
-            SetAsideTarget(dest);
-        bool present;
-        try {
-            present = CopyWholeFile(source, dest);
-        } catch (const AppError&) {
-            if (isProtected)
-                PutBackTarget(dest); // the failed copy left nothing under the name: the previous one returns
-            throw;
-        }
-        if (!present) {
-            // The source vanished since it was looked at: the previous copy goes back in place.
-            if (isProtected)
-                PutBackTarget(dest);
+        if (!CopyWholeFile(source, dest, IsProtected(TempSize, size))) {
+            // The source vanished since it was looked at; the previous copy was not touched.
             host.ShowMessage(kTextFileMissingPrefix + platform::displayName(source) + kTextFileMissingSuffix);
             continue;
         }
@@ -179,9 +166,6 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
     progress.begin();
     TargetFolderMaker folders;
     CopyDecisionCache decisions;
-    QString fullToDir = ExpandFullPath(ToDir);
-    if (!fullToDir.endsWith(QLatin1Char('/')))
-        fullToDir += QLatin1Char('/');
     QString source;
     qint64 size = 0;
     for (int E = 0; E < total; ++E) {
@@ -197,24 +181,11 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
         if (step == CopyPhaseProgress::EntryStep::Next)
             continue;
 
-        const bool isProtected = IsProtected(TempSize, size);
-        const QString protectedPath = fullToDir + name;
-        if (isProtected)
-            SetAsideTarget(protectedPath);
-        bool completed;
-        try {
-            completed = CopyFileBuffered(host, source, ToDir, size);
-        } catch (const AppError&) {
-            if (isProtected)
-                PutBackTarget(protectedPath);
-            throw;
-        }
-        if (completed) {
+        if (CopyFileBuffered(host, source, ToDir, size, IsProtected(TempSize, size))) {
             progress.recordCopied(source, size, CopiedFiles);
             continue;
         }
-        if (isProtected)
-            PutBackTarget(protectedPath);
+        // Cancelled in the middle: the previous copy (and its set-aside copy) are as they were.
         FailedFiles.append(source);
         const QString question =
             kTextContinueHead + platform::displayName(source) + QStringLiteral("\r\n") + kTextInterruptedNote;

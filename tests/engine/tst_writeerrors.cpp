@@ -68,7 +68,7 @@ private slots:
                 text = error.text();
             }
         }
-        QCOMPARE(text, platform::systemErrorText(EFBIG) + "\r\n" + r + "/dst/big.bin");
+        QCOMPARE(text, WriteFailureText(r + "/dst/big.bin", EFBIG));
         QCOMPARE(read(r + "/dst/big.bin"), QByteArray("previous copy"));
         QCOMPARE(leftoverTemps(r + "/dst"), QStringList());
     }
@@ -92,7 +92,7 @@ private slots:
                 text = error.text();
             }
         }
-        QCOMPARE(text, platform::systemErrorText(EFBIG) + "\r\n" + r + "/dst/b.bin");
+        QCOMPARE(text, WriteFailureText(r + "/dst/b.bin", EFBIG));
         QCOMPARE(copied, QStringList{r + "/src/a.txt"});
         QVERIFY(!host.windowVisible);
     }
