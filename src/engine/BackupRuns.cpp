@@ -7,7 +7,9 @@
 #include "engine/RunHost.h"
 #include "engine/SourceSelection.h"
 #include "engine/TargetStatPrefetch.h"
+#include "engine/TargetTimePrecision.h"
 #include "platform/FileNameCodec.h"
+#include "platform/FileStatus.h"
 #include "settings/AppError.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
@@ -19,6 +21,28 @@ namespace {
 
 bool IsProtected(qint64 TempSize, qint64 size) {
     return TempSize > 0 && size > TempSize;
+}
+
+// A copy found older than its source may only carry the source's time rounded by a file system that keeps
+// coarser times (FAT, exFAT, shares): then it is up to date. sourceTime: the walk's, when it has one.
+CopyDecision AtTargetPrecision(CopyDecision decision, TargetTimePrecision& precision, const QString& source,
+                               FileTimeNs sourceTime, const QString& target) {
+    namespace StatusField = platform::StatusField;
+    if (decision != CopyDecision::Copy)
+        return decision;
+    platform::FileStatus copy;
+    if (platform::readStatus(target, copy, StatusField::Type | StatusField::Modified) != 0 ||
+        copy.type != platform::FileType::Regular || !copy.has(StatusField::Modified))
+        return decision;
+    if (sourceTime == kNoFileTime) {
+        platform::FileStatus st;
+        if (platform::readStatus(source, st, StatusField::Modified) != 0 || !st.has(StatusField::Modified))
+            return decision;
+        sourceTime = st.modified;
+    }
+    return precision.carriesTime(sourceTime, copy.modified, copy.device, FolderOfPath(ExpandFullPath(target)))
+               ? CopyDecision::Skip
+               : decision;
 }
 
 } // namespace
@@ -77,6 +101,7 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
     progress.begin();
     TargetFolderMaker folders;
     CopyDecisionCache decisions;
+    TargetTimePrecision precision;
     const bool haveWalkTimes = walkSlots.size() == size_t(total);
     if (prefetch)
         prefetch->finish();
@@ -107,7 +132,9 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
                 quick = DecideCopyFromWalk(walkTimes[slot], target, decisions);
             }
         }
-        const CopyDecision decision = quick ? *quick : DecideCopy(host, source, target, nullptr, &decisions);
+        CopyDecision decision = quick ? *quick : DecideCopy(host, source, target, nullptr, &decisions);
+        decision = AtTargetPrecision(decision, precision, source,
+                                     haveWalkTimes ? walkTimes[size_t(walkSlots[size_t(E)])] : kNoFileTime, target);
         const auto step = progress.step(E, source, decision);
         if (step == CopyPhaseProgress::EntryStep::Stop)
             break;
@@ -166,6 +193,7 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
     progress.begin();
     TargetFolderMaker folders;
     CopyDecisionCache decisions;
+    TargetTimePrecision precision;
     QString source;
     qint64 size = 0;
     for (int E = 0; E < total; ++E) {
@@ -174,7 +202,8 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
         const QString target = ToDir + QLatin1Char('/') + name;
         folders.ensure(ToDir);
 
-        const CopyDecision decision = DecideCopy(host, source, target, nullptr, &decisions);
+        const CopyDecision decision = AtTargetPrecision(DecideCopy(host, source, target, nullptr, &decisions),
+                                                        precision, source, kNoFileTime, target);
         const auto step = progress.step(E, source, decision);
         if (step == CopyPhaseProgress::EntryStep::Stop)
             break;

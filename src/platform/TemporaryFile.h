@@ -44,6 +44,12 @@ public:
     // Returns how many were removed.
     static int removeStaleTemporaries(const QString& folder);
 
+    // The steps in which the file system holding folder keeps modification times, in nanoseconds (1: exact;
+    // 2 s on FAT, whole seconds on some shares). Known exact file systems are named by their type; others are
+    // asked by setting a time with a fraction on a temporary file there and reading it back. 1 when it cannot
+    // be told (a folder that cannot be written to).
+    static FileTimeNs modifiedTimeGranularity(const QString& folder);
+
 private:
     QByteArray m_target;
     QByteArray m_path;
