@@ -10,6 +10,7 @@
 #include "engine/TargetTimePrecision.h"
 #include "platform/FileNameCodec.h"
 #include "platform/FileStatus.h"
+#include "platform/TemporaryFile.h"
 #include "settings/AppError.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
@@ -23,12 +24,16 @@ bool IsProtected(qint64 TempSize, qint64 size) {
     return TempSize > 0 && size > TempSize;
 }
 
-// A copy found older than its source may only carry the source's time rounded by a file system that keeps
-// coarser times (FAT, exFAT, shares): then it is up to date. sourceTime: the walk's, when it has one.
-CopyDecision AtTargetPrecision(CopyDecision decision, TargetTimePrecision& precision, const QString& source,
-                               FileTimeNs sourceTime, const QString& target) {
+// On a file system that keeps times coarsely or shifted (FAT, exFAT, some shares), the copy's time is read as
+// that file system stores the source's: the decision is made again at its precision. sourceTime: the walk's,
+// when it has one.
+CopyDecision AtTargetPrecision(CopyDecision decision, TargetTimePrecision& precision, QStringView folder,
+                               const QString& source, FileTimeNs sourceTime, const QString& target) {
     namespace StatusField = platform::StatusField;
-    if (decision != CopyDecision::Copy)
+    if (decision != CopyDecision::Copy && decision != CopyDecision::Skip)
+        return decision;
+    const platform::TemporaryFile::StoredTime& kept = precision.forFolder(folder);
+    if (kept.exact())
         return decision;
     platform::FileStatus copy;
     if (platform::readStatus(target, copy, StatusField::Type | StatusField::Modified) != 0 ||
@@ -40,9 +45,7 @@ CopyDecision AtTargetPrecision(CopyDecision decision, TargetTimePrecision& preci
             return decision;
         sourceTime = st.modified;
     }
-    return precision.carriesTime(sourceTime, copy.modified, copy.device, FolderOfPath(ExpandFullPath(target)))
-               ? CopyDecision::Skip
-               : decision;
+    return TargetTimePrecision::isLater(sourceTime, copy.modified, kept) ? CopyDecision::Copy : CopyDecision::Skip;
 }
 
 } // namespace
@@ -133,7 +136,7 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
             }
         }
         CopyDecision decision = quick ? *quick : DecideCopy(host, source, target, nullptr, &decisions);
-        decision = AtTargetPrecision(decision, precision, source,
+        decision = AtTargetPrecision(decision, precision, folder, source,
                                      haveWalkTimes ? walkTimes[size_t(walkSlots[size_t(E)])] : kNoFileTime, target);
         const auto step = progress.step(E, source, decision);
         if (step == CopyPhaseProgress::EntryStep::Stop)
@@ -203,7 +206,7 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
         folders.ensure(ToDir);
 
         const CopyDecision decision = AtTargetPrecision(DecideCopy(host, source, target, nullptr, &decisions),
-                                                        precision, source, kNoFileTime, target);
+                                                        precision, ToDir, source, kNoFileTime, target);
         const auto step = progress.step(E, source, decision);
         if (step == CopyPhaseProgress::EntryStep::Stop)
             break;

@@ -196,7 +196,7 @@ int TemporaryFile::removeStaleTemporaries(const QString& folder) {
     return removed;
 }
 
-FileTimeNs TemporaryFile::modifiedTimeGranularity(const QString& folder) {
+TemporaryFile::StoredTime TemporaryFile::storedTimeIn(const QString& folder) {
     struct statfs fs;
     if (::statfs(encodePath(folder).constData(), &fs) == 0) {
         switch (quint32(fs.f_type)) {
@@ -206,9 +206,7 @@ FileTimeNs TemporaryFile::modifiedTimeGranularity(const QString& folder) {
         case 0x01021994: // tmpfs
         case 0xF2F52010: // f2fs
         case 0x2FC12FC1: // zfs
-            return 1;
-        case 0x4d44: // FAT, in the kernel
-            return 2000000000;
+            return {};
         default:
             break;
         }
@@ -217,21 +215,24 @@ FileTimeNs TemporaryFile::modifiedTimeGranularity(const QString& folder) {
     constexpr FileTimeNs kProbe = FileTimeNs(1600000001) * 1000000000 + 123456789;
     TemporaryFile probe(folder + QStringLiteral("/time"), std::nullopt);
     if (!probe.isOpen() || probe.seal(kProbe, kProbe) != 0)
-        return 1;
+        return {};
     struct stat st;
     if (::stat(probe.m_path.constData(), &st) != 0)
-        return 1;
+        return {};
     const FileTimeNs kept = FileTimeFromParts(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-    if (kept == kProbe)
-        return 1;
+    // A shift is a whole number of quarter hours (time zones); what is left is the rounding.
+    constexpr FileTimeNs kQuarterHour = FileTimeNs(900) * 1000000000;
+    const FileTimeNs difference = kept - kProbe;
+    const FileTimeNs offset =
+        (difference >= 0 ? difference + kQuarterHour / 2 : difference - kQuarterHour / 2) / kQuarterHour * kQuarterHour;
+    const FileTimeNs rounded = kept - offset;
+    const FileTimeNs error = rounded > kProbe ? rounded - kProbe : kProbe - rounded;
     // The finest usual step that explains the time read back.
-    for (const FileTimeNs step :
-         {FileTimeNs(100), FileTimeNs(1000), FileTimeNs(10000000), FileTimeNs(1000000000), FileTimeNs(2000000000)}) {
-        const FileTimeNs difference = kept > kProbe ? kept - kProbe : kProbe - kept;
-        if (difference < step && kept % step == 0)
-            return step;
-    }
-    return 1; // a time not kept at all is no step: the exact comparison stands
+    for (const FileTimeNs step : {FileTimeNs(1), FileTimeNs(100), FileTimeNs(1000), FileTimeNs(10000000),
+                                  FileTimeNs(1000000000), FileTimeNs(2000000000)})
+        if (error < step && rounded % step == 0)
+            return {step, offset};
+    return {}; // a time not kept at all: the exact comparison stands
 }
 
 } // namespace platform
