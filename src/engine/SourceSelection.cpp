@@ -158,10 +158,9 @@ public:
                         continue;
                     }
                 }
-                const FileTimeNs modified = st.modified;
                 files.append(MakeCandidateEntry(path, st.size));
                 if (m_times)
-                    times.push_back(modified);
+                    times.push_back(st.modified);
                 if (m_sink) {
                     sinkNames.append(QStringView(path).mid(base.size()));
                     sinkNames.append(QLatin1Char('/'));
@@ -223,15 +222,15 @@ public:
     }
 
 private:
-    QStringList& m_out;
-    std::vector<FileTimeNs>* m_times;
-    bool m_recurse;
-    FileTimeNs m_since;
     void problem(WalkProblem::Kind kind, const QString& path, platform::ErrorCode error) {
         if (m_problems)
             m_problems->push_back({kind, path, error});
     }
 
+    QStringList& m_out;
+    std::vector<FileTimeNs>* m_times;
+    bool m_recurse;
+    FileTimeNs m_since;
     WalkFileSink* m_sink;
     WalkProblems* m_problems;
     bool m_split;
