@@ -2,9 +2,8 @@
 
 #include "app/PlainLinesProgress.h"
 #include "app/TerminalProgress.h"
+#include "platform/FileNameCodec.h"
 #include "platform/InterruptSignal.h"
-
-#include <QFile>
 
 #include <cstdio>
 
@@ -33,7 +32,8 @@ void CommandLineHost::FlushCopiedFiles() {
         return;
     QByteArray out;
     for (; m_printed < m_copied->size(); ++m_printed) {
-        out += QFile::encodeName(m_copied->at(m_printed));
+        // A name byte that is not text shows as U+FFFD, as everywhere the user reads a path.
+        out += platform::displayName(m_copied->at(m_printed)).toUtf8();
         out += '\n';
     }
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);

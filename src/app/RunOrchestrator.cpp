@@ -3,6 +3,7 @@
 #include "app/RunWindowState.h"
 #include "cloud/CloudRunHook.h"
 #include "engine/BackupRuns.h"
+#include "engine/ProfileRunLock.h"
 #include "engine/RunHost.h"
 #include "settings/AppError.h"
 #include "settings/BackupTime.h"
@@ -95,6 +96,7 @@ int RunOrchestrator::RunProfile(const QString& name) {
     try {
         TDirBuckupInfo profile;
         if (ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile, &exclusions)) {
+            const ProfileRunLock runLock(name); // held until the profile's run has ended
             if (profile.Storage == ProfileKind::Cloud && m_cloud && !m_cloud->HasService() && m_cloud->Connect())
                 m_window.SetStatusText(QStringLiteral("AWS S3 接続完了"));
 
@@ -111,7 +113,11 @@ int RunOrchestrator::RunProfile(const QString& name) {
 
             if (ProfileStarting)
                 ProfileStarting(name);
+            m_host.ClearRunIncomplete();
             result = RunEngine(profile, since, candidates, exclusions);
+            // A cancel that came after the engine's last poll point still leaves files unchecked.
+            if (m_host.CancelRequested())
+                m_host.MarkRunIncomplete();
             if (ProfileFinished)
                 ProfileFinished(name, result);
 
@@ -122,9 +128,10 @@ int RunOrchestrator::RunProfile(const QString& name) {
                 m_window.SetInfoEnabled(true);
                 m_window.SetCaption(name + QStringLiteral(" < ") + QString::number(qCopyFiles.size()) +
                                     QStringLiteral(" ファイルを更新>"));
-                // Only a run that copied and lost nothing moves the time, and to its start, so files
-                // changed while it ran are picked up next time.
-                if (qErrFiles.isEmpty())
+                // Only a run that copied, lost nothing and went through to its end moves the time, and to its
+                // start, so files changed while it ran are picked up next time. After a cancel or a skipped
+                // part the next fast run must still take every file the run did not reach.
+                if (qErrFiles.isEmpty() && !m_host.RunIncomplete())
                     WriteIniString(Ini::LAST_UpDateTime::Section, name, FormatBackupTime(t0));
             }
             m_window.SetErrEnabled(!qErrFiles.isEmpty());

@@ -4,6 +4,7 @@
 #include "cloud/DataModuleCloudHook.h"
 #include "cloud/TdmAws.h"
 #include "settings/SettingsKeys.h"
+#include "ui/SharedDialogs.h"
 #include "ui/UiFont.h"
 
 #include <QAction>
@@ -15,12 +16,17 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+const QString kSaveBtnHint = QStringLiteral("登録済みのバックアップ処理を実行します");
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // TCheckListBox
@@ -55,6 +61,16 @@ void TCheckListBox::updateGrid() {
 void TCheckListBox::resizeEvent(QResizeEvent* event) {
     QListWidget::resizeEvent(event);
     updateGrid();
+}
+
+// A press on the empty part of the list keeps the selected profile, as a check list box does.
+void TCheckListBox::mousePressEvent(QMouseEvent* event) {
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    QListWidget::mousePressEvent(event);
 }
 
 void TCheckListBox::dragEnterEvent(QDragEnterEvent* event) {
@@ -92,8 +108,9 @@ QToolButton* speedButton(QToolBar* bar, const char* name, const QString& caption
     auto* button = new QToolButton(bar);
     button->setObjectName(QString::fromLatin1(name));
     button->setText(caption);
+    // Hints are tool tips only: as status tips they would cover the status text while the pointer rests on
+    // the button just clicked.
     button->setToolTip(hint);
-    button->setStatusTip(hint);
     button->setFixedSize(width, 34);
     button->setFont(UiFont(13));
     button->setAutoRaise(true);
@@ -130,6 +147,7 @@ QMenu* subMenu(QWidget* parent, const char* name, const QString& caption) {
 TfmFileSave::TfmFileSave(QWidget* parent) : QMainWindow(parent), m_host(this) {
     // The component name is also the name of the window's settings section.
     setObjectName(Ini::fmFileSave::Section);
+    SetMainForm(this);
     setWindowTitle(QStringLiteral("Hozamo"));
     setFont(UiFont(15));
 
@@ -209,7 +227,9 @@ void TfmFileSave::createToolBar() {
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
-    ToolBar1->setFixedHeight(37);
+    // At least the designed height, free to grow: the overflow "»" shows the buttons that do not fit on
+    // further rows of the bar.
+    ToolBar1->setMinimumHeight(37);
     ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
     // A soft vertical gradient, as the designed tool bar draws.
     ToolBar1->setStyleSheet(
@@ -223,8 +243,7 @@ void TfmFileSave::createToolBar() {
                          QStringLiteral("チェックマークがついたクラウドへの一括保存を実行します"), 120);
     sb_group = speedButton(ToolBar1, "sb_group", QStringLiteral("グループ"),
                            QStringLiteral("グループの一括保存を実行します"), 120);
-    Save_Btn =
-        speedButton(ToolBar1, "Save_Btn", QString(), QStringLiteral("登録済みのバックアップ処理を実行します"), 380);
+    Save_Btn = speedButton(ToolBar1, "Save_Btn", QString(), kSaveBtnHint, 380);
 
     pnl_Copy_Mode = new QFrame(ToolBar1);
     pnl_Copy_Mode->setObjectName(QStringLiteral("pnl_Copy_Mode"));
@@ -339,8 +358,25 @@ void TfmFileSave::createPopupMenus() {
     connect(item_save_viewe, &QAction::triggered, this, &TfmFileSave::item_save_vieweClick);
 }
 
+// A name longer than the button is shortened in its middle, so both its start and its end stay readable; the
+// tool tip shows it whole. Button texts treat "&" as an accelerator mark: the name is shown as it is.
+void TfmFileSave::showSaveButtonCaption(const QString& caption) {
+    const int margin = Save_Btn->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, Save_Btn);
+    const int room = Save_Btn->width() - 2 * margin - 6;
+    QString shown = Save_Btn->fontMetrics().elidedText(caption, Qt::ElideMiddle, room);
+    Save_Btn->setText(shown.replace(u'&', QStringLiteral("&&")));
+    Save_Btn->setToolTip(caption.isEmpty() ? kSaveBtnHint : caption + QLatin1Char('\n') + kSaveBtnHint);
+}
+
 QString TfmFileSave::statusText() const {
     return m_statusPanel1->text();
+}
+
+bool TfmFileSave::event(QEvent* event) {
+    // The status panel always shows the status text; hints of buttons and menu items are not shown there.
+    if (event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(event);
 }
 
 void TfmFileSave::resizeEvent(QResizeEvent* event) {

@@ -36,6 +36,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -195,6 +196,7 @@ signals:
     void closed();
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -208,6 +210,7 @@ private:
     void markBackupTempItem();
     void rebuildGroupPopup();
     void setCopyModeColour(bool fast);
+    void showSaveButtonCaption(const QString& caption);
     // Runs a command of the orchestration; shows an error that ended it. False when refused.
     bool runCommand(const std::function<bool()>& command);
     bool refuseWhileRunning();

@@ -6,6 +6,7 @@
 #include "cloud/DataModuleCloudHook.h"
 #include "cloud/TS3ClientForm.h"
 #include "cloud/TdmAws.h"
+#include "platform/FileNameCodec.h"
 #include "settings/AppError.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsFile.h"
@@ -184,14 +185,15 @@ void TfmFileSave::sb_InfoClick() {
     if (m_orchestrator->qCopyFiles.isEmpty())
         MessageBox::information(this, QStringLiteral("直前に更新したファイルはありません"));
     else
-        ShowMessageList(QStringLiteral("更新済みファイル一覧"), m_orchestrator->qCopyFiles);
+        ShowMessageList(QStringLiteral("更新済みファイル一覧"), platform::displayNames(m_orchestrator->qCopyFiles));
 }
 
 void TfmFileSave::sb_ErrClick() {
     if (m_orchestrator->qErrFiles.isEmpty())
         MessageBox::information(this, QStringLiteral("直前に更新に失敗したファイルはありません"));
     else
-        ShowMessageList(QStringLiteral("更新に失敗したファイルの一覧"), m_orchestrator->qErrFiles);
+        ShowMessageList(QStringLiteral("更新に失敗したファイルの一覧"),
+                        platform::displayNames(m_orchestrator->qErrFiles));
 }
 
 void TfmFileSave::sb_S3ConectClick() {

@@ -30,11 +30,6 @@ namespace {
 const QColor kFastColour(0xA6, 0xCA, 0xF0);
 const QColor kFullScanColour(Qt::yellow);
 
-// Button and menu texts treat "&" as an accelerator mark; profile names are shown as they are.
-QString literalCaption(QString text) {
-    return text.replace(u'&', QStringLiteral("&&"));
-}
-
 } // namespace
 
 void TfmFileSave::FormCreate() {
@@ -251,7 +246,7 @@ QString TfmFileSave::SaveButtonCaption() const {
 
 void TfmFileSave::SetSaveButtonCaption(const QString& caption) {
     Save_Btn->setProperty("caption", caption);
-    Save_Btn->setText(literalCaption(caption));
+    showSaveButtonCaption(caption);
 }
 
 void TfmFileSave::SetInfoEnabled(bool enabled) {

@@ -69,26 +69,30 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
     GET_Bucket_FileInfo(host, &Service, BucketName, objectNames, objectDates);
 
     const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
+    WalkProblems walkProblems;
     if (Candidates.isEmpty()) {
         if (profileModeOf(Profile) == ProfileMode::FileList) {
             ExcludedDirs.clear();
             ReadNameList(Ini::ProfileLists::FilesDirSection(Profile.ActionName), Ini::ProfileLists::ReadLimit,
                          ExcludedDirs);
-            CollectListedFiles(ExcludedDirs, Candidates, Since);
+            CollectListedFiles(ExcludedDirs, Candidates, Since, &walkProblems);
             ExcludedDirs.clear();
         } else {
-            CollectChangedFiles(FromDir, Candidates, false, Since); // top-level files only
+            // top-level files only
+            CollectChangedFiles(FromDir, Candidates, false, Since, nullptr, nullptr, &walkProblems);
         }
     }
 
     const QString caption; // the cloud run's progress window has no caption
-    if (!Candidates.isEmpty())
+    const bool checked = !Candidates.isEmpty();
+    if (checked)
         RunDirectoryExclusionPhase(host, caption, Candidates, ExcludedDirs);
     qint64 totalBytes = 0;
     if (Candidates.isEmpty())
         host.SetStatusText(kTextNothingToUpdate);
     else
         RunKeywordPhase(host, caption, Candidates, keywords, totalBytes);
+    ReportWalkProblems(host, caption, walkProblems, ExcludedDirs, keywords, checked, FailedFiles);
     if (Candidates.isEmpty())
         return 0;
 

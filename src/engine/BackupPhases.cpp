@@ -3,6 +3,8 @@
 #include "engine/EngineTexts.h"
 #include "engine/RunHost.h"
 #include "engine/SourceSelection.h"
+#include "platform/FileNameCodec.h"
+#include "platform/SystemError.h"
 
 #include <charconv>
 #include <vector>
@@ -43,9 +45,10 @@ void CheckDetail(QString& s, double percent, qint64 n, qint64 total) {
     CountDetail(s, u"検査済", percent, n, total);
 }
 
-void Joined(QString& s, QStringView a, QStringView b) {
+// A path as the user sees it, followed by a text.
+void Joined(QString& s, QStringView path, QStringView b) {
     s.resize(0);
-    s.append(a);
+    platform::appendDisplayName(s, path);
     s.append(b);
 }
 
@@ -68,6 +71,7 @@ bool RunCheckPhase(RunHost& host, const QString& caption, QStringList& Candidate
     for (qsizetype i = total - 1; i >= 0; --i, ++n) {
         host.ProcessEvents();
         if (host.CancelRequested()) {
+            host.MarkRunIncomplete();
             Candidates.clear();
             if (alongside)
                 alongside->clear();
@@ -103,6 +107,51 @@ bool RunCheckPhase(RunHost& host, const QString& caption, QStringList& Candidate
 }
 
 } // namespace
+
+QString WalkProblemText(const WalkProblem& problem) {
+    const QString shown = platform::displayName(problem.path);
+    const QString& prefix = problem.kind == WalkProblem::Kind::Folder ? kTextFolderPrefix : kTextFileMissingPrefix;
+    switch (problem.kind) {
+    case WalkProblem::Kind::Missing:
+        return kTextFileMissingPrefix + shown + kTextFileMissingSuffix;
+    case WalkProblem::Kind::NotAFile:
+        return kTextFileMissingPrefix + shown + kTextNotAFileSuffix;
+    case WalkProblem::Kind::Folder:
+    case WalkProblem::Kind::File:
+        break;
+    }
+    if (platform::isNameTooLongError(problem.error))
+        return prefix + shown + kTextPathTooLongSuffix;
+    return prefix + shown + kTextUnreadableSuffix + QStringLiteral("（") + platform::systemErrorText(problem.error) +
+           QStringLiteral("）");
+}
+
+void ReportWalkProblems(RunHost& host, const QString& caption, const WalkProblems& problems,
+                        const QStringList& ExcludedDirs, const QStringList& Keywords, bool progressShown,
+                        QStringList& FailedFiles) {
+    std::vector<const WalkProblem*> lost;
+    for (const WalkProblem& problem : problems) {
+        // Every path below a folder begins with the folder and "/": what covers that covers them all.
+        const QString path = problem.kind == WalkProblem::Kind::Folder && !problem.path.endsWith(QLatin1Char('/'))
+                                 ? problem.path + QLatin1Char('/')
+                                 : problem.path;
+        if (!IsExcludedByDirectory(path, ExcludedDirs) && !IsExcludedByKeyword(UpperCaseAscii(path), Keywords))
+            lost.push_back(&problem);
+    }
+    if (lost.empty())
+        return;
+    host.MarkRunIncomplete();
+    // After a cancel the window stays closed (an update would show it again); the list still says it all.
+    const bool toLog = !host.CancelRequested();
+    if (toLog && !progressShown)
+        host.ShowProgress(caption, int(RunHost::ProgressClip::CopyFiles));
+    for (const WalkProblem* problem : lost) {
+        const QString text = WalkProblemText(*problem);
+        if (toLog)
+            host.UpdateProgress(0, text, QString());
+        FailedFiles.append(text);
+    }
+}
 
 QString FormatPercent(double value) {
     QString out;
@@ -155,22 +204,29 @@ const QString& CopyPhaseProgress::copyDetail(double percent) {
 }
 
 CopyPhaseProgress::EntryStep CopyPhaseProgress::step(int E, const QString& source, CopyDecision decision) {
-    if (decision == CopyDecision::Stop)
-        return EntryStep::Stop;
-    if (decision == CopyDecision::Missing)
-        return EntryStep::Next;
-    if (!checkEntry(E, source))
-        return EntryStep::Stop;
-    if (decision == CopyDecision::Skip)
-        return EntryStep::Next;
-    if (!announceCopy(source))
-        return EntryStep::Stop;
-    return EntryStep::Copy;
+    const EntryStep next = [&] {
+        if (decision == CopyDecision::Stop)
+            return EntryStep::Stop;
+        if (decision == CopyDecision::Missing)
+            return EntryStep::Next;
+        if (!checkEntry(E, source))
+            return EntryStep::Stop;
+        if (decision == CopyDecision::Skip)
+            return EntryStep::Next;
+        if (!announceCopy(source))
+            return EntryStep::Stop;
+        return EntryStep::Copy;
+    }();
+    // The files after this one are not looked at: the run is no complete backup.
+    if (next == EntryStep::Stop)
+        m_host.MarkRunIncomplete();
+    return next;
 }
 
 bool CopyPhaseProgress::announceCopy(const QString& source) {
-    m_host.SetStatusText(source + QStringLiteral(" をコピー中. [コピー済 ") + QString::number(m_copied) +
-                         QStringLiteral(" / ") + QString::number(m_total) + QLatin1Char(']'));
+    m_host.SetStatusText(platform::displayName(source) + QStringLiteral(" をコピー中. [コピー済 ") +
+                         QString::number(m_copied) + QStringLiteral(" / ") + QString::number(m_total) +
+                         QLatin1Char(']'));
     if (m_copiedBytes > 0 && m_totalBytes > 0) {
         const double bytePercent = double(m_copiedBytes) / double(m_totalBytes) * 100.0;
         Joined(m_line, source, kTextCopyingLine);
@@ -192,9 +248,9 @@ void CopyPhaseProgress::recordCopied(const QString& source, qint64 size, QString
         const double shown = qMax(bytePercent, m_entryPercent);
         const QString detail = copyDetail(shown);
         Joined(m_line, source, kTextCopiedLine);
-        m_host.SetStatusText(source + QStringLiteral(" をコピーしました  ") + FormatPercent(shown) +
-                             QStringLiteral("% [コピー済 ") + QString::number(m_copied) + QStringLiteral(" / ") +
-                             QString::number(m_total) + QLatin1Char(']'));
+        m_host.SetStatusText(platform::displayName(source) + QStringLiteral(" をコピーしました  ") +
+                             FormatPercent(shown) + QStringLiteral("% [コピー済 ") + QString::number(m_copied) +
+                             QStringLiteral(" / ") + QString::number(m_total) + QLatin1Char(']'));
         m_host.UpdateProgress(int(shown), m_line, detail);
     }
 }

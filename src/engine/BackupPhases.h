@@ -21,6 +21,16 @@ bool RunDirectoryExclusionPhase(RunHost& host, const QString& caption, QStringLi
 bool RunKeywordPhase(RunHost& host, const QString& caption, QStringList& Candidates, const QStringList& Keywords,
                      qint64& totalBytes, std::vector<qint64>* alongside = nullptr);
 
+// The line that tells the user about a part of the source a walk could not read.
+QString WalkProblemText(const WalkProblem& problem);
+// Tells the user about every part of the source the walk could not read: a line in the progress log and an
+// entry in FailedFiles each, and the run is marked incomplete. A part the profile leaves out anyway (an excluded
+// directory or keyword that covers it) is no loss and is passed over. progressShown: the check phases have
+// opened the progress window (else it is opened here, so the lines have a log to go to).
+void ReportWalkProblems(RunHost& host, const QString& caption, const WalkProblems& problems,
+                        const QStringList& ExcludedDirs, const QStringList& Keywords, bool progressShown,
+                        QStringList& FailedFiles);
+
 // "%3.1f" with a "." whatever the locale.
 QString FormatPercent(double value);
 

@@ -7,6 +7,7 @@
 #include "engine/RunHost.h"
 #include "engine/SourceSelection.h"
 #include "engine/TargetStatPrefetch.h"
+#include "platform/FileNameCodec.h"
 #include "settings/AppError.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
@@ -34,7 +35,6 @@ RunEndGuard::~RunEndGuard() {
 int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const QDateTime& Since,
                        QStringList& Candidates, QStringList& CopiedFiles, QStringList& ExcludedDirs,
                        QStringList& FailedFiles) {
-    Q_UNUSED(FailedFiles); // this run has no per-file failures: errors end it
     host.ClearCancelRequested();
     const QString& FromDir = Profile.FromDir;
     const QString& ToDir = Profile.ToDir;
@@ -49,9 +49,10 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
     // go on here.
     std::vector<FileTimeNs> walkTimes;
     std::optional<TargetStatPrefetch> prefetch;
+    WalkProblems walkProblems;
     if (Candidates.isEmpty()) {
         prefetch.emplace(ToDir, FromDir.size());
-        CollectChangedFiles(FromDir, Candidates, true, Since, &walkTimes, &*prefetch);
+        CollectChangedFiles(FromDir, Candidates, true, Since, &walkTimes, &*prefetch, &walkProblems);
         prefetch->endInput();
     }
     // Each entry's place in the walk's list, pruned in step with the list by the check phases.
@@ -59,13 +60,15 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
     std::iota(walkSlots.begin(), walkSlots.end(), qint64(0));
 
     const QString caption = FromDir + kTextCaptionArrows + ToDir;
-    if (!Candidates.isEmpty())
+    const bool checked = !Candidates.isEmpty();
+    if (checked)
         RunDirectoryExclusionPhase(host, caption, Candidates, ExcludedDirs, &walkSlots);
     qint64 totalBytes = 0;
     if (Candidates.isEmpty())
         host.SetStatusText(kTextNothingToUpdate);
     else
         RunKeywordPhase(host, caption, Candidates, keywords, totalBytes, &walkSlots);
+    ReportWalkProblems(host, caption, walkProblems, ExcludedDirs, keywords, checked, FailedFiles);
     if (Candidates.isEmpty())
         return 0;
 
@@ -117,22 +120,9 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
         if (!dest.endsWith(QLatin1Char('/')))
             dest += QLatin1Char('/');
         dest += FileNameOfPath(target);
-        const bool isProtected = IsProtected(TempSize, size);
-        if (isProtected)
-            SetAsideTarget(dest);
-        bool present;
-        try {
-            present = CopyWholeFile(source, dest);
-        } catch (const AppError&) {
-            if (isProtected)
-                PutBackTarget(dest); // the failed copy left nothing under the name: the previous one returns
-            throw;
-        }
-        if (!present) {
-            // The source vanished since it was looked at: the previous copy goes back in place.
-            if (isProtected)
-                PutBackTarget(dest);
-            host.ShowMessage(kTextFileMissingPrefix + source + kTextFileMissingSuffix);
+        if (!CopyWholeFile(source, dest, IsProtected(TempSize, size))) {
+            // The source vanished since it was looked at; the previous copy was not touched.
+            host.ShowMessage(kTextFileMissingPrefix + platform::displayName(source) + kTextFileMissingSuffix);
             continue;
         }
         progress.recordCopied(source, size, CopiedFiles);
@@ -152,19 +142,22 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
     const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
     RunEndGuard guard(host);
 
+    WalkProblems walkProblems;
     if (Candidates.isEmpty() && profileModeOf(Profile) == ProfileMode::FileList) {
         ExcludedDirs.clear();
         ReadNameList(Ini::ProfileLists::FilesDirSection(Profile.ActionName), Ini::ProfileLists::ReadLimit,
                      ExcludedDirs);
-        CollectListedFiles(ExcludedDirs, Candidates, Since);
+        CollectListedFiles(ExcludedDirs, Candidates, Since, &walkProblems);
         ExcludedDirs.clear();
     }
 
     qint64 totalBytes = 0;
-    if (Candidates.isEmpty())
+    const bool checked = !Candidates.isEmpty();
+    if (!checked)
         host.SetStatusText(kTextNothingToUpdate);
     else
         RunKeywordPhase(host, QString(), Candidates, keywords, totalBytes);
+    ReportWalkProblems(host, QString(), walkProblems, {}, keywords, checked, FailedFiles);
     if (Candidates.isEmpty())
         return 0;
 
@@ -173,9 +166,6 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
     progress.begin();
     TargetFolderMaker folders;
     CopyDecisionCache decisions;
-    QString fullToDir = ExpandFullPath(ToDir);
-    if (!fullToDir.endsWith(QLatin1Char('/')))
-        fullToDir += QLatin1Char('/');
     QString source;
     qint64 size = 0;
     for (int E = 0; E < total; ++E) {
@@ -191,26 +181,14 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
         if (step == CopyPhaseProgress::EntryStep::Next)
             continue;
 
-        const bool isProtected = IsProtected(TempSize, size);
-        const QString protectedPath = fullToDir + name;
-        if (isProtected)
-            SetAsideTarget(protectedPath);
-        bool completed;
-        try {
-            completed = CopyFileBuffered(host, source, ToDir, size);
-        } catch (const AppError&) {
-            if (isProtected)
-                PutBackTarget(protectedPath);
-            throw;
-        }
-        if (completed) {
+        if (CopyFileBuffered(host, source, ToDir, size, IsProtected(TempSize, size))) {
             progress.recordCopied(source, size, CopiedFiles);
             continue;
         }
-        if (isProtected)
-            PutBackTarget(protectedPath);
+        // Cancelled in the middle: the previous copy (and its set-aside copy) are as they were.
         FailedFiles.append(source);
-        const QString question = kTextContinueHead + source + QStringLiteral("\r\n") + kTextInterruptedNote;
+        const QString question =
+            kTextContinueHead + platform::displayName(source) + QStringLiteral("\r\n") + kTextInterruptedNote;
         if (host.AskYesCancelNoToAll(question) == RunHost::Answer::NoToAll)
             break;
     }

@@ -12,7 +12,8 @@ class RunHost;
 // Candidates already holds entries), drops excluded directories and keywords, and copies every file
 // newer than its copy to ToDir + (the path after FromDir). Since: invalid = every file. TempSize: files
 // larger than it keep their previous copy as ".~TMP". Returns the number of files copied.
-// Errors of the file system end the run as AppError, after the progress window is hidden.
+// Folders and files the walk could not read are listed in FailedFiles. Errors of the file system in the copy
+// end the run as AppError, after the progress window is hidden.
 int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const QDateTime& Since,
                        QStringList& Candidates, QStringList& CopiedFiles, QStringList& ExcludedDirs,
                        QStringList& FailedFiles);

@@ -3,6 +3,7 @@
 #include "engine/EngineTexts.h"
 #include "engine/RunHost.h"
 #include "platform/DataMover.h"
+#include "platform/FileNameCodec.h"
 #include "platform/FileOperations.h"
 #include "platform/FileStatus.h"
 #include "platform/InputFile.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 
+#include <cerrno>
 #include <charconv>
 
 namespace {
@@ -23,7 +25,40 @@ using platform::FileType;
 constexpr qint64 kProgressThreshold = 10000000;
 
 [[noreturn]] void ThrowSystemError(ErrorCode error, const QString& path) {
-    throw AppError(platform::systemErrorText(error) + QStringLiteral("\r\n") + path);
+    throw AppError(platform::systemErrorText(error) + QStringLiteral("\r\n") + platform::displayName(path));
+}
+
+// A target that could not be written: named, with the system's reason.
+[[noreturn]] void ThrowWriteError(ErrorCode error, const QString& target) {
+    throw AppError(WriteFailureText(target, error));
+}
+
+// A failed move names the side that failed: the source for a read, the target for a write.
+[[noreturn]] void ThrowMoveError(const platform::DataMover& mover, qint64 result, const QString& source,
+                                 const QString& target) {
+    if (mover.writeFailed())
+        ThrowWriteError(ErrorCode(-result), target);
+    ThrowSystemError(ErrorCode(-result), source);
+}
+
+// Puts a complete temporary copy under dest's name. Protected, the previous copy is set aside only now,
+// so there is no moment without a whole copy: under dest's name or under the set-aside name.
+void PlaceCopy(platform::TemporaryFile& out, const QString& dest, const FileStatus& source, bool refuseReadOnly,
+               bool setAside) {
+    if (const ErrorCode error = out.seal(source.accessed, source.modified))
+        ThrowWriteError(error, dest);
+    if (setAside) {
+        SetAsideTarget(dest);
+        if (SetAsideCrashProbe)
+            SetAsideCrashProbe(dest);
+    }
+    if (const ErrorCode error = out.place(refuseReadOnly && !setAside)) {
+        if (setAside)
+            PutBackTarget(dest);
+        if (error == platform::isDirectoryError() || error == platform::accessDeniedError())
+            ThrowSystemError(error, dest);
+        ThrowWriteError(error, dest);
+    }
 }
 
 void AppendFixed(QString& out, double value, int precision) {
@@ -36,6 +71,8 @@ void AppendFixed(QString& out, double value, int precision) {
 }
 
 } // namespace
+
+void (*SetAsideCrashProbe)(const QString& target) = nullptr;
 
 bool FileHasAttributes(const QString& Path, quint16 Attributes) {
     FileStatus st;
@@ -64,7 +101,8 @@ QString SetAsideFile(const QString& P) {
 
 void SetAsideTarget(const QString& P) {
     const QString aside = SetAsideFile(P);
-    platform::removeFile(aside); // an older set-aside copy; a failure shows at the rename
+    // Only a present copy is set aside, replacing an older set-aside copy in one step: while P is missing
+    // the set-aside copy may be the only one (a run ended between the two renames).
     FileStatus st;
     if (platform::readStatus(P, st, platform::StatusField::Type, platform::Links::NoFollow) != 0 ||
         st.type == FileType::Directory)
@@ -76,9 +114,10 @@ void SetAsideTarget(const QString& P) {
 void PutBackTarget(const QString& P) {
     const QString aside = SetAsideFile(P);
     FileStatus st;
-    if (platform::readStatus(P, st, platform::StatusField::Type, platform::Links::NoFollow) == 0 &&
-        st.type != FileType::Directory)
-        platform::removeFile(P);
+    // A copy under P is whole (copies are renamed into place complete) and stays.
+    const ErrorCode present = platform::readStatus(P, st, platform::StatusField::Type, platform::Links::NoFollow);
+    if (present == 0 && st.type != FileType::Directory)
+        return;
     if (platform::readStatus(aside, st, platform::StatusField::Type, platform::Links::NoFollow) != 0)
         return;
     if (platform::renameFile(aside, P) != 0)
@@ -99,7 +138,7 @@ qint64 CopyBufferSize(qint64 Size) {
     return 8192;
 }
 
-bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest, qint64 Size) {
+bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest, qint64 Size, bool SetAside) {
     QString dest = ExpandFullPath(Dest);
     if (FileHasAttributes(dest, FileAttribute::Directory)) {
         if (!dest.endsWith(QLatin1Char('/')))
@@ -114,9 +153,10 @@ bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest,
         throw AppError(QStringLiteral("Cannot open file %1").arg(Source));
 
     FileStatus existing;
+    // A read-only copy is kept unless it is set aside.
     const bool refused =
         platform::readStatus(dest, existing, platform::StatusField::Type | platform::StatusField::Permissions) == 0 &&
-        (existing.type == FileType::Directory || existing.isReadOnlyFile());
+        (existing.type == FileType::Directory || (existing.isReadOnlyFile() && !SetAside));
     platform::TemporaryFile out(dest, std::nullopt);
     if (refused || !out.isOpen())
         throw AppError(QStringLiteral("Cannot create file %1").arg(dest));
@@ -128,7 +168,7 @@ bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest,
     for (;;) {
         const qint64 n = mover.move(in.handle(), out.handle(), chunk);
         if (n < 0)
-            ThrowSystemError(int(-n), Source);
+            ThrowMoveError(mover, n, Source, dest);
         count += n;
         if (showProgress && count > 0) {
             QString detail = QStringLiteral("コピー済  ");
@@ -146,12 +186,11 @@ bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest,
         if (n < chunk)
             break;
     }
-    if (const ErrorCode error = out.commit(st.accessed, st.modified, false))
-        ThrowSystemError(error, dest);
+    PlaceCopy(out, dest, st, false, SetAside);
     return true;
 }
 
-bool CopyWholeFile(const QString& Source, const QString& Dest) {
+bool CopyWholeFile(const QString& Source, const QString& Dest, bool SetAside) {
     platform::InputFile in;
     if (const ErrorCode error = in.open(Source)) {
         if (platform::isMissingError(error))
@@ -177,15 +216,40 @@ bool CopyWholeFile(const QString& Source, const QString& Dest) {
         const qint64 want = qMin(left, kChunk);
         const qint64 n = mover.move(in.handle(), out.handle(), want);
         if (n < 0)
-            ThrowSystemError(int(-n), Source);
+            ThrowMoveError(mover, n, Source, Dest);
         if (n < want)
             break; // the file shrank
         left -= n;
     }
-    // A read-only copy is the user's way of keeping it: it is not replaced.
-    if (const ErrorCode error = out.commit(st.accessed, st.modified, true))
-        ThrowSystemError(error, Dest);
+    // A read-only copy is the user's way of keeping it: it is not replaced, unless it is set aside.
+    PlaceCopy(out, Dest, st, true, SetAside);
     return true;
+}
+
+QString WriteFailureText(const QString& target, platform::ErrorCode error) {
+    QString reason;
+    switch (error) {
+    case ENOSPC:
+        reason = QStringLiteral("ディスクの空き容量が不足しています");
+        break;
+    case EDQUOT:
+        reason = QStringLiteral("ディスクの使用量の上限を超えました");
+        break;
+    case EFBIG:
+        reason = QStringLiteral("保存先に置けるファイルの大きさを超えています");
+        break;
+    case EROFS:
+        reason = QStringLiteral("保存先は読み取り専用です");
+        break;
+    case EIO:
+        reason = QStringLiteral("保存先の装置で入出力エラーが起きました");
+        break;
+    default:
+        break;
+    }
+    const QString system = platform::systemErrorText(error);
+    return platform::displayName(target) + QStringLiteral("に書き込めません\r\n") +
+           (reason.isEmpty() ? system : reason + QStringLiteral("（") + system + QStringLiteral("）"));
 }
 
 QString ExpandFullPath(const QString& path) {
@@ -218,4 +282,9 @@ void TargetFolderMaker::ensure(QStringView folder) {
         ThrowSystemError(error, full);
     m_last = folder.toString();
     m_haveLast = true;
+    // Temporaries left in this folder by a run that was killed: each folder is looked through once a run.
+    if (!m_swept.contains(full)) {
+        m_swept.insert(full);
+        platform::TemporaryFile::removeStaleTemporaries(full);
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -20,10 +21,10 @@ bool FileHasAttributes(const QString& Path, quint16 Attributes);
 
 // P with its extension replaced by ".~TMP" (appended when the name has none).
 QString SetAsideFile(const QString& P);
-// Moves an existing P to SetAsideFile(P), deleting an older set-aside file first.
-// Throws AppError(P + "を\r\n" + aside + "へ変更できません") when the rename fails.
+// Moves an existing P to SetAsideFile(P), replacing an older set-aside file. A missing P leaves the
+// set-aside file as it is. Throws AppError(P + "を\r\n" + aside + "へ変更できません") when the rename fails.
 void SetAsideTarget(const QString& P);
-// After a cancelled copy: deletes P when present, then renames the set-aside file back to P.
+// When P is missing, renames the set-aside file back to P (a copy under P is whole and stays).
 // Throws AppError(aside + "を\r\n" + P + "へ書き戻すことができません") when that rename fails.
 void PutBackTarget(const QString& P);
 
@@ -34,13 +35,23 @@ qint64 CopyBufferSize(qint64 Size);
 // progress shown above 10,000,000 bytes, where the host can cancel between chunks. The data goes to a
 // temporary name beside the target and is renamed into place complete, with the source's modification
 // time. Returns false when cancelled (the previous target is untouched). Throws AppError
-// "Cannot open file %s" / "Cannot create file %s", or with the system's message when a read or write fails.
-bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest, qint64 Size);
+// "Cannot open file %s" / "Cannot create file %s", with the system's message when a read fails, or
+// WriteFailureText when writing the target fails. SetAside: the previous copy is kept as SetAsideFile(target),
+// moved there only once the new copy is complete.
+bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest, qint64 Size, bool SetAside = false);
 
 // The whole-file copy of the directory run: contents, permission bits and exact modification time,
-// through a temporary name renamed into place. An existing read-only Dest is refused. Returns false when
-// Source no longer exists; throws AppError with the system's message on any other failure.
-bool CopyWholeFile(const QString& Source, const QString& Dest);
+// through a temporary name renamed into place. An existing read-only Dest is refused unless set aside.
+// Returns false when Source no longer exists; throws AppError with the system's message on any other
+// failure (WriteFailureText for a write). SetAside as for CopyFileBuffered.
+bool CopyWholeFile(const QString& Source, const QString& Dest, bool SetAside = false);
+
+// Tests only: called when a protected copy has set the previous copy aside and has not yet put the new one in
+// place, the moment a crash must not lose anything.
+extern void (*SetAsideCrashProbe)(const QString& target);
+
+// "<target>に書き込めません" and the reason, for a target that could not be written.
+QString WriteFailureText(const QString& target, int error);
 
 // Dest made absolute against the working folder (not cleaned: the runs join paths as typed).
 QString ExpandFullPath(const QString& path);
@@ -50,12 +61,14 @@ QString FileNameOfPath(const QString& path);
 QString FolderOfPath(const QString& path);
 
 // Creates target folders with their missing parents, remembering the last one so that the files of one
-// folder cost one check. Throws AppError with the system's message when a folder cannot be created.
+// folder cost one check. Throws AppError with the system's message when a folder cannot be created. The
+// first time a folder is met, the temporary files that killed runs left in it are removed.
 class TargetFolderMaker {
 public:
     void ensure(QStringView folder);
 
 private:
+    QSet<QString> m_swept;
     QString m_last;
     bool m_haveLast = false;
 };

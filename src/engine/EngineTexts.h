@@ -24,4 +24,9 @@ inline const QString kTextInterruptedNote =
     QStringLiteral("※中断処理により、上記のファイルは正しく保存されていませんのでご注意下さい。");
 inline const QString kTextRenameFailed = QStringLiteral("へ変更できません");
 inline const QString kTextPutBackFailed = QStringLiteral("へ書き戻すことができません");
+// Parts of the source a walk could not read.
+inline const QString kTextFolderPrefix = QStringLiteral("フォルダ= ");
+inline const QString kTextUnreadableSuffix = QStringLiteral(" を読み取れません");
+inline const QString kTextPathTooLongSuffix = QStringLiteral(" はパスが長すぎるため読み取れません");
+inline const QString kTextNotAFileSuffix = QStringLiteral(" は通常のファイルではありません");
 inline const QString kDateTextFormat = QStringLiteral("yyyy年MM月dd日 hh時mm分");

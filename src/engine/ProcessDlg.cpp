@@ -7,6 +7,7 @@
 #include "settings/SettingsPaths.h"
 #include "settings/WindowPlacement.h"
 #include "settings/WindowPosition.h"
+#include "ui/SharedDialogs.h"
 #include "ui/UiFont.h"
 
 #include <QCloseEvent>
@@ -60,11 +61,11 @@ protected:
         instance->clearMemos();
         instance->Animate1->setClip(clip);
         instance->Animate1->start();
-        instance->show();
+        instance->showOnScreen();
     }
     void reopenWindow() override {
         instance->Animate1->start();
-        instance->show();
+        instance->showOnScreen();
     }
     void closeWindow(bool clear) override {
         if (clear)
@@ -228,6 +229,15 @@ void TProcessDlg::clearMemos() {
     m_heldBackTimer.stop();
     Memo1->clear();
     memo2->clear();
+}
+
+void TProcessDlg::showOnScreen() {
+    // Kept above the main window, whose commands stay clickable during a run, so that a click there never
+    // hides the progress and "中止"; and within the screen, which may have changed since the last run.
+    KeepAboveMainForm(this);
+    if (!isVisible())
+        FitWindowToScreen(this);
+    show();
 }
 
 void TProcessDlg::showEvent(QShowEvent* event) {

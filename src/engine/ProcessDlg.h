@@ -66,6 +66,7 @@ private:
     void FormDestroy();
     void clearMemos();
     void draw(int position, QStringView detail, bool paintNow);
+    void showOnScreen();
 
     QString m_shownDetail;
     // Whatever the throttle held back still reaches the screen at the next event processing.

@@ -37,4 +37,14 @@ public:
     virtual Answer AskYesNo(const QString& text) = 0;
     virtual Answer AskYesCancel(const QString& text) = 0;
     virtual Answer AskYesCancelNoToAll(const QString& text) = 0;
+
+    // Whether the run now ending reached the end of its work. The engine marks a cancel, a stop or a skip the
+    // user chose at a question, and a part of the source it could not read; only a run with no mark counts as
+    // a completed backup (the last-backup time moves). The caller clears it before each run.
+    void MarkRunIncomplete() { m_runIncomplete = true; }
+    bool RunIncomplete() const { return m_runIncomplete; }
+    void ClearRunIncomplete() { m_runIncomplete = false; }
+
+private:
+    bool m_runIncomplete = false;
 };

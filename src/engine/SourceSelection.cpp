@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -47,15 +48,21 @@ private:
 class TreeWalker {
 public:
     TreeWalker(QStringList& out, std::vector<FileTimeNs>* times, bool recurse, FileTimeNs since, WalkFileSink* sink,
-               bool split = false)
-        : m_out(out), m_times(times), m_recurse(recurse), m_since(since), m_sink(sink), m_split(split) {}
+               WalkProblems* problems, bool split = false)
+        : m_out(out), m_times(times), m_recurse(recurse), m_since(since), m_sink(sink), m_problems(problems),
+          m_split(split) {}
 
     void walk(const QString& dir, bool top) {
         const QString base = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
         // Below the top folder a link is never followed, so no walk can loop.
         platform::DirectoryReader reader(dir, top ? Links::Follow : Links::NoFollow);
-        if (!reader.isOpen())
+        if (!reader.isOpen()) {
+            // A subfolder that vanished (or became a file, which its new status change time brings to the next
+            // fast run) since it was listed held nothing to back up; any other folder's files would be missed.
+            if (top || !platform::isMissingError(reader.error()))
+                problem(WalkProblem::Kind::Folder, dir, reader.error());
             return;
+        }
 
         // The names of the folder in one buffer (each ends in a NUL), so an entry costs no allocation of its own.
         struct Entry {
@@ -72,6 +79,9 @@ public:
             entries.push_back({names.size(), read.length, read.type});
             names.insert(names.end(), read.name, read.name + read.length + 1);
         }
+        // Reading stopped before the end: what was read is still taken, the rest is reported.
+        if (reader.error() != 0)
+            problem(WalkProblem::Kind::Folder, dir, reader.error());
         const char* const text = names.data();
         // Byte order, as the names are stored.
         std::sort(entries.begin(), entries.end(),
@@ -84,10 +94,25 @@ public:
         QString path = base;
         QString sinkNames;
         // Only what the entry needs is asked for, which can be cheaper than a full status.
-        constexpr unsigned kWanted = StatusField::Type | StatusField::Size | StatusField::Modified;
-        auto status = [&reader](const char* name, Links links, FileStatus& st) {
-            return reader.status(name, kWanted, links, st) == 0;
+        constexpr unsigned kWanted =
+            StatusField::Type | StatusField::Size | StatusField::Modified | StatusField::Changed;
+        // A status that cannot be read is reported, unless the file vanished since it was listed or is a link
+        // that leads nowhere (no file to back up).
+        auto status = [&](const Entry& e, Links links, FileStatus& st) {
+            const platform::ErrorCode error = reader.status(text + e.offset, kWanted, links, st);
+            if (error == 0)
+                return true;
+            const bool noFile =
+                platform::isMissingError(error) || (links == Links::Follow && platform::isLinkLoopError(error));
+            if (!noFile) {
+                path.resize(base.size());
+                platform::appendFileName(path, text + e.offset, e.length);
+                problem(WalkProblem::Kind::File, path, error);
+            }
+            return false;
         };
+        // The byte length of the folder's path, worked out only when a name might make a path too long.
+        qsizetype baseBytes = -1;
         for (const Entry& e : entries) {
             const char* name = text + e.offset;
             FileStatus st;
@@ -96,22 +121,22 @@ public:
                 folders.push_back(&e);
                 continue;
             case FileType::Regular:
-                if (!status(name, Links::NoFollow, st) || st.type != FileType::Regular)
+                if (!status(e, Links::NoFollow, st) || st.type != FileType::Regular)
                     continue;
                 break;
             case FileType::Link:
                 // A link counts by what it points to; a link to a folder is not descended.
-                if (!status(name, Links::Follow, st) || st.type != FileType::Regular)
+                if (!status(e, Links::Follow, st) || st.type != FileType::Regular)
                     continue;
                 break;
             case FileType::Unknown:
-                if (!status(name, Links::NoFollow, st))
+                if (!status(e, Links::NoFollow, st))
                     continue;
                 if (st.type == FileType::Directory) {
                     folders.push_back(&e);
                     continue;
                 }
-                if (st.type == FileType::Link && !status(name, Links::Follow, st))
+                if (st.type == FileType::Link && !status(e, Links::Follow, st))
                     continue;
                 if (st.type != FileType::Regular)
                     continue;
@@ -119,13 +144,23 @@ public:
             case FileType::Other: // sockets, pipes, devices
                 continue;
             }
-            const FileTimeNs modified = st.modified;
-            if (modified > m_since) {
+            // Creating, renaming or moving a file sets its status change time: a file that arrives with old
+            // dates (copied with its dates kept, unpacked, moved in) is taken as well.
+            if (st.modified > m_since || st.changed > m_since) {
                 path.resize(base.size());
                 platform::appendFileName(path, name, e.length);
+                if (qsizetype(e.length) + base.size() * 3 > platform::kMaxPathBytes) {
+                    if (baseBytes < 0)
+                        baseBytes = platform::encodePath(base).size();
+                    // Read through the open folder, the file has no path the copy could open.
+                    if (baseBytes + qsizetype(e.length) > platform::kMaxPathBytes) {
+                        problem(WalkProblem::Kind::File, path, platform::nameTooLongError());
+                        continue;
+                    }
+                }
                 files.append(MakeCandidateEntry(path, st.size));
                 if (m_times)
-                    times.push_back(modified);
+                    times.push_back(st.modified);
                 if (m_sink) {
                     sinkNames.append(QStringView(path).mid(base.size()));
                     sinkNames.append(QLatin1Char('/'));
@@ -152,7 +187,7 @@ public:
                     later.push_back(std::move(folder));
                 }
                 helper.emplace(m_helperOut, m_times ? &m_helperTimes : nullptr, true, m_since,
-                               m_sink ? &m_helperSink : nullptr);
+                               m_sink ? &m_helperSink : nullptr, m_problems ? &m_helperProblems : nullptr);
                 try {
                     helperThread = std::jthread([&helper, later = std::move(later)] {
                         for (const QString& folder : later)
@@ -174,6 +209,9 @@ public:
                     m_times->insert(m_times->end(), m_helperTimes.begin(), m_helperTimes.end());
                 if (m_sink)
                     m_helperSink.forwardTo(*m_sink);
+                if (m_problems)
+                    m_problems->insert(m_problems->end(), std::make_move_iterator(m_helperProblems.begin()),
+                                       std::make_move_iterator(m_helperProblems.end()));
             }
         }
         m_out.append(std::move(files));
@@ -184,21 +222,30 @@ public:
     }
 
 private:
+    void problem(WalkProblem::Kind kind, const QString& path, platform::ErrorCode error) {
+        if (m_problems)
+            m_problems->push_back({kind, path, error});
+    }
+
     QStringList& m_out;
     std::vector<FileTimeNs>* m_times;
     bool m_recurse;
     FileTimeNs m_since;
     WalkFileSink* m_sink;
+    WalkProblems* m_problems;
     bool m_split;
     // What the second thread of a split walk collects.
     QStringList m_helperOut;
     std::vector<FileTimeNs> m_helperTimes;
     HeldWalkFiles m_helperSink;
+    WalkProblems m_helperProblems;
 };
 
 CopyDecision AskSkipForInvalidDate(RunHost& host, const QString& source, const SourceDates& dates) {
+    // Skipped or stopped, this file is not backed up: a later fast run must still take it.
+    host.MarkRunIncomplete();
     const QString text = kTextPromptPHead + dates.created + QStringLiteral("\r\n") + kTextPromptPUpdated +
-                         dates.written + QStringLiteral("\r\n") + kTextPromptPFileName + source;
+                         dates.written + QStringLiteral("\r\n") + kTextPromptPFileName + platform::displayName(source);
     return host.AskYesCancel(text) == RunHost::Answer::Cancel ? CopyDecision::Stop : CopyDecision::Skip;
 }
 
@@ -208,7 +255,7 @@ enum class SourceState { Missing, Unreadable, Read };
 SourceState ReadSourceTimes(RunHost& host, const QString& source, FileStatus& st, platform::FolderStatCache& cache) {
     if (const platform::ErrorCode error = cache.status(source, StatusField::All, st)) {
         if (platform::isMissingError(error)) {
-            host.ShowMessage(kTextFileMissingPrefix + source + kTextFileMissingSuffix);
+            host.ShowMessage(kTextFileMissingPrefix + platform::displayName(source) + kTextFileMissingSuffix);
             return SourceState::Missing;
         }
         return SourceState::Unreadable;
@@ -319,26 +366,37 @@ QString CandidatePath(const QString& entry) {
 }
 
 int CollectChangedFiles(const QString& Dir, QStringList& Out, bool Recurse, const QDateTime& Since,
-                        std::vector<FileTimeNs>* Times, WalkFileSink* Sink) {
+                        std::vector<FileTimeNs>* Times, WalkFileSink* Sink, WalkProblems* Problems) {
     if (Times)
         Times->resize(size_t(Out.size()), kNoFileTime); // entries already there have no known time
-    TreeWalker(Out, Times, Recurse, FileTimeFromDateTime(Since), Sink, true).walk(Dir, true);
+    TreeWalker(Out, Times, Recurse, FileTimeFromDateTime(Since), Sink, Problems, true).walk(Dir, true);
     return 0;
 }
 
-int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTime& Since) {
+int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTime& Since, WalkProblems* Problems) {
     const FileTimeNs since = FileTimeFromDateTime(Since);
+    auto problem = [Problems](WalkProblem::Kind kind, const QString& path, platform::ErrorCode error) {
+        if (Problems)
+            Problems->push_back({kind, path, error});
+    };
     for (const QString& listed : Paths) {
         QString path = listed;
         path.remove(QLatin1Char('"'));
         if (path.isEmpty())
             continue;
         FileStatus st;
-        if (platform::readStatus(path, st, StatusField::Type | StatusField::Size | StatusField::Modified) != 0)
+        const unsigned wanted = StatusField::Type | StatusField::Size | StatusField::Modified | StatusField::Changed;
+        if (const platform::ErrorCode error = platform::readStatus(path, st, wanted)) {
+            // The user listed it: a file that is gone is as much a failure as one that cannot be read.
+            problem(platform::isMissingError(error) ? WalkProblem::Kind::Missing : WalkProblem::Kind::File, path,
+                    error);
             continue;
-        if (st.type != FileType::Regular && st.type != FileType::Directory)
-            continue; // pipes and devices would block or never end
-        if (st.modified > since)
+        }
+        if (st.type != FileType::Regular && st.type != FileType::Directory) {
+            problem(WalkProblem::Kind::NotAFile, path, 0); // pipes and devices would block or never end
+            continue;
+        }
+        if (st.modified > since || st.changed > since)
             Out << MakeCandidateEntry(path, st.size);
     }
     return 0;

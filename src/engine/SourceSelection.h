@@ -22,26 +22,48 @@ QString CandidatePath(const QString& entry);
 QStringView CandidatePathView(const QString& entry, QString& scratch, qint64& size);
 
 // ---- Walks ------------------------------------------------------------------------------------------
+// A part of the source a walk could not read. Its files are not in the list, so the run that walked it is
+// no complete backup and says so (BackupPhases: ReportWalkProblems).
+struct WalkProblem {
+    enum class Kind {
+        Folder,  // the folder could not be opened or read to its end
+        File,    // the file's status could not be read, or its path is longer than the system takes
+        Missing, // a listed file that does not exist
+        NotAFile // a listed entry that is neither a file nor a folder (a pipe, a device)
+    };
+    Kind kind;
+    QString path;
+    platform::ErrorCode error = 0;
+};
+using WalkProblems = std::vector<WalkProblem>;
+
 // Appends every visible regular file of Dir (and, with Recurse, below it) whose modification time is
 // strictly later than Since (invalid = no filter). Depth first, a folder's own files after its
 // subfolders, names in byte order. Times, when given, receives the modification time of every entry
 // appended, at the same positions as in Out (entries Out held before get kNoFileTime). Entries whose names start with
 // "." are hidden and never taken or descended; anything that is neither a regular file nor a directory is never taken;
-// a link to a directory is never descended; a link to a file is taken as that file. Returns 0.
+// a link to a directory is never descended; a link to a file is taken as that file. A file is taken when
+// its modification time or its status change time (set by creating, renaming or moving it) is later than
+// Since, so a file that arrives with old dates is not missed. Returns 0.
 // With Recurse the top folder's subfolders are read on two threads; Out, Times and Sink are only ever touched
 // by the calling thread. Sink, when given, is told the files appended, folder by folder, in list order.
+// Problems receives every folder or file the walk could not read (Dir itself included); a folder or file that
+// vanished while the walk went on is no problem.
 class WalkFileSink;
 int CollectChangedFiles(const QString& Dir, QStringList& Out, bool Recurse, const QDateTime& Since,
-                        std::vector<FileTimeNs>* Times = nullptr, WalkFileSink* Sink = nullptr);
+                        std::vector<FileTimeNs>* Times = nullptr, WalkFileSink* Sink = nullptr,
+                        WalkProblems* Problems = nullptr);
 class WalkFileSink {
 public:
     virtual ~WalkFileSink() = default;
     // The entries' paths are folder + name; names holds the names, each followed by "/".
     virtual void filesAdded(const QString& folder, QString&& names) = 0;
 };
-// Appends each listed file (double quotes removed) that exists and is strictly later than Since.
-// Hidden files are taken; a listed folder is taken like a file. Returns 0.
-int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTime& Since);
+// Appends each listed file (double quotes removed) that exists and is strictly later than Since (its
+// modification or status change time, as in the directory walk). Hidden files are taken; a listed folder is
+// taken like a file. Problems receives the listed files that are missing or cannot be read. Returns 0.
+int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTime& Since,
+                       WalkProblems* Problems = nullptr);
 
 // ---- Exclusions -------------------------------------------------------------------------------------
 // Only the ASCII letters change.

@@ -12,4 +12,10 @@ void restoreInterruptHandler();
 // True once for an interrupt that came since the last call.
 bool takeInterrupt();
 
+// A file being written that the immediate end by a second interrupt removes first, so an abort leaves no
+// half-written temporary behind. nativePath is the file system's form; returns a slot, or -1 when all are
+// taken (the file is then left to the next run's clean-up).
+int registerFileInFlight(const char* nativePath);
+void unregisterFileInFlight(int slot);
+
 } // namespace platform

@@ -10,9 +10,10 @@
 
 namespace platform {
 
-// The new content of a target, written under a hidden temporary name in the target's folder and renamed
-// over the target only when complete, so a target is always either the old or the new copy. Removed
-// again unless committed.
+// The new content of a target, written under a hidden temporary name ".<name>.hozamo-XXXXXX" in the
+// target's folder and renamed over the target only when complete, so a target is always either the old or
+// the new copy. Removed again unless committed. The file carries an advisory lock for as long as this object
+// owns it, so a clean-up by another run (removeStaleTemporaries) never takes a file still being written.
 class TemporaryFile {
 public:
     // permissions: the bits wanted (given at creation, so the usual case needs no change afterwards);
@@ -27,16 +28,29 @@ public:
     // Why the file could not be created (0 when it is open).
     ErrorCode error() const { return m_error; }
 
-    // Gives the file its times, closes it and renames it over the target. With refuseReadOnly an existing
-    // read-only target is kept (accessDeniedError()); a folder under the target's name is never replaced
-    // (isDirectoryError()). Returns 0 or the error of the failing step.
+    // seal() and place() in one.
     ErrorCode commit(FileTimeNs accessed, FileTimeNs modified, bool refuseReadOnly);
+    // Gives the complete file its permissions and times and closes it (a delayed write failure shows here).
+    // Returns 0 or the error of the failing step.
+    ErrorCode seal(FileTimeNs accessed, FileTimeNs modified);
+    // Renames the sealed file over the target. With refuseReadOnly an existing read-only target is kept
+    // (accessDeniedError()); a folder under the target's name is never replaced (isDirectoryError()).
+    // Returns 0 or the error of the failing step.
+    ErrorCode place(bool refuseReadOnly);
+
+    // Whether a file name has the form of this class's temporary files.
+    static bool isTemporaryName(QByteArrayView name);
+    // Removes, in folder, the temporary files that no live copy owns (left by a run that was killed).
+    // Returns how many were removed.
+    static int removeStaleTemporaries(const QString& folder);
 
 private:
     QByteArray m_target;
     QByteArray m_path;
     quint32 m_permissions;
     NativeHandle m_handle = kNoHandle;
+    NativeHandle m_lockHandle = kNoHandle; // the lock outlives the write handle until the rename
+    int m_abortSlot = -1;
     ErrorCode m_error = 0;
     bool m_committed = false;
 };

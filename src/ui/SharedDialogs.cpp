@@ -6,8 +6,11 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
+
+QPointer<QWidget> s_mainForm;
 
 QList<QPointer<QWidget>>& registry() {
     static QList<QPointer<QWidget>> dialogs;
@@ -38,4 +41,22 @@ void DestroySharedDialogs() {
         }
         delete dialog.data();
     }
+}
+
+void SetMainForm(QWidget* window) {
+    s_mainForm = window;
+}
+
+QWidget* MainForm() {
+    return s_mainForm;
+}
+
+void KeepAboveMainForm(QWidget* window) {
+    QWidget* owner = s_mainForm;
+    if (!window || !owner || owner == window || !owner->windowHandle())
+        return;
+    // The native window must exist to be given its owner before it is mapped.
+    window->winId();
+    if (QWindow* handle = window->windowHandle(); handle && handle->transientParent() != owner->windowHandle())
+        handle->setTransientParent(owner->windowHandle());
 }

@@ -1,5 +1,6 @@
 #include "ui/TList_Dlg.h"
 
+#include "settings/WindowPosition.h"
 #include "ui/ListEditing.h"
 #include "ui/ListMoves.h"
 #include "ui/UiFont.h"
@@ -111,12 +112,11 @@ void TList_Dlg::prepare(const QString& caption, const QPoint& screenPoint, const
     Select_List->clear();
     Select_List->addItems(items);
     Select_List->setCurrentRow(-1);
-    setOuterSize(chars * 10, frameGeometry().height());
+    m_outerSize.setWidth(std::max(chars * 10, 200));
     RE_SIZE(screenPoint);
 }
 
 void TList_Dlg::RE_SIZE(const QPoint& qPoint) {
-    move(qPoint);
     const int count = Select_List->count();
     if (count > 0) {
         QScreen* screen = QGuiApplication::screenAt(qPoint);
@@ -126,16 +126,11 @@ void TList_Dlg::RE_SIZE(const QPoint& qPoint) {
         const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
         const int height =
             NameListEditorHeight(count, Select_List->font().pointSizeF(), dpi, qPoint.y(), area.y() + area.height());
-        setOuterSize(frameGeometry().width(), height);
+        m_outerSize.setHeight(std::max(height, 1));
     }
+    // Outer sizes, frame included, the same at every opening.
+    SetOuterGeometry(this, QRect(qPoint, m_outerSize));
     update();
-}
-
-void TList_Dlg::setOuterSize(int width, int height) {
-    // At least 200 pixels wide, frame included.
-    m_outerSize = QSize(std::max(width, 200), std::max(height, 1));
-    const QSize frame = frameGeometry().size() - geometry().size();
-    resize(m_outerSize - frame);
 }
 
 QStringList TList_Dlg::items() const {
@@ -194,9 +189,6 @@ bool TList_Dlg::eventFilter(QObject* watched, QEvent* event) {
 
 void TList_Dlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // Before the first showing the frame is unknown; the sizes set are outer sizes.
-    if (frameGeometry().size() != m_outerSize)
-        setOuterSize(m_outerSize.width(), m_outerSize.height());
     Select_List->setFocus();
 }
 

@@ -44,7 +44,7 @@ protected:
 
 private:
     void confirm();
-    void setOuterSize(int width, int height);
+    // At least 200 pixels wide, frame included.
     QSize m_outerSize{200, 300};
 };
 

@@ -19,11 +19,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <memory>
 
@@ -72,6 +76,7 @@ private slots:
     void resultButtonsWithEmptyLists();
     void settingsFolderThatCannotBeCreated();
     void cloudProfilesWithoutCredentials();
+    void desktopBehaviour();
 
 private:
     // The profile table: name -> (source, target), stored in this order.
@@ -634,6 +639,53 @@ void TestMainWindow::cloudProfilesWithoutCredentials() {
     MessageBox::clearShownTexts();
     m_window->sb_S3Conect->click();
     QCOMPARE(m_window->statusText(), m_dataModule.AmazonConnectionInfo1.StorageEndpoint());
+}
+
+// How the window behaves under a user's hands: an empty click keeps the profile, a long name is shortened in
+// its middle, hints never cover the status text, the designed client area below the menu bar.
+void TestMainWindow::desktopBehaviour() {
+    const QString longName =
+        QStringLiteral("経理部_月次決算_2026年度_") + QString(40, u'x') + QStringLiteral("_最終版");
+    storeProfiles(
+        {{"A", {path("a"), path("ta")}}, {"B", {path("b"), path("tb")}}, {longName, {path("c"), path("tc")}}});
+    WriteIniInt(kSection, QStringLiteral("LAST_INDEX"), 1);
+    restart();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(m_window->width(), 1117);
+    QCOMPARE(m_window->height() - m_window->menuBar()->height(), 571);
+
+    QListWidget* list = m_window->ckl_ActionName;
+    const QRect last = list->visualItemRect(list->item(2));
+    const QPoint below(last.left() + 5, last.bottom() + 30);
+    QVERIFY(!list->indexAt(below).isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, below);
+    QCOMPARE(m_window->SelectedIndex(), 1);
+
+    m_window->SetSaveButtonCaption(longName);
+    const QString shown = m_window->Save_Btn->text();
+    QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+    QVERIFY(shown.startsWith(QStringLiteral("経理部")));
+    QVERIFY(shown.endsWith(QStringLiteral("_最終版")));
+    QVERIFY(m_window->Save_Btn->fontMetrics().horizontalAdvance(shown) < m_window->Save_Btn->width());
+    QVERIFY(m_window->Save_Btn->toolTip().contains(longName));
+    QCOMPARE(m_window->SaveButtonCaption(), longName);
+    m_window->SetSaveButtonCaption(QStringLiteral("R&D"));
+    QCOMPARE(m_window->Save_Btn->text(), QStringLiteral("R&&D"));
+
+    m_window->SetStatusText(QStringLiteral("3ファイルを更新しました"));
+    for (QToolButton* button : m_window->ToolBar1->findChildren<QToolButton*>())
+        QVERIFY2(button->statusTip().isEmpty(), qPrintable(button->objectName()));
+    QStatusTipEvent hint(QStringLiteral("登録済みのバックアップ処理を実行します"));
+    QApplication::sendEvent(m_window.get(), &hint);
+    QVERIFY(m_window->StatusBar1->currentMessage().isEmpty());
+    QCOMPARE(m_window->statusText(), QStringLiteral("3ファイルを更新しました"));
+
+    // Closing stores the profile that stayed selected.
+    m_window.reset();
+    QCOMPARE(ReadIniInt(kSection, QStringLiteral("LAST_INDEX")), 1);
+    m_window = std::make_unique<TfmFileSave>();
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -8,6 +8,7 @@
 #include "settings/SettingsPaths.h"
 #include "settings/WindowPlacement.h"
 #include "ui/MessageBox.h"
+#include "ui/SharedDialogs.h"
 #include "ui/UiFont.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QTextDocument>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 class TestProcessDlg : public QObject {
     Q_OBJECT
@@ -44,6 +46,7 @@ private slots:
     void hostQuestionsAnswerWithArrowCursor_data();
     void hostQuestionsAnswerWithArrowCursor();
     void applicationSetUp();
+    void staysAboveTheMainForm();
 
 private:
     QTemporaryDir m_config;
@@ -68,7 +71,10 @@ void TestProcessDlg::updateBeforeFirstShowDoesNothing() {
 }
 
 void TestProcessDlg::layoutAndTexts() {
+    // A screen on which the designed size fits into the default rectangle.
+    InitDefaultPlacementRect(2560, 1440);
     TProcessDlg::ShowProgress(QStringLiteral("バックアップ"), 4);
+    InitDefaultPlacementRect(1920, 1080);
     TProcessDlg* dlg = TProcessDlg::Instance();
     QVERIFY(dlg);
     QCOMPARE(dlg->objectName(), QStringLiteral("ProcessDlg"));
@@ -287,7 +293,15 @@ void TestProcessDlg::positionIsSavedAndRestored() {
     // Without a saved entry the dialog is fitted into the half rectangle: top 0.
     WriteIniString(QStringLiteral("LAST_Position"), QStringLiteral("ProcessDlg"), QString());
     TProcessDlg::ShowProgress(QStringLiteral("c"), 4);
-    QCOMPARE(TProcessDlg::Instance()->frameGeometry().top(), 0);
+    TProcessDlg* dlg = TProcessDlg::Instance();
+    QCOMPARE(dlg->frameGeometry().top(), 0);
+    // Higher than the half rectangle (1920 x 1080: 510 pixels): made lower, and still not resizable; the
+    // log gives way, the button row does not.
+    QCOMPARE(dlg->frameGeometry().height(), 510);
+    QCOMPARE(dlg->minimumSize(), dlg->maximumSize());
+    QCOMPARE(dlg->Panel1->height(), 45);
+    QCOMPARE(dlg->OKBtn->size(), QSize(173, 39));
+    QVERIFY(dlg->Panel1->geometry().bottom() < dlg->height());
     TProcessDlg::DestroyInstance();
     const QStringList saved = ReadIniString(QStringLiteral("LAST_Position"), QStringLiteral("ProcessDlg")).split(u',');
     QCOMPARE(saved.size(), 4);
@@ -389,6 +403,24 @@ void TestProcessDlg::applicationSetUp() {
     const QSize screen = QGuiApplication::primaryScreen()->size();
     QCOMPARE(DefaultPlacementRect.right, screen.width() - 20);
     QCOMPARE(DefaultPlacementRect.bottom, screen.height() - 60);
+}
+
+// Transient for the main form, so the window manager keeps it above the main window, which it neither
+// blocks nor belongs to.
+void TestProcessDlg::staysAboveTheMainForm() {
+    QWidget mainForm;
+    mainForm.setObjectName(QStringLiteral("fmTest"));
+    SetMainForm(&mainForm);
+    mainForm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainForm));
+    TProcessDlg::ShowProgress(QStringLiteral("c"), 4);
+    TProcessDlg* dlg = TProcessDlg::Instance();
+    QVERIFY(dlg->windowHandle());
+    QCOMPARE(dlg->windowHandle()->transientParent(), mainForm.windowHandle());
+    QVERIFY(!dlg->isModal());
+    QCOMPARE(dlg->parentWidget(), nullptr);
+    TProcessDlg::DestroyInstance();
+    SetMainForm(nullptr);
 }
 
 QTEST_MAIN(TestProcessDlg)

@@ -76,6 +76,7 @@ private slots:
     void singleRunStatusTexts_data();
     void singleRunStatusTexts();
     void failedFileKeepsTheOldTime();
+    void cancelledRunKeepsTheOldTime();
     void groupRunWritesSaveAllInDisplayOrder();
     void unreadableStoredTimeEndsTheCommand();
     void secondCommandIsRefusedWhileOneRuns();
@@ -352,6 +353,29 @@ void TestRunOrchestrator::failedFileKeepsTheOldTime() {
     QVERIFY(m_window.infoEnabled);
     QCOMPARE(m_window.caption, QStringLiteral("Hozamo < 1 ファイルを更新>"));
     QCOMPARE(ReadIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("F")), old);
+}
+
+void TestRunOrchestrator::cancelledRunKeepsTheOldTime() {
+    for (const char* name : {"a/1.txt", "a/2.txt", "a/3.txt", "a/4.txt"})
+        writeFile(QLatin1String(name));
+    setProfiles({{QStringLiteral("A"), directoryProfile(QStringLiteral("a"), QStringLiteral("bk")), false}});
+    const QString old = QStringLiteral("2020/01/02 03:04:05");
+    WriteIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A"), old);
+    // The cancel button is pressed once the first file has been copied.
+    m_host.cancelWhenLineContains = QStringLiteral("をコピーしました");
+
+    QVERIFY(m_run->RunProfileFromMenu(QStringLiteral("A")));
+    QCOMPARE(m_run->qCopyFiles.size(), 1);
+    QVERIFY(m_run->qErrFiles.isEmpty());
+    QCOMPARE(ReadIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A")), old);
+
+    // The next fast run takes the files the cancelled one never reached, and then the time moves.
+    QVERIFY(m_run->RunProfileFromMenu(QStringLiteral("A")));
+    QCOMPARE(m_run->qCopyFiles.size(), 3);
+    QCOMPARE(filesIn(QStringLiteral("bk")), (QStringList{QStringLiteral("1.txt"), QStringLiteral("2.txt"),
+                                                         QStringLiteral("3.txt"), QStringLiteral("4.txt")}));
+    const QString now = ReadIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A"));
+    QVERIFY(qAbs(ParseBackupTime(now).secsTo(QDateTime::currentDateTime())) < 60);
 }
 
 void TestRunOrchestrator::groupRunWritesSaveAllInDisplayOrder() {

@@ -2,12 +2,19 @@
 #include "support/RecordingHost.h"
 
 #include "engine/CopyPrimitives.h"
+#include "platform/TemporaryFile.h"
 #include "settings/AppError.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace fixture;
 
@@ -201,22 +208,127 @@ private slots:
         SetAsideTarget(r + "/a.txt");
         QVERIFY(!exists(r + "/a.txt"));
         QCOMPARE(read(r + "/a.~TMP"), QByteArray("txt v1"));
+        // With a.txt missing, the set-aside copy may be its only one: setting it aside again keeps it.
+        SetAsideTarget(r + "/a.txt");
+        QCOMPARE(read(r + "/a.~TMP"), QByteArray("txt v1"));
         // a.doc shares the set-aside name: protecting it replaces the copy of a.txt.
         SetAsideTarget(r + "/a.doc");
         QCOMPARE(read(r + "/a.~TMP"), QByteArray("doc v1"));
 
-        write(r + "/a.doc", "partial");
         PutBackTarget(r + "/a.doc");
         QCOMPARE(read(r + "/a.doc"), QByteArray("doc v1"));
         QVERIFY(!exists(r + "/a.~TMP"));
 
-        // Nothing set aside: put back only removes the partial copy.
-        write(r + "/new.bin", "partial");
-        PutBackTarget(r + "/new.bin");
-        QVERIFY(!exists(r + "/new.bin"));
+        // A copy under the name is whole: put back leaves it and the set-aside copy alone.
+        write(r + "/b.txt", "b new");
+        write(r + "/b.~TMP", "b old");
+        PutBackTarget(r + "/b.txt");
+        QCOMPARE(read(r + "/b.txt"), QByteArray("b new"));
+        QCOMPARE(read(r + "/b.~TMP"), QByteArray("b old"));
         // Nothing to set aside: no error, no file.
         SetAsideTarget(r + "/none.bin");
         QVERIFY(!exists(r + "/none.~TMP"));
+    }
+
+    // A protected copy killed between its two renames, twice in a row, then a run to the end: there is always
+    // a whole copy, and the previous version ends as the set-aside copy.
+    void protectedCopyKilledBetweenItsSteps_data() {
+        QTest::addColumn<bool>("buffered");
+        QTest::newRow("whole-file copy") << false;
+        QTest::newRow("buffered copy") << true;
+    }
+    void protectedCopyKilledBetweenItsSteps() {
+        QFETCH(bool, buffered);
+        QTemporaryDir tmp;
+        const QString src = tmp.path() + "/src", dst = tmp.path() + "/dst";
+        write(src + "/a.bin", "new version", {1700000000, 0});
+        write(dst + "/a.bin", "previous", {1600000000, 0});
+        RecordingHost host;
+        const auto copy = [&] {
+            return buffered ? CopyFileBuffered(host, src + "/a.bin", dst, 11, true)
+                            : CopyWholeFile(src + "/a.bin", dst + "/a.bin", true);
+        };
+        for (int kill = 0; kill < 2; ++kill) {
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                SetAsideCrashProbe = [](const QString&) { ::raise(SIGKILL); };
+                copy();
+                ::_exit(0); // not reached
+            }
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            QVERIFY(!exists(dst + "/a.bin"));
+            QCOMPARE(read(dst + "/a.~TMP"), QByteArray("previous"));
+        }
+        QCOMPARE(leftoverTemps(dst).size(), 2); // the killed copies' temporaries
+
+        QVERIFY(copy());
+        QCOMPARE(read(dst + "/a.bin"), QByteArray("new version"));
+        QCOMPARE(read(dst + "/a.~TMP"), QByteArray("previous"));
+        TargetFolderMaker().ensure(dst);
+        QCOMPARE(leftoverTemps(dst), QStringList());
+    }
+
+    // Only the exact temporary names that no live copy holds are removed.
+    void staleTemporariesRemoved() {
+        QTemporaryDir tmp;
+        const QString r = tmp.path();
+        const QStringList stale{".a.txt.hozamo-AbC123", ".x.hozamo-000000", ".日本.hozamo-zzzzzz"};
+        const QStringList kept{".a.txt.hozamo-AbC12", "a.txt.hozamo-AbC123",   ".a.txt.hozamo-AbC12!",
+                               ".hozamo-AbC123",      ".a.txt.hozamo-AbC1234", ".a.txt.Hozamo-AbC123"};
+        for (const QString& name : stale + kept)
+            write(r + "/" + name, "x");
+        QDir().mkpath(r + "/.d.hozamo-AbC123");
+        QFile::link(r + "/a.txt.hozamo-AbC123", r + "/.l.hozamo-AbC123");
+        {
+            platform::TemporaryFile live(r + "/live.bin", std::nullopt);
+            QVERIFY(live.isOpen());
+            QCOMPARE(platform::TemporaryFile::removeStaleTemporaries(r), int(stale.size()));
+            QCOMPARE(leftoverTemps(r).size(), kept.size() - 1 + 3); // kept with the infix, the folder, link, live
+        }
+        for (const QString& name : kept)
+            QVERIFY2(exists(r + "/" + name), qPrintable(name));
+        QVERIFY(QFileInfo(r + "/.d.hozamo-AbC123").isDir());
+        QVERIFY(QFileInfo(r + "/.l.hozamo-AbC123").isSymLink());
+    }
+
+    // A full target names the target and the reason, and loses neither the previous copy nor leaves a
+    // temporary file.
+    void writeFailureNamesTheTarget_data() {
+        QTest::addColumn<bool>("buffered");
+        QTest::addColumn<bool>("setAside");
+        QTest::newRow("whole-file copy") << false << false;
+        QTest::newRow("whole-file copy, protected") << false << true;
+        QTest::newRow("buffered copy") << true << false;
+        QTest::newRow("buffered copy, protected") << true << true;
+    }
+    void writeFailureNamesTheTarget() {
+        QFETCH(bool, buffered);
+        QFETCH(bool, setAside);
+        QTemporaryDir tmp;
+        const QString small = tmp.path() + "/small";
+        QVERIFY(QDir().mkpath(small));
+        if (::mount("hozamo-test", QFile::encodeName(small).constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP("a small tmpfs cannot be mounted here (mounting needs root): the full-disk case is not run");
+        const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(small).constData(), MNT_DETACH); });
+        write(tmp.path() + "/big.bin", QByteArray(1 << 20, 'x'), {1700000000, 0});
+        write(small + "/big.bin", "previous", {1600000000, 0});
+        RecordingHost host;
+        try {
+            if (buffered)
+                CopyFileBuffered(host, tmp.path() + "/big.bin", small, 1 << 20, setAside);
+            else
+                CopyWholeFile(tmp.path() + "/big.bin", small + "/big.bin", setAside);
+            QFAIL("no error");
+        } catch (const AppError& e) {
+            QVERIFY2(e.text().startsWith(small + "/big.binに書き込めません\r\nディスクの空き容量が不足しています（"),
+                     qPrintable(e.text()));
+        }
+        QCOMPARE(read(small + "/big.bin"), QByteArray("previous"));
+        QVERIFY(!exists(small + "/big.~TMP"));
+        QCOMPARE(leftoverTemps(small), QStringList());
     }
 
     void setAsideRenameFailureText() {

@@ -168,7 +168,8 @@ private slots:
         const QString src = tmp.path() + "/src";
         write(src + "/old.txt", "o", {1600000000, 0});
         Run run;
-        QCOMPARE(run(Profile(src, tmp.path() + "/dst"), 0, QDateTime::fromSecsSinceEpoch(1600000000)), 0);
+        // Later than the file's modification and status change times alike.
+        QCOMPARE(run(Profile(src, tmp.path() + "/dst"), 0, QDateTime::currentDateTime().addSecs(3600)), 0);
         QCOMPARE(run.host.showCount, 0);
         QCOMPARE(run.host.statusTexts, QStringList{"更新対象ファイルはありません"});
         QVERIFY(!run.host.busy);
@@ -310,6 +311,8 @@ private slots:
         QVERIFY(run.host.askedTexts().first().startsWith("日付不正につき、"));
         QVERIFY(run.host.askedTexts().first().endsWith("ファイル名＝" + src + "/loop"));
         QVERIFY(QFileInfo(dst).isDir()); // the target folder is made before the decision
+        // Skipped or stopped, the file is not backed up: the run is no complete backup.
+        QVERIFY(run.host.RunIncomplete());
     }
 
     void unreadableCopyAsksWithSourceDates() {

@@ -62,9 +62,10 @@ private slots:
         QCOMPARE(read(dst + "/.hidden"), QByteArray("h"));
         QVERIFY(!exists(dst + "/skip.bak"));
         QVERIFY(run.excluded.isEmpty());
-        QVERIFY(run.failed.isEmpty());
+        // A listed file that is missing is a failure of the run, told in the log, not in a message box.
+        QCOMPARE(run.failed, QStringList{"ファイル= " + r + "/missing.txt ありません"});
         QCOMPARE(run.host.captions, QStringList{QString()});
-        QVERIFY(run.host.messages.isEmpty()); // a listed file that is missing is simply not there
+        QVERIFY(run.host.messages.isEmpty());
         QCOMPARE(run.host.statusTexts.first(), QStringLiteral("4のファイルを検査中です･･････････"));
         QCOMPARE(run.host.statusTexts.at(1), QStringLiteral("3のファイルを更新中です･･････････"));
     }

@@ -85,7 +85,8 @@ private slots:
     void sinceIsStrictAtFullPrecision() {
         QTemporaryDir tmp;
         const QString r = tmp.path();
-        const qint64 base = 1700000000;
+        // Since lies after the files' status change times (now), so only the modification times decide.
+        const qint64 base = QDateTime::currentSecsSinceEpoch() + 86400;
         write(r + "/equal.txt", "e", {base, 0});
         write(r + "/later-by-1ns.txt", "l", {base, 1});
         write(r + "/older.txt", "o", {base - 1, 999999999});

@@ -40,6 +40,9 @@ private slots:
         QTest::newRow("none, fits") << "" << small << QRect(300, 0, 640, 480);
         QTest::newRow("none, too large") << "" << QRect(300, 200, 2000, 1100) << QRect(5, 0, 1895, 1020);
         QTest::newRow("three parts") << "1,2,3" << QRect(300, 200, 2000, 480) << QRect(5, 0, 1895, 480);
+        // Kept within the screen (1920 x 1080): moved in, or cut down to the screen, top-left first.
+        QTest::newRow("saved below the screen") << "1800,900,800,600" << small << QRect(1120, 480, 800, 600);
+        QTest::newRow("saved larger than the screen") << "30,40,2500,1500" << small << QRect(0, 0, 1920, 1080);
     }
     void restore() {
         QFETCH(QString, saved);

@@ -3,6 +3,9 @@
 // The settings go to a temporary folder, so taking screenshots never touches the user's settings.
 
 #include "app/GuiMain.h"
+#include "engine/BackupPhases.h"
+#include "platform/FileNameCodec.h"
+#include "platform/SystemError.h"
 #include "settings/SettingsPaths.h"
 #include "ui/ListPrinting.h"
 #include "ui/MessageBox.h"
@@ -32,6 +35,22 @@ void messageList() {
         lines << QStringLiteral("/home/taro/文書/見積書/2026年度 見積書 第%1版.xlsx").arg(i);
     lines << QStringLiteral("/home/taro/写真/社員旅行 京都/IMG_0042.JPG");
     ShowMessageList(QStringLiteral("更新済みファイル一覧"), lines);
+    MessageListDialog()->move(20, 20);
+}
+
+// The failed files of a run as the user reads them: parts the walk could not read, and a name whose bytes
+// are not text (shown with a replacement character).
+void failedList() {
+    const QStringList lines{
+        WalkProblemText(
+            {WalkProblem::Kind::Folder, QStringLiteral("/home/taro/共有/経理部"), platform::accessDeniedError()}),
+        WalkProblemText({WalkProblem::Kind::File,
+                         QStringLiteral("/home/taro/文書/") + QString(60, u'長') + QStringLiteral(".txt"),
+                         platform::nameTooLongError()}),
+        WalkProblemText({WalkProblem::Kind::Missing, QStringLiteral("/home/taro/文書/予定表.xlsx"), 0}),
+        QStringLiteral("/home/taro/写真/") + platform::decodeFileName("caf\xe9 \x83\x65\x83\x58\x83\x67.jpg"),
+    };
+    ShowMessageList(QStringLiteral("更新に失敗したファイルの一覧"), platform::displayNames(lines));
     MessageListDialog()->move(20, 20);
 }
 
@@ -121,6 +140,7 @@ void wizard(int page, int sourceMode) {
 const QMap<QString, std::function<void()>>& scenes() {
     static const QMap<QString, std::function<void()>> all{
         {QStringLiteral("messagelist"), messageList},
+        {QStringLiteral("failedlist"), failedList},
         {QStringLiteral("listeditor"), listEditor},
         {QStringLiteral("popupmenu"), popupMenu},
         {QStringLiteral("messagebox"), messageBox},

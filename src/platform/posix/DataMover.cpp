@@ -16,8 +16,9 @@ qint64 DataMover::move(NativeHandle in, NativeHandle out, qint64 want) {
         qint64 n;
         if (m_kernel) {
             n = ::copy_file_range(in, nullptr, out, nullptr, size_t(want - done), 0);
-            if (n < 0 &&
-                (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)) {
+            // The kernel's copy does not tell which side failed, and moved nothing when it fails: a plain read
+            // and write of the same bytes either succeeds or tells.
+            if (n < 0 && errno != EINTR) {
                 m_kernel = false;
                 continue;
             }
@@ -45,15 +46,21 @@ qint64 DataMover::moveThroughBuffer(NativeHandle in, NativeHandle out, qint64 wa
     constexpr qint64 kBufferSize = 4 * 1024 * 1024;
     if (!m_buffer)
         m_buffer.reset(new char[kBufferSize]);
-    const ssize_t got = ::read(in, m_buffer.get(), size_t(qMin(want, kBufferSize)));
-    if (got <= 0)
+    ssize_t got;
+    do
+        got = ::read(in, m_buffer.get(), size_t(qMin(want, kBufferSize)));
+    while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        m_writeFailed = false;
         return got;
+    }
     ssize_t written = 0;
     while (written < got) {
         const ssize_t w = ::write(out, m_buffer.get() + written, size_t(got - written));
         if (w < 0) {
             if (errno == EINTR)
                 continue;
+            m_writeFailed = true;
             return -1;
         }
         written += w;

@@ -4,6 +4,9 @@
 #include "platform/posix/StatusConversion.h"
 
 #include <cerrno>
+#include <climits>
+
+static_assert(platform::kMaxPathBytes == PATH_MAX - 1);
 
 namespace platform {
 

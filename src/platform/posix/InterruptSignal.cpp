@@ -1,5 +1,7 @@
 #include "platform/InterruptSignal.h"
 
+#include <atomic>
+#include <climits>
 #include <csignal>
 #include <cstring>
 
@@ -18,8 +20,17 @@ int g_exitStatus = 0;
 struct sigaction g_previousAction;
 bool g_installed = false;
 
+// Written by the program's thread, read by the handler: a slot's path is complete before it is marked used.
+constexpr int kFileSlots = 8;
+char g_filesInFlight[kFileSlots][PATH_MAX];
+std::atomic<int> g_fileSlotUsed[kFileSlots];
+static_assert(std::atomic<int>::is_always_lock_free);
+
 void onInterrupt(int) {
     if (g_interruptCount > 0) {
+        for (int i = 0; i < kFileSlots; ++i)
+            if (g_fileSlotUsed[i].load(std::memory_order_acquire) == 1)
+                ::unlink(g_filesInFlight[i]);
         [[maybe_unused]] const auto written = ::write(STDERR_FILENO, g_abortText, g_abortLength);
         ::_exit(g_exitStatus);
     }
@@ -45,6 +56,26 @@ void restoreInterruptHandler() {
     if (g_installed)
         ::sigaction(SIGINT, &g_previousAction, nullptr);
     g_installed = false;
+}
+
+int registerFileInFlight(const char* nativePath) {
+    const size_t length = std::strlen(nativePath);
+    if (length >= PATH_MAX)
+        return -1;
+    for (int i = 0; i < kFileSlots; ++i) {
+        int expected = 0;
+        if (!g_fileSlotUsed[i].compare_exchange_strong(expected, 2, std::memory_order_acquire))
+            continue; // 2: being filled, not yet for the handler
+        std::memcpy(g_filesInFlight[i], nativePath, length + 1);
+        g_fileSlotUsed[i].store(1, std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+void unregisterFileInFlight(int slot) {
+    if (slot >= 0 && slot < kFileSlots)
+        g_fileSlotUsed[slot].store(0, std::memory_order_release);
 }
 
 bool takeInterrupt() {

@@ -9,12 +9,24 @@ bool isMissingError(ErrorCode error) {
     return error == ENOENT || error == ENOTDIR;
 }
 
+bool isNameTooLongError(ErrorCode error) {
+    return error == ENAMETOOLONG;
+}
+
+bool isLinkLoopError(ErrorCode error) {
+    return error == ELOOP;
+}
+
 ErrorCode isDirectoryError() {
     return EISDIR;
 }
 
 ErrorCode accessDeniedError() {
     return EACCES;
+}
+
+ErrorCode nameTooLongError() {
+    return ENAMETOOLONG;
 }
 
 QString systemErrorText(ErrorCode error) {

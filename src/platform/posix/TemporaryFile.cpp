@@ -1,12 +1,15 @@
 #include "platform/TemporaryFile.h"
 
+#include "platform/InterruptSignal.h"
 #include "platform/NativePath.h"
 
 #include <cerrno>
 #include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +40,14 @@ void fillRandomName(char* out, int n) {
     }
 }
 
+constexpr char kInfix[] = ".hozamo-";
+constexpr int kInfixLength = sizeof kInfix - 1;
+constexpr int kSuffixLength = 6;
+
+bool isSuffixChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
 struct timespec timespecOf(FileTimeNs t) {
     qint64 seconds = t / 1000000000;
     qint64 nanoseconds = t % 1000000000;
@@ -58,16 +69,36 @@ TemporaryFile::TemporaryFile(const QString& target, std::optional<quint32> permi
     QByteArray name = m_target.mid(slash + 1);
     if (name.size() > 200) // room for the prefix and suffix within the name limit
         name.truncate(200);
-    m_path = m_target.left(slash + 1) + '.' + name + ".hozamo-XXXXXX";
-    char* suffix = m_path.data() + m_path.size() - 6;
+    m_path = m_target.left(slash + 1) + '.' + name + kInfix + QByteArray(kSuffixLength, 'X');
+    char* suffix = m_path.data() + m_path.size() - kSuffixLength;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fillRandomName(suffix, 6);
-        m_handle = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(m_permissions));
-        if (m_handle >= 0 || errno != EEXIST)
-            break;
+        fillRandomName(suffix, kSuffixLength);
+        const int handle = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(m_permissions));
+        if (handle < 0) {
+            if (errno == EEXIST)
+                continue;
+            m_error = errno;
+            return;
+        }
+        // The lock marks the file as owned. A clean-up that locked it first (between the creation and here)
+        // removes it: the file is left to it and another name taken.
+        struct stat st;
+        if (::flock(handle, LOCK_EX | LOCK_NB) != 0 || ::fstat(handle, &st) != 0 || st.st_nlink == 0) {
+            ::close(handle);
+            continue;
+        }
+        m_lockHandle = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+        if (m_lockHandle < 0) {
+            m_error = errno;
+            ::close(handle);
+            ::unlink(m_path.constData());
+            return;
+        }
+        m_handle = handle;
+        m_abortSlot = registerFileInFlight(m_path.constData());
+        return;
     }
-    if (m_handle < 0)
-        m_error = errno;
+    m_error = EEXIST;
 }
 
 TemporaryFile::~TemporaryFile() {
@@ -75,9 +106,18 @@ TemporaryFile::~TemporaryFile() {
         ::close(m_handle);
     if (!m_committed && m_error == 0)
         ::unlink(m_path.constData());
+    unregisterFileInFlight(m_abortSlot);
+    if (m_lockHandle >= 0)
+        ::close(m_lockHandle);
 }
 
 ErrorCode TemporaryFile::commit(FileTimeNs accessed, FileTimeNs modified, bool refuseReadOnly) {
+    if (const ErrorCode error = seal(accessed, modified))
+        return error;
+    return place(refuseReadOnly);
+}
+
+ErrorCode TemporaryFile::seal(FileTimeNs accessed, FileTimeNs modified) {
     if ((m_permissions & ~kUmask) != m_permissions && ::fchmod(m_handle, mode_t(m_permissions)) != 0)
         return errno;
     const struct timespec times[2] = {timespecOf(accessed), timespecOf(modified)};
@@ -87,6 +127,10 @@ ErrorCode TemporaryFile::commit(FileTimeNs accessed, FileTimeNs modified, bool r
     m_handle = kNoHandle;
     if (::close(handle) != 0)
         return errno; // a delayed write failed
+    return 0;
+}
+
+ErrorCode TemporaryFile::place(bool refuseReadOnly) {
     // Most targets are new: taking the name only when it is free spares a lookup per file.
     if (::renameat2(AT_FDCWD, m_path.constData(), AT_FDCWD, m_target.constData(), RENAME_NOREPLACE) == 0) {
         m_committed = true;
@@ -105,6 +149,50 @@ ErrorCode TemporaryFile::commit(FileTimeNs accessed, FileTimeNs modified, bool r
         return errno;
     m_committed = true;
     return 0;
+}
+
+bool TemporaryFile::isTemporaryName(QByteArrayView name) {
+    // "." + at least one byte of the target's name + ".hozamo-" + six letters or digits
+    if (name.size() < 2 + kInfixLength + kSuffixLength || name.front() != '.')
+        return false;
+    const QByteArrayView tail = name.last(kInfixLength + kSuffixLength);
+    if (!tail.startsWith(QByteArrayView(kInfix, kInfixLength)))
+        return false;
+    for (const char c : tail.last(kSuffixLength))
+        if (!isSuffixChar(c))
+            return false;
+    return true;
+}
+
+int TemporaryFile::removeStaleTemporaries(const QString& folder) {
+    const int folderHandle = ::open(encodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderHandle < 0)
+        return 0;
+    DIR* dir = ::fdopendir(folderHandle);
+    if (!dir) {
+        ::close(folderHandle);
+        return 0;
+    }
+    int removed = 0;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
+            continue;
+        if (!isTemporaryName(QByteArrayView(entry->d_name)))
+            continue;
+        const int handle = ::openat(folderHandle, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (handle < 0)
+            continue;
+        // Locked: a live copy is writing it. The name is checked again under the lock, so only the very file
+        // that was found unowned goes.
+        struct stat opened, named;
+        if (::fstat(handle, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(handle, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(folderHandle, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino && ::unlinkat(folderHandle, entry->d_name, 0) == 0)
+            ++removed;
+        ::close(handle);
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 } // namespace platform

@@ -1,0 +1,201 @@
+// When a run of the command line counts as a completed backup: real trees, the real program, the real
+// settings file. A run that did not reach every file keeps the last-backup time, so the next fast run still
+// takes what it missed.
+
+#include "settings/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+} // namespace
+
+class TestRunCompletion : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void interruptedRunIsFinishedByTheNextFastRun();
+    void filesArrivingWithOldDatesAreTaken();
+    void unreadableFolderFailsTheRun();
+
+private:
+    QString path(const QString& relative) const { return m_dir->filePath(relative); }
+    void writeFile(const QString& relative);
+    IniFile settings() const { return IniFile(m_config + QStringLiteral("/Mirudo/hozamo/hozamo.ini")); }
+    QString lastTime() const { return settings().readString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A")); }
+    QProcessEnvironment environment() const;
+    Result run(const QStringList& args);
+
+    QString m_binary;
+    // The user the program runs as, when the test drops root's rights (root reads every folder).
+    QStringList m_asUser;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_config;
+};
+
+void TestRunCompletion::initTestCase() {
+    m_binary = qEnvironmentVariable("HOZAMO_BINARY");
+    QVERIFY2(QFileInfo(m_binary).isExecutable(), qPrintable(m_binary));
+}
+
+void TestRunCompletion::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_config = path(QStringLiteral("config"));
+    QVERIFY(QDir().mkpath(m_config + QStringLiteral("/Mirudo/hozamo")));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("a"))));
+    IniFile ini = settings();
+    ini.writeIdNameList(QStringLiteral("File_Action"), 200,
+                        {QStringLiteral("FROM_DIR=") + path(QStringLiteral("a")) + QStringLiteral(">TO_DIR=") +
+                         path(QStringLiteral("bk"))},
+                        {QStringLiteral("A")});
+}
+
+void TestRunCompletion::writeFile(const QString& relative) {
+    const QString file = path(relative);
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("content\n");
+}
+
+QProcessEnvironment TestRunCompletion::environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return env;
+}
+
+Result TestRunCompletion::run(const QStringList& args) {
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    if (m_asUser.isEmpty())
+        process.start(m_binary, args);
+    else
+        process.start(m_asUser.first(), m_asUser.mid(1) + QStringList{m_binary} + args);
+    Result result;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+void TestRunCompletion::interruptedRunIsFinishedByTheNextFastRun() {
+    writeFile(QStringLiteral("a/first.txt"));
+    QCOMPARE(run({QStringLiteral("--run"), QStringLiteral("A")}).exitCode, 0);
+    const QString completed = lastTime();
+    QVERIFY(!completed.isEmpty());
+    QTest::qWait(1100); // the stored time keeps whole seconds
+
+    // Enough new files that the run is still copying when Ctrl-C arrives.
+    const int count = 4000;
+    QSet<QString> created;
+    for (int i = 0; i < count; ++i) {
+        writeFile(QStringLiteral("a/many/f%1.txt").arg(i));
+        created << path(QStringLiteral("a/many/f%1.txt").arg(i));
+    }
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(m_binary, {QStringLiteral("--run"), QStringLiteral("A")});
+    // The first copied path on standard output: the copy phase is under way.
+    QVERIFY(process.waitForReadyRead(60000));
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 3);
+    const QStringList first = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(first.size() < count, "the run ended before the interrupt; nothing was left to test");
+    QCOMPARE(lastTime(), completed);
+
+    // The next fast run copies exactly the files the interrupted one did not reach.
+    const Result second = run({QStringLiteral("--run"), QStringLiteral("A")});
+    QCOMPARE(second.exitCode, 0);
+    const QStringList rest = QString::fromUtf8(second.out).split(u'\n', Qt::SkipEmptyParts);
+    QSet<QString> all(first.begin(), first.end());
+    QCOMPARE(all.intersect(QSet<QString>(rest.begin(), rest.end())), QSet<QString>());
+    QCOMPARE(QSet<QString>(first.begin(), first.end()) + QSet<QString>(rest.begin(), rest.end()), created);
+    QVERIFY(lastTime() != completed);
+}
+
+void TestRunCompletion::filesArrivingWithOldDatesAreTaken() {
+    writeFile(QStringLiteral("a/stays.txt"));
+    writeFile(QStringLiteral("a/old/moved.txt"));
+    writeFile(QStringLiteral("elsewhere/archived.txt"));
+    QFile archived(path(QStringLiteral("elsewhere/archived.txt")));
+    QVERIFY(archived.open(QIODevice::ReadWrite));
+    QVERIFY(archived.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)), QFileDevice::FileModificationTime));
+    archived.close();
+    QCOMPARE(run({QStringLiteral("--run"), QStringLiteral("A")}).exitCode, 0);
+    QTest::qWait(1100); // the stored time keeps whole seconds
+
+    // Copied in with its old date kept, and moved inside the tree: neither has a new modification time.
+    QCOMPARE(
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-p"), path(QStringLiteral("elsewhere/archived.txt")),
+                                                 path(QStringLiteral("a/archived.txt"))}),
+        0);
+    QCOMPARE(QProcess::execute(QStringLiteral("mv"),
+                               {path(QStringLiteral("a/old/moved.txt")), path(QStringLiteral("a/moved.txt"))}),
+             0);
+    const Result fast = run({QStringLiteral("--run"), QStringLiteral("A")});
+    QCOMPARE(fast.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(fast.out),
+             path(QStringLiteral("a/archived.txt")) + u'\n' + path(QStringLiteral("a/moved.txt")) + u'\n');
+    QVERIFY(QFileInfo::exists(path(QStringLiteral("bk/archived.txt"))));
+    QVERIFY(QFileInfo::exists(path(QStringLiteral("bk/moved.txt"))));
+}
+
+void TestRunCompletion::unreadableFolderFailsTheRun() {
+    writeFile(QStringLiteral("a/ok.txt"));
+    writeFile(QStringLiteral("a/locked/secret.txt"));
+    const QByteArray locked = QFile::encodeName(path(QStringLiteral("a/locked")));
+    QVERIFY(::chmod(locked.constData(), 0) == 0);
+    if (::geteuid() == 0) {
+        // Root reads every folder: the program runs as "nobody", which owns the test's files.
+        QCOMPARE(QProcess::execute(QStringLiteral("chown"),
+                                   {QStringLiteral("-R"), QStringLiteral("65534:65534"), m_dir->path()}),
+                 0);
+        m_asUser = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                               QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), QStringLiteral("--")};
+    }
+
+    const Result failed = run({QStringLiteral("--run"), QStringLiteral("A")});
+    QCOMPARE(failed.exitCode, 1);
+    QCOMPARE(QString::fromUtf8(failed.out), path(QStringLiteral("a/ok.txt")) + u'\n');
+    const QString line =
+        QStringLiteral("フォルダ= ") + path(QStringLiteral("a/locked")) + QStringLiteral(" を読み取れません（");
+    QVERIFY2(failed.err.contains(QStringLiteral("更新に失敗しました: ") + line), qPrintable(failed.err));
+    QVERIFY(lastTime().isEmpty());
+
+    // Once it can be read, the next run takes what the first one could not reach.
+    QVERIFY(::chmod(locked.constData(), 0755) == 0);
+    const Result second = run({QStringLiteral("--run"), QStringLiteral("A")});
+    QCOMPARE(second.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(second.out), path(QStringLiteral("a/locked/secret.txt")) + u'\n');
+    QVERIFY(!lastTime().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestRunCompletion)
+#include "tst_runcompletion.moc"
