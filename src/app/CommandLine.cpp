@@ -1,12 +1,15 @@
 #include "app/CommandLine.h"
 
 #include "app/CommandLineHost.h"
+#include "app/ErrorStream.h"
 #include "app/HeadlessWindowState.h"
 #include "app/RunOrchestrator.h"
 #include "cloud/DataModuleCloudHook.h"
 #include "cloud/SetCredentialsCommand.h"
 #include "cloud/TdmAws.h"
+#include "platform/Terminal.h"
 #include "settings/AppError.h"
+#include "settings/IniFile.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsPaths.h"
 
@@ -34,6 +37,7 @@ struct Options {
     QString argument;                                  // profile name, kind or group
     ProfileKind checkedKind = ProfileKind::OnPremises; // of --run-checked
     bool fullScan = false;
+    bool nullTerminated = false; // --null
 };
 
 QString UsageText() {
@@ -53,14 +57,19 @@ QString UsageText() {
         "\n"
         "オプション:\n"
         "  --full-scan                     丁寧<全スキャン>モードで実行します (省略時は高速モード)\n"
+        "  --null                          コピーしたファイルのパスを改行ではなく NUL 文字で区切り、\n"
+        "                                  そのままのバイト列で出力します (find -print0 と同じ形式)\n"
         "\n"
-        "標準出力: コピーしたファイルのパス (1行に1つ、コピーした順)\n"
+        "標準出力: コピーしたファイルのパス (1行に1つ、コピーした順)。パスの中の改行などの制御文字は\n"
+        "          \\n や \\x1b のように表示します\n"
         "標準エラー出力: 進行状況、メッセージ、最後の状態表示\n"
         "終了ステータス: 0 正常終了 / 1 失敗したファイルがある / 2 実行できない、またはエラーで終了 / 3 中止\n");
 }
 
 void Print(FILE* stream, const QString& text) {
-    QString plain = text;
+    const bool terminal =
+        platform::isTerminal(stream == stdout ? platform::StandardStream::Output : platform::StandardStream::Error);
+    QString plain = terminal ? EscapeControlCharacters(text, LineBreaks::Keep) : text;
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QByteArray bytes = (plain + u'\n').toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
@@ -103,7 +112,8 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
         std::optional<QString> error;
         const bool isFlag = arg == QStringLiteral("--help") || arg == QStringLiteral("-h") ||
                             arg == QStringLiteral("--version") || arg == QStringLiteral("--list") ||
-                            arg == QStringLiteral("--full-scan") || arg == QStringLiteral("--set-credentials");
+                            arg == QStringLiteral("--full-scan") || arg == QStringLiteral("--set-credentials") ||
+                            arg == QStringLiteral("--null");
         if (isFlag && hasValue)
             return QStringLiteral("%1 は値をとりません").arg(arg);
         if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
@@ -131,6 +141,8 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
                 error = takeValue();
         } else if (arg == QStringLiteral("--full-scan")) {
             options.fullScan = true;
+        } else if (arg == QStringLiteral("--null")) {
+            options.nullTerminated = true;
         } else {
             error = QStringLiteral("不明な引数です: ") + args[i];
         }
@@ -143,6 +155,8 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
                       options.command == Command::RunGroup;
     if (options.fullScan && !runs)
         return QStringLiteral("--full-scan は --run、--run-checked、--run-group と一緒に指定してください");
+    if (options.nullTerminated && !runs)
+        return QStringLiteral("--null は --run、--run-checked、--run-group と一緒に指定してください");
     return std::nullopt;
 }
 
@@ -152,14 +166,25 @@ QString KindText(const TDirBuckupInfo& profile) {
     return KindWord(profile.Storage) + u'-' + mode;
 }
 
+// A hand-written name that cannot be a key of the settings file: the profile still runs, but nothing
+// can be stored under its name.
+QString UnstorableNameWarning(const QString& name) {
+    return QStringLiteral("警告: プロファイル名「%1」は「=」「[」「]」を含むか前後に空白があるため、"
+                          "前回バックアップ日時などを設定ファイルに記録できません。名前を変更してください")
+        .arg(name);
+}
+
 int ListProfiles() {
     QByteArray out;
     for (qsizetype i = 0; i < ProfileNames.size(); ++i) {
+        if (!IsStorableProfileName(ProfileNames[i]))
+            Print(stderr, UnstorableNameWarning(ProfileNames[i]));
         TDirBuckupInfo profile;
         const bool parsed = ParseProfileDefinition(ProfileNames[i], ProfileNames, ProfileDefinitions, profile);
         // A definition without markers cannot run; it is listed so the display order stays complete.
         const QString kind = parsed ? KindText(profile) : QStringLiteral("invalid");
-        out += (ProfileNames[i] + u'\t' + kind + u'\t' + profile.GROUP_NAME + u'\n').toUtf8();
+        const auto field = [](const QString& text) { return EscapeControlCharacters(text, LineBreaks::Escape); };
+        out += (field(ProfileNames[i]) + u'\t' + kind + u'\t' + field(profile.GROUP_NAME) + u'\n').toUtf8();
     }
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
     std::fflush(stdout);
@@ -168,6 +193,7 @@ int ListProfiles() {
 
 int RunBackupCommand(const Options& options, ProgressHost* presentation) {
     CommandLineHost host(presentation);
+    host.SetNullTerminated(options.nullTerminated);
     HeadlessWindowState window;
     window.Load(options.fullScan ? RunWindowState::CopyMode::FullScan : RunWindowState::CopyMode::Fast);
     RunOrchestrator orchestrator(host, window);
@@ -186,17 +212,22 @@ int RunBackupCommand(const Options& options, ProgressHost* presentation) {
             Print(stderr, QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(ProfileNames[index]));
             return kExitError;
         }
+        if (!IsStorableProfileName(ProfileNames[index]))
+            Print(stderr, UnstorableNameWarning(ProfileNames[index]));
     }
 
     int profilesRun = 0;
     int failedFiles = 0;
-    host.WatchCopiedFiles(&orchestrator.qCopyFiles);
+    // Each profile's files are printed while it runs; the list a multi-profile run gathers at its end
+    // holds them all again and is not printed.
     orchestrator.ProfileStarting = [&](const QString&) {
         ++profilesRun;
+        host.WatchCopiedFiles(&orchestrator.qCopyFiles);
         host.RestartCopiedFiles();
     };
     orchestrator.ProfileFinished = [&](const QString&, int) {
         host.FlushCopiedFiles();
+        host.WatchCopiedFiles(nullptr);
         for (const QString& file : orchestrator.qErrFiles)
             host.PrintError(QStringLiteral("更新に失敗しました: ") + file);
         failedFiles += static_cast<int>(orchestrator.qErrFiles.size());
@@ -263,6 +294,11 @@ int RunCommand(const Options& options, ProgressHost* presentation) {
         const SetCredentialsResult result = SetCredentialsFromStandardInput(dataModule);
         Print(result.exitStatus == 0 ? stdout : stderr, result.message);
         return result.exitStatus;
+    }
+    // Without this an unreadable file would look like one without profiles.
+    if (const auto problem = IniFile(SettingsFile).readProblem()) {
+        Print(stderr, SettingsFileReadErrorText(*problem));
+        return kExitError;
     }
     LoadProfileTable();
     if (options.command == Command::List)

@@ -4,10 +4,13 @@
 #include "app/TerminalProgress.h"
 #include "platform/FileNameCodec.h"
 #include "platform/InterruptSignal.h"
+#include "platform/NativePath.h"
+#include "platform/Terminal.h"
 
 #include <cstdio>
 
-CommandLineHost::CommandLineHost(ProgressHost* presentation) : m_presentation(presentation) {
+CommandLineHost::CommandLineHost(ProgressHost* presentation)
+    : m_presentation(presentation), m_outputIsTerminal(platform::isTerminal(platform::StandardStream::Output)) {
     if (!m_presentation) {
         if (m_err.isTerminal())
             m_console = std::make_unique<TerminalProgress>(m_err);
@@ -31,10 +34,18 @@ void CommandLineHost::FlushCopiedFiles() {
     if (!m_copied || m_printed >= m_copied->size())
         return;
     QByteArray out;
+    // NUL-terminated names go out exactly as the file system has them, for the program that reads them;
+    // otherwise a line break in a name must not make it two lines.
+    const bool exact = m_nullTerminated && !m_outputIsTerminal;
     for (; m_printed < m_copied->size(); ++m_printed) {
-        // A name byte that is not text shows as U+FFFD, as everywhere the user reads a path.
-        out += platform::displayName(m_copied->at(m_printed)).toUtf8();
-        out += '\n';
+        const QString& path = m_copied->at(m_printed);
+        if (exact) {
+            out += platform::encodePath(path);
+        } else {
+            // A name byte that is not text shows as U+FFFD, as everywhere the user reads a path.
+            out += EscapeControlCharacters(platform::displayName(path), LineBreaks::Escape).toUtf8();
+        }
+        out += m_nullTerminated ? '\0' : '\n';
     }
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
     std::fflush(stdout);
@@ -105,7 +116,7 @@ void CommandLineHost::ShowMessage(const QString& text) {
 }
 
 void CommandLineHost::Answered(const QString& question, const QString& answer) {
-    PrintError(question + QStringLiteral("\n→ ") + answer);
+    PrintError(question + QStringLiteral("\r\n→ ") + answer);
 }
 
 RunHost::Answer CommandLineHost::AskYesNo(const QString& text) {

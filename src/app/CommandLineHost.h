@@ -24,8 +24,11 @@ public:
     // Ctrl-C handling for the lifetime of this host.
     void InstallInterruptHandler();
 
-    // Streams the entries appended to list to standard output. RestartCopiedFiles: the list was emptied.
+    // Streams the entries appended to list to standard output, each once; nullptr stops watching.
+    // RestartCopiedFiles: the list was emptied. Each path ends with a line break, or with NUL when
+    // nullTerminated; control characters in it are shown escaped, unless NUL-terminated into a pipe or file.
     void WatchCopiedFiles(const QStringList* list) { m_copied = list; }
+    void SetNullTerminated(bool nullTerminated) { m_nullTerminated = nullTerminated; }
     void RestartCopiedFiles() { m_printed = 0; }
     void FlushCopiedFiles();
 
@@ -59,6 +62,8 @@ private:
     std::unique_ptr<ProgressCore> m_console; // the terminal line or plain lines, without a presentation host
     const QStringList* m_copied = nullptr;
     qsizetype m_printed = 0;
+    bool m_nullTerminated = false;
+    bool m_outputIsTerminal = false;
     mutable bool m_cancelSeen = false;
     bool m_handlerInstalled = false;
 };

@@ -14,7 +14,43 @@ QString PlainText(QStringView text) {
     return plain;
 }
 
+bool IsControl(char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
 } // namespace
+
+QString EscapeControlCharacters(QStringView text, LineBreaks lineBreaks) {
+    qsizetype first = 0;
+    while (first < text.size() && !IsControl(text[first].unicode()))
+        ++first;
+    if (first == text.size())
+        return text.toString();
+    QString out = text.left(first).toString();
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!IsControl(c)) {
+            out += QChar(c);
+            continue;
+        }
+        const bool crLf = c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+        if (crLf && lineBreaks != LineBreaks::Escape) {
+            out += u'\n';
+            ++i;
+        } else if (c == u'\n' && lineBreaks == LineBreaks::Keep) {
+            out += u'\n';
+        } else if (c == u'\n') {
+            out += QStringLiteral("\\n");
+        } else if (c == u'\r') {
+            out += QStringLiteral("\\r");
+        } else if (c == u'\t') {
+            out += QStringLiteral("\\t");
+        } else {
+            out += QStringLiteral("\\x") + QString::number(c, 16).rightJustified(2, u'0');
+        }
+    }
+    return out;
+}
 
 ErrorStream::ErrorStream() {
     m_terminal = platform::isTerminal(platform::StandardStream::Error);
@@ -31,7 +67,9 @@ ErrorStream::~ErrorStream() {
 }
 
 void ErrorStream::appendLine(QStringView text) {
-    if (text.contains(u'\r'))
+    if (m_terminal)
+        appendEncoded(EscapeControlCharacters(text, LineBreaks::KeepCrLf));
+    else if (text.contains(u'\r'))
         appendEncoded(PlainText(text));
     else
         appendEncoded(text);
@@ -50,7 +88,8 @@ void ErrorStream::appendEncoded(QStringView text) {
 
 void ErrorStream::print(const QString& text) {
     clearProgressLine();
-    m_buffer += (PlainText(text) + u'\n').toLocal8Bit();
+    const QString shown = m_terminal ? EscapeControlCharacters(text, LineBreaks::Keep) : PlainText(text);
+    m_buffer += (shown + u'\n').toLocal8Bit();
     flush();
 }
 
@@ -64,7 +103,7 @@ void ErrorStream::flush() {
 
 void ErrorStream::drawProgressLine(const QString& text) {
     flush();
-    const QByteArray bytes = "\r" + text.toLocal8Bit() + "\x1b[K";
+    const QByteArray bytes = "\r" + EscapeControlCharacters(text, LineBreaks::Escape).toLocal8Bit() + "\x1b[K";
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
     m_lineOnScreen = true;

@@ -2,6 +2,7 @@
 
 #include "platform/SystemError.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace platform {
@@ -12,6 +13,9 @@ ErrorCode makeFolders(const QString& path);
 ErrorCode renameFile(const QString& from, const QString& to);
 // Returns 0 or the error.
 ErrorCode removeFile(const QString& path);
+// The whole content of a small file (a settings file). A folder under the name is isDirectoryError().
+// Returns 0 or the error of the failing step; out is empty then.
+ErrorCode readWholeFile(const QString& path, QByteArray& out);
 
 // The folder below which the desktop mounts the user's network places (may not exist).
 QString desktopNetworkMountFolder();

@@ -3,12 +3,18 @@
 #include "settings/AppError.h"
 #include "settings/SettingsKeys.h"
 
+#include "platform/FileLock.h"
+#include "platform/FileOperations.h"
+#include "platform/LegacyEncoding.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QStringDecoder>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -130,58 +136,70 @@ private:
     QStringList m_keys;
 };
 
+enum class TextEncoding { Utf8, CodePage932 };
+
+// The encoding of a file's bytes and their text: UTF-8 when they are valid UTF-8, else code page 932.
+TextEncoding encodingOf(QByteArrayView bytes, QString* text) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = utf8(bytes);
+    if (!utf8.hasError()) {
+        if (decoded.startsWith(QChar(0xFEFF)))
+            decoded.remove(0, 1);
+        if (text)
+            *text = std::move(decoded);
+        return TextEncoding::Utf8;
+    }
+    if (text)
+        *text = platform::decodeCodePage932(bytes);
+    return TextEncoding::CodePage932;
+}
+
 // The whole file for writing: lines before the first section, then each section with its own lines,
-// so that a change touches only the lines of its section.
+// so that a change touches only the lines of its section. Each line read keeps its bytes, so lines the
+// change does not touch are written back exactly as they were, whatever their encoding.
 class IniDocument {
 public:
-    explicit IniDocument(const QString& text) {
-        forEachLine(text, [&](QStringView line) {
-            QStringView name;
-            if (headerName(line, name))
-                m_sections.push_back({name.toString(), line.toString(), {}});
-            else if (m_sections.empty())
-                m_preamble << line.toString();
-            else
-                m_sections.back().lines << line.toString();
-            return true;
-        });
+    explicit IniDocument(const QByteArray& bytes) {
+        m_encoding = encodingOf(bytes, nullptr);
+        qsizetype start = 0;
+        while (start < bytes.size()) {
+            qsizetype end = bytes.indexOf('\n', start);
+            if (end < 0)
+                end = bytes.size();
+            addLine(QByteArrayView(bytes).sliced(start, end - start), start == 0);
+            start = end + 1;
+        }
     }
 
-    QString text() const {
-        QString out;
-        const auto append = [&out](const QString& line) {
-            out += line;
-            out += u'\n';
-        };
-        for (const QString& line : m_preamble)
-            append(line);
-        for (const Section& s : m_sections) {
-            append(s.header);
-            for (const QString& line : s.lines)
-                append(line);
-        }
-        return out;
+    QByteArray bytes() const {
+        std::optional<QByteArray> out = encodeAll(m_encoding);
+        // A new value the code page has no place for: the file becomes UTF-8 rather than lose it.
+        if (!out)
+            out = encodeAll(TextEncoding::Utf8);
+        return *out;
     }
 
     void set(const QString& section, const QString& key, const QString& value) {
         Section* s = find(section);
         if (!s) {
-            m_sections.push_back({section, u'[' + section + u']', {key + u'=' + oneLine(value)}});
+            m_sections.push_back({section, newLine(u'[' + section + u']'), {newLine(key + u'=' + oneLine(value))}});
             return;
         }
         const qsizetype at = findKey(*s, key);
         if (at >= 0) {
             // The key keeps its spelling in the file; only the value changes.
             QStringView stored, old;
-            keyLine(s->lines[at], stored, old);
-            s->lines[at] = stored.toString() + u'=' + oneLine(value);
+            keyLine(s->lines[at].text, stored, old);
+            const QString text = stored.toString() + u'=' + oneLine(value);
+            if (text != s->lines[at].text)
+                s->lines[at] = newLine(text);
             return;
         }
         // After the section's last non-blank line, so blank lines before the next section stay there.
-        qsizetype insertAt = s->lines.size();
-        while (insertAt > 0 && blankTrimmed(s->lines[insertAt - 1]).isEmpty())
+        qsizetype insertAt = qsizetype(s->lines.size());
+        while (insertAt > 0 && blankTrimmed(s->lines[insertAt - 1].text).isEmpty())
             --insertAt;
-        s->lines.insert(insertAt, key + u'=' + oneLine(value));
+        s->lines.insert(s->lines.begin() + insertAt, newLine(key + u'=' + oneLine(value)));
     }
 
     bool eraseKey(const QString& section, const QString& key) {
@@ -189,7 +207,7 @@ public:
         const qsizetype at = s ? findKey(*s, key) : -1;
         if (at < 0)
             return false;
-        s->lines.removeAt(at);
+        s->lines.erase(s->lines.begin() + at);
         return true;
     }
 
@@ -207,16 +225,80 @@ public:
         if (at < 0)
             return def;
         QStringView k, v;
-        keyLine(s->lines[at], k, v);
+        keyLine(s->lines[at].text, k, v);
         return parseInt(v);
     }
 
 private:
+    struct Line {
+        QString text;   // without the line end
+        QByteArray raw; // the bytes read, line end included but for the LF; null for a new or changed line
+    };
     struct Section {
         QString name;
-        QString header;
-        QStringList lines;
+        Line header;
+        std::vector<Line> lines;
     };
+
+    static Line newLine(QString text) { return {std::move(text), QByteArray()}; }
+
+    void addLine(QByteArrayView raw, bool first) {
+        Line line;
+        line.raw = raw.toByteArray();
+        if (line.raw.isNull())
+            line.raw = QByteArray("", 0); // an empty line read is kept, too
+        QByteArrayView content = raw;
+        if (content.endsWith('\r')) {
+            content.chop(1);
+            if (first)
+                m_lineEnd = "\r";
+        }
+        if (m_encoding == TextEncoding::Utf8) {
+            line.text = QString::fromUtf8(content);
+            if (first && line.text.startsWith(QChar(0xFEFF)))
+                line.text.remove(0, 1);
+        } else {
+            line.text = platform::decodeCodePage932(content);
+        }
+        QStringView name;
+        if (headerName(line.text, name))
+            m_sections.push_back({name.toString(), std::move(line), {}});
+        else if (m_sections.empty())
+            m_preamble.push_back(std::move(line));
+        else
+            m_sections.back().lines.push_back(std::move(line));
+    }
+
+    // Lines read keep their bytes unless the file changes its encoding; then every line is converted (bytes
+    // that were not valid in the old one are left as U+FFFD, so the whole file is valid in the new one).
+    std::optional<QByteArray> encodeAll(TextEncoding encoding) const {
+        QByteArray out;
+        bool ok = true;
+        const auto append = [&](const Line& line) {
+            if (!line.raw.isNull() && encoding == m_encoding) {
+                out += line.raw;
+            } else if (encoding == TextEncoding::Utf8) {
+                out += line.text.toUtf8();
+                out += m_lineEnd;
+            } else if (const auto encoded = platform::encodeCodePage932(line.text)) {
+                out += *encoded;
+                out += m_lineEnd;
+            } else {
+                ok = false;
+            }
+            out += '\n';
+        };
+        for (const Line& line : m_preamble)
+            append(line);
+        for (const Section& s : m_sections) {
+            append(s.header);
+            for (const Line& line : s.lines)
+                append(line);
+        }
+        if (!ok)
+            return std::nullopt;
+        return out;
+    }
 
     Section* find(const QString& section) {
         const qsizetype i = indexOf(section);
@@ -239,14 +321,16 @@ private:
 
     static qsizetype findKey(const Section& s, const QString& key) {
         QStringView k, v;
-        for (qsizetype i = 0; i < s.lines.size(); ++i) {
-            if (keyLine(s.lines[i], k, v) && sameName(k, key))
+        for (qsizetype i = 0; i < qsizetype(s.lines.size()); ++i) {
+            if (keyLine(s.lines[i].text, k, v) && sameName(k, key))
                 return i;
         }
         return -1;
     }
 
-    QStringList m_preamble;
+    TextEncoding m_encoding = TextEncoding::Utf8;
+    QByteArray m_lineEnd; // before the LF of new lines: CR when the file's first line ends with CR LF
+    std::vector<Line> m_preamble;
     std::vector<Section> m_sections;
     mutable qsizetype m_cached = -1;
 };
@@ -263,36 +347,75 @@ QString IniFile::listKeyNumber(int position) {
     return QString::number(position).rightJustified(2, u'0');
 }
 
+QString IniFile::writeFailure() const {
+    return QDir::toNativeSeparators(m_path) + QStringLiteral(" に書き込めません");
+}
+
+bool IniFile::isUsableSectionName(QStringView name) {
+    return !name.isEmpty() && blankTrimmed(name).size() == name.size() && !name.contains(u']') &&
+           !name.contains(u'\n') && !name.contains(u'\r');
+}
+
+bool IniFile::isUsableKeyName(QStringView name) {
+    return !name.isEmpty() && blankTrimmed(name).size() == name.size() && !name.contains(u'=') &&
+           !name.startsWith(u'[') && !name.contains(u'\n') && !name.contains(u'\r');
+}
+
+void IniFile::checkNames(const QString& section, const QString* key) const {
+    const QString& bad = !isUsableSectionName(section) ? section : (key && !isUsableKeyName(*key) ? *key : QString());
+    if (!bad.isNull())
+        throw AppError(writeFailure() + QStringLiteral("\r\n「%1」は「=」「[」「]」を含むか前後に空白があるため、"
+                                                       "設定ファイルに書き込めません")
+                                            .arg(bad));
+}
+
+std::optional<QString> IniFile::readProblem() const {
+    QByteArray bytes;
+    const platform::ErrorCode error = platform::readWholeFile(m_path, bytes);
+    if (error == 0 || platform::isMissingError(error))
+        return std::nullopt;
+    return platform::systemErrorText(error);
+}
+
 QString IniFile::loadText() const {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (platform::readWholeFile(m_path, bytes) != 0)
         return {};
-    QString text = QString::fromUtf8(file.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    QString text;
+    encodingOf(bytes, &text);
     return text;
 }
 
-void IniFile::saveText(const QString& text) const {
-    const QString failure = QDir::toNativeSeparators(m_path) + QStringLiteral(" に書き込めません");
-    // An existing file we cannot read would be replaced by the new key alone.
-    const bool exists = QFileInfo::exists(m_path);
-    if (exists && !QFileInfo(m_path).isReadable())
-        throw AppError(failure);
+std::unique_ptr<platform::FileLock> IniFile::lockForWrite() const {
+    auto lock = std::make_unique<platform::FileLock>(m_path + QStringLiteral(".lock"));
+    if (!lock->lock())
+        throw AppError(writeFailure());
+    return lock;
+}
 
-    const QByteArray data = text.toUtf8();
+QByteArray IniFile::loadBytesForWrite() const {
+    QByteArray bytes;
+    const platform::ErrorCode error = platform::readWholeFile(m_path, bytes);
+    // A file that exists but cannot be read would be replaced by the new key alone.
+    if (error != 0 && !platform::isMissingError(error))
+        throw AppError(writeFailure());
+    return bytes;
+}
+
+void IniFile::saveBytes(const QByteArray& data) const {
+    const bool exists = QFileInfo::exists(m_path);
     const QFile::Permissions existing = QFile::permissions(m_path);
     QSaveFile file(m_path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
-        throw AppError(failure);
+        throw AppError(writeFailure());
     const QFile::Permissions ownerBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
     if (exists)
         file.setPermissions(m_ownerOnly ? (existing & ownerBits) : existing);
     else if (m_ownerOnly)
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     if (file.write(data) != data.size() || !file.commit())
-        throw AppError(failure);
+        throw AppError(writeFailure());
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
@@ -332,9 +455,11 @@ QStringList IniFile::keyNames(const QString& section) const {
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-    IniDocument doc(loadText());
+    checkNames(section, &key);
+    const auto lock = lockForWrite();
+    IniDocument doc(loadBytesForWrite());
     doc.set(section, key, value);
-    saveText(doc.text());
+    saveBytes(doc.bytes());
 }
 
 void IniFile::writeInt(const QString& section, const QString& key, int value) {
@@ -342,15 +467,17 @@ void IniFile::writeInt(const QString& section, const QString& key, int value) {
 }
 
 void IniFile::eraseKey(const QString& section, const QString& key) {
-    IniDocument doc(loadText());
+    const auto lock = lockForWrite();
+    IniDocument doc(loadBytesForWrite());
     if (doc.eraseKey(section, key))
-        saveText(doc.text());
+        saveBytes(doc.bytes());
 }
 
 void IniFile::eraseSection(const QString& section) {
-    IniDocument doc(loadText());
+    const auto lock = lockForWrite();
+    IniDocument doc(loadBytesForWrite());
     if (doc.eraseSection(section))
-        saveText(doc.text());
+        saveBytes(doc.bytes());
 }
 
 QStringList IniFile::readNameList(const QString& section, int limit) const {
@@ -363,14 +490,16 @@ QStringList IniFile::readNameList(const QString& section, int limit) const {
 }
 
 void IniFile::writeNameList(const QString& section, int limit, const QStringList& list) {
-    IniDocument doc(loadText());
+    checkNames(section, nullptr);
+    const auto lock = lockForWrite();
+    IniDocument doc(loadBytesForWrite());
     const int n = limited(list.size(), limit);
     if (n < doc.integer(section, Ini::NameList::MAX, -1))
         doc.eraseSection(section);
     doc.set(section, Ini::NameList::MAX, QString::number(n));
     for (int i = 1; i <= n; ++i)
         doc.set(section, Ini::NameList::NAME_ + listKeyNumber(i), list.at(i - 1));
-    saveText(doc.text());
+    saveBytes(doc.bytes());
 }
 
 void IniFile::readIdNameList(const QString& section, int limit, QStringList& ids, QStringList& names) const {
@@ -388,7 +517,9 @@ void IniFile::readIdNameList(const QString& section, int limit, QStringList& ids
 }
 
 void IniFile::writeIdNameList(const QString& section, int limit, const QStringList& ids, const QStringList& names) {
-    IniDocument doc(loadText());
+    checkNames(section, nullptr);
+    const auto lock = lockForWrite();
+    IniDocument doc(loadBytesForWrite());
     const int n = limited(ids.size(), limit);
     if (n < doc.integer(section, Ini::NameList::MAX, -1))
         doc.eraseSection(section);
@@ -397,5 +528,5 @@ void IniFile::writeIdNameList(const QString& section, int limit, const QStringLi
         doc.set(section, Ini::NameList::ID_ + listKeyNumber(i), ids.at(i - 1));
         doc.set(section, Ini::NameList::NAME_ + listKeyNumber(i), names.value(i - 1));
     }
-    saveText(doc.text());
+    saveBytes(doc.bytes());
 }

@@ -3,10 +3,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <optional>
+
+namespace platform {
+class FileLock;
+}
+
 // An INI file on disk with private-profile semantics: section and key names compared without regard
 // to case, first occurrence wins, new keys appended at the end of their section, new sections at the end
 // of the file. Nothing is cached: every read loads the file, every write replaces it atomically.
-// Files are UTF-8 without byte-order mark; CR LF is accepted on reading, lines are written with LF.
+// Program copies sharing a file take turns for each read-modify-write (an advisory lock on "<file>.lock"
+// beside it), so no write undoes another's; reads take no lock, as the replace is atomic.
+// New files are UTF-8 without byte-order mark. A file that is not valid UTF-8 is read as code page 932
+// (Shift-JIS, as written on Japanese Windows) and written back in it. A write re-encodes only the lines it
+// changes; every other line keeps its bytes and line end. CR LF is accepted on reading.
 class IniFile {
 public:
     // Longest text a string read returns; longer stored values come back cut to this length.
@@ -29,7 +40,18 @@ public:
     QStringList sectionNames() const;
     QStringList keyNames(const QString& section) const;
 
-    // Writes throw AppError("<file> に書き込めません") when the file cannot be replaced.
+    // Nothing when the file can be read or does not exist; else the system's reason why it cannot be read
+    // (a read then gives the defaults, and a write is refused rather than replace the unread content).
+    std::optional<QString> readProblem() const;
+
+    // A section or key that would not read back as itself: blanks at either end, a line break, a "]" in a
+    // section, an "=" or a leading "[" in a key. Writing one is refused, as its line would be read as
+    // another section's or key's.
+    static bool isUsableSectionName(QStringView name);
+    static bool isUsableKeyName(QStringView name);
+
+    // Writes throw AppError("<file> に書き込めません") when the file cannot be replaced, cannot be read
+    // first, or the section or key cannot be written.
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInt(const QString& section, const QString& key, int value);
     void eraseKey(const QString& section, const QString& key);
@@ -47,7 +69,12 @@ public:
 
 private:
     QString loadText() const;
-    void saveText(const QString& text) const;
+    // Waits for other writers, then reads the content a write starts from. Throws when it cannot.
+    std::unique_ptr<platform::FileLock> lockForWrite() const;
+    QByteArray loadBytesForWrite() const;
+    void checkNames(const QString& section, const QString* key) const;
+    void saveBytes(const QByteArray& data) const;
+    QString writeFailure() const;
 
     QString m_path;
     bool m_ownerOnly = false;

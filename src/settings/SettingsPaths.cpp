@@ -39,3 +39,8 @@ QString SettingsFolderErrorText() {
            QStringLiteral("\r\n") + QStringLiteral("の作成に失敗しました(x.x)") + QStringLiteral("\r\n") +
            QStringLiteral("プログラムを中止します");
 }
+
+QString SettingsFileReadErrorText(const QString& reason) {
+    return QStringLiteral("設定ファイル %1 を読み込めません").arg(QDir::toNativeSeparators(SettingsFile)) +
+           QStringLiteral("\r\n") + reason;
+}

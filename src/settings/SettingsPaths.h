@@ -13,6 +13,8 @@ extern QString TempFolder;     // SettingsFolder/TEMP
 // caller then shows SettingsFolderErrorText() and ends the program.
 bool ResolveSettingsPaths();
 QString SettingsFolderErrorText();
+// The settings file exists but cannot be read (reason: the system's); said instead of showing no profiles.
+QString SettingsFileReadErrorText(const QString& reason);
 
 // The roaming configuration folder: $XDG_CONFIG_HOME when set to an absolute path, else ~/.config.
 QString RoamingConfigFolder();

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +33,10 @@ private slots:
     void commands();
     void fastModeSkipsUnchangedFilesAndMovesTheTime();
     void settingsFolderError();
+    void unreadableSettingsFile();
+    void multiProfileRunsPrintEachFileOnce();
+    void namesWithControlCharacters();
+    void unstorableNameBreaksNoOtherProfile();
     void interruptCancelsTheRun();
 
 private:
@@ -207,6 +212,123 @@ void TestCommandLine::settingsFolderError() {
     QVERIFY2(r.err.contains(QStringLiteral("の作成に失敗しました(x.x)")), qPrintable(r.err));
     QVERIFY(r.err.contains(QStringLiteral("プログラムを中止します")));
     QCOMPARE(r.out, QString());
+}
+
+void TestCommandLine::unreadableSettingsFile() {
+    // A folder where the settings file should be: a read error even for root, who ignores permissions.
+    const QString ini = m_config + QStringLiteral("/Mirudo/hozamo/hozamo.ini");
+    QVERIFY(QFile::remove(ini));
+    QVERIFY(QDir().mkpath(ini));
+    for (const QStringList& args :
+         {QStringList{"--list"}, QStringList{"--run", "A"}, QStringList{"--run-group", "G1"}}) {
+        const Result r = run(args);
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.contains(QStringLiteral("設定ファイル %1 を読み込めません").arg(ini)), qPrintable(r.err));
+        QVERIFY(!r.err.contains(QStringLiteral("登録されていません")));
+    }
+}
+
+// Two profiles of one group, both checked: every copied path once, in copy order, as a single run prints them.
+void TestCommandLine::multiProfileRunsPrintEachFileOnce() {
+    writeFile(QStringLiteral("b/one.txt"));
+    writeFile(QStringLiteral("b/two/two.txt"));
+    IniFile ini = settings();
+    QStringList ids, names;
+    ini.readIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+    ids.insert(1, QStringLiteral("FROM_DIR=") + path(QStringLiteral("b")) + QStringLiteral(">TO_DIR=") +
+                      path(QStringLiteral("bk_b")) + QStringLiteral(">GROUP=G1"));
+    names.insert(1, QStringLiteral("B"));
+    ini.writeIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+    ini.writeString(QStringLiteral("fmFileSave"), QStringLiteral("SAVE_ALL"), QStringLiteral("A,B"));
+
+    const QStringList expected{path(QStringLiteral("a/sub/deeper/z.txt")), path(QStringLiteral("a/sub/y.txt")),
+                               path(QStringLiteral("a/x.txt")), path(QStringLiteral("b/two/two.txt")),
+                               path(QStringLiteral("b/one.txt"))};
+    const auto fresh = [this] {
+        QVERIFY(QDir(path(QStringLiteral("bk"))).removeRecursively());
+        QVERIFY(QDir(path(QStringLiteral("bk_b"))).removeRecursively());
+    };
+    for (const QStringList& args : {QStringList{"--run-checked", "onpremises"}, QStringList{"--run-group", "G1"}}) {
+        fresh();
+        const Result r = run(args + QStringList{"--full-scan"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, expected.join(u'\n') + u'\n');
+    }
+    fresh();
+    const Result r = run(
+        {QStringLiteral("--run-group"), QStringLiteral("G1"), QStringLiteral("--full-scan"), QStringLiteral("--null")});
+    QCOMPARE(r.out, expected.join(QChar(0)) + QChar(0));
+}
+
+// A line break in a name never makes two lines of output, and no name can reach the terminal as a command.
+void TestCommandLine::namesWithControlCharacters() {
+    QVERIFY(QFile::rename(path(QStringLiteral("a/x.txt")), path(QStringLiteral("a/line\nbreak"))));
+    QVERIFY(QFile::rename(path(QStringLiteral("a/sub/y.txt")), path(QStringLiteral("a/sub/\x1b]0;title\x07\x1b[2J"))));
+    const QString lineBreak = path(QStringLiteral("a/line\nbreak"));
+    const QString escapes = path(QStringLiteral("a/sub/\x1b]0;title\x07\x1b[2J"));
+
+    Result r = run({QStringLiteral("--run"), QStringLiteral("A"), QStringLiteral("--null")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out.split(QChar(0), Qt::SkipEmptyParts),
+             QStringList({path(QStringLiteral("a/sub/deeper/z.txt")), escapes, lineBreak}));
+    QVERIFY(QFileInfo::exists(path(QStringLiteral("bk/line\nbreak"))));
+
+    r = run({QStringLiteral("--run"), QStringLiteral("A"), QStringLiteral("--full-scan")});
+    QCOMPARE(r.out, QString()); // copied already: nothing new
+    QFile::remove(path(QStringLiteral("bk/line\nbreak")));
+    QFile::remove(path(QStringLiteral("bk/sub/\x1b]0;title\x07\x1b[2J")));
+    r = run({QStringLiteral("--run"), QStringLiteral("A"), QStringLiteral("--full-scan")});
+    QCOMPARE(r.out, path(QStringLiteral("a/sub/\\x1b]0;title\\x07\\x1b[2J")) + u'\n' +
+                        path(QStringLiteral("a/line\\nbreak")) + u'\n');
+
+    // On a terminal (a pseudo-terminal made by script(1)): the progress line and the paths carry no raw
+    // control character of a name.
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        QSKIP("script(1) is not installed");
+    QFile::remove(path(QStringLiteral("bk/line\nbreak")));
+    QFile::remove(path(QStringLiteral("bk/sub/\x1b]0;title\x07\x1b[2J")));
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(QStringLiteral("script"), {QStringLiteral("-qec"), m_binary + QStringLiteral(" --run A --full-scan"),
+                                             QStringLiteral("/dev/null")});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray screen = process.readAllStandardOutput();
+    QVERIFY2(screen.contains("\\x1b]0;title\\x07\\x1b[2J"), screen.constData());
+    QVERIFY(screen.contains("line\\nbreak"));
+    QVERIFY(!screen.contains("\x1b]0;"));
+    QVERIFY(!screen.contains("\x1b[2J"));
+    QVERIFY(!screen.contains("line\nbreak"));
+}
+
+// A hand-written profile "A=B" is listed with a warning, runs, and never writes a line that reads as "A".
+void TestCommandLine::unstorableNameBreaksNoOtherProfile() {
+    writeFile(QStringLiteral("c/c.txt"));
+    IniFile ini = settings();
+    QStringList ids, names;
+    ini.readIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+    ids << QStringLiteral("FROM_DIR=") + path(QStringLiteral("c")) + QStringLiteral(">TO_DIR=") +
+               path(QStringLiteral("bk_c"));
+    names << QStringLiteral("A=B");
+    ini.writeIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+
+    Result r = run({QStringLiteral("--list")});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.out.endsWith(QStringLiteral("A=B\tonpremises-directory\t\n")));
+    QVERIFY2(r.err.contains(QStringLiteral("警告: プロファイル名「A=B」")), qPrintable(r.err));
+
+    r = run({QStringLiteral("--run"), QStringLiteral("A=B")});
+    QCOMPARE(r.out, path(QStringLiteral("c/c.txt")) + u'\n');
+    QVERIFY(QFileInfo::exists(path(QStringLiteral("bk_c/c.txt"))));
+    QVERIFY2(r.err.contains(QStringLiteral("「A=B」は")), qPrintable(r.err));
+    QCOMPARE(r.exitCode, 2); // its time could not be stored
+    QVERIFY(!settings().hasKey(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A")));
+
+    r = run({QStringLiteral("--run"), QStringLiteral("A")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out.count(u'\n'), 3);
+    QVERIFY(!settings().readString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A")).contains(u'='));
 }
 
 void TestCommandLine::interruptCancelsTheRun() {

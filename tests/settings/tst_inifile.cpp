@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,14 +85,15 @@ private slots:
         QVERIFY(!wide.hasSection("営業"));
 
         ini.writeString("File_Action", "NAME_02", "two");
-        QCOMPARE(fileBytes(),
-                 QByteArray("; comment\n[File_Action]\n max = 2 \nname_01=日本語 プロファイル\nNAME_02=two\n\n"
-                            "[Other]\nk=1\n[FILE_ACTION]\nNAME_02=hidden\n"));
+        // Lines not written keep their bytes (mark and CR LF); a new line takes the file's CR LF.
+        QCOMPARE(fileBytes(), QByteArray("\xEF\xBB\xBF; comment\r\n[File_Action]\r\n max = 2 \r\nname_01=日本語 "
+                                         "プロファイル\r\nNAME_02=two\r\n\r\n"
+                                         "[Other]\r\nk=1\r\n[FILE_ACTION]\r\nNAME_02=hidden\r\n"));
         QCOMPARE(ini.readString("File_Action", "NAME_02"), QString("two"));
 
         // Erasing takes every section of the name, so the hidden duplicate cannot surface.
         ini.eraseSection("file_action");
-        QCOMPARE(fileBytes(), QByteArray("; comment\n[Other]\nk=1\n"));
+        QCOMPARE(fileBytes(), QByteArray("\xEF\xBB\xBF; comment\r\n[Other]\r\nk=1\r\n"));
     }
 
     void readInt_data() {
@@ -148,7 +150,8 @@ private slots:
             ini.writeInt("S", QStringLiteral("k%1").arg(i), i);
         ini.writeNameList("L", 0, {"a", "b"});
         ini.eraseSection("L");
-        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList({"t.ini"}));
+        QCOMPARE(QDir(m_dir.path()).entryList({"t.ini*", ".t.ini*"}, QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList({"t.ini", "t.ini.lock"}));
         QCOMPARE(ini.readInt("S", "k19"), 19);
     }
 
@@ -185,6 +188,101 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(AppError, IniFile(m_dir.filePath("dir.ini")).writeInt("S", "k", 1));
     }
 
+    // A file written on a Japanese Windows system: Shift-JIS with the vendor extensions (①, and "ソ" whose
+    // second byte is a backslash), CR LF, and a comment with a byte no code page knows.
+    void shiftJisFileKeepsItsBytes() {
+        const QByteArray original =
+            QByteArray::fromHex(
+                "3b2090dd92e82087400d0a5b46696c655f416374696f6e5d0d0a4d41583d310d0a49445f30313d46524f4d5f4449523d2f8366"
+                "815b835e2f835c837483673e544f5f4449523d2f836f8362834e8341836283760d0a4e414d455f30313d93fa967b8cea0d0a5b"
+                "4c4153545f55704461746554696d655d0d0a93fa967b8cea3d323032342f30312f303220333a30343a30350d0a") +
+            QByteArray("; \xFF\xFF\r\n");
+        setFileBytes(original);
+        IniFile ini(m_path);
+        QCOMPARE(ini.readString("File_Action", "ID_01"), QString("FROM_DIR=/データ/ソフト>TO_DIR=/バックアップ"));
+        QCOMPARE(ini.readString("file_action", "NAME_01"), QString("日本語"));
+        QCOMPARE(ini.readString("LAST_UpDateTime", "日本語"), QString("2024/01/02 3:04:05"));
+
+        // New lines in the file's encoding and line end; every other line as it was.
+        ini.writeString("LAST_UpDateTime", "一覧", "1");
+        ini.writeInt("fmFileSave", "LAST_INDEX", 0);
+        const QByteArray sjisIchiran = QByteArray::fromHex("88ea9797");
+        QCOMPARE(fileBytes(), original + sjisIchiran + "=1\r\n[fmFileSave]\r\nLAST_INDEX=0\r\n");
+        QCOMPARE(ini.readString("LAST_UpDateTime", "一覧"), QString("1"));
+
+        // A value the code page cannot hold turns the file into UTF-8 rather than losing the value (the bytes
+        // no encoding could read become U+FFFD).
+        ini.writeString("S", "k", "🙂");
+        QCOMPARE(ini.readString("S", "k"), QString("🙂"));
+        QCOMPARE(ini.readString("LAST_UpDateTime", "日本語"), QString("2024/01/02 3:04:05"));
+        QVERIFY(fileBytes().startsWith(QString("; 設定 ①\r\n[File_Action]").toUtf8()));
+        QVERIFY(fileBytes().contains(QString("; \uFFFD\uFFFD\r\n").toUtf8()));
+    }
+
+    void unreadableFileIsReportedAndNeverReplaced() {
+        QVERIFY(!IniFile(m_path).readProblem()); // missing is fine
+        setFileBytes("[S]\nk=v\n");
+        QVERIFY(!IniFile(m_path).readProblem());
+        QVERIFY(QDir(m_dir.path()).mkpath("dir.ini"));
+        IniFile folder(m_dir.filePath("dir.ini"));
+        QVERIFY(folder.readProblem());
+        QCOMPARE(folder.readString("S", "k", "d"), QString("d"));
+    }
+
+    // Names whose line would read back as another key or section are refused, and the file stays as it was.
+    void unusableNamesAreRefused_data() {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("equals in key") << "LAST_UpDateTime"
+                                       << "a=b";
+        QTest::newRow("bracket opens key") << "LAST_UpDateTime"
+                                           << "[a";
+        QTest::newRow("blank before key") << "LAST_UpDateTime"
+                                          << " a";
+        QTest::newRow("blank after key") << "LAST_UpDateTime"
+                                         << "a\t";
+        QTest::newRow("bracket in section") << "a]_OUTDIR"
+                                            << "";
+        QTest::newRow("blank before section") << " a_OUTDIR"
+                                              << "";
+        QTest::newRow("line break in key") << "LAST_UpDateTime"
+                                           << "a\nb";
+    }
+    void unusableNamesAreRefused() {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        IniFile ini(m_path);
+        ini.writeString("LAST_UpDateTime", "a", "kept");
+        ini.writeNameList("a_OUTDIR", 0, {"x"});
+        const QByteArray before = fileBytes();
+        if (key.isEmpty())
+            QVERIFY_THROWS_EXCEPTION(AppError, ini.writeNameList(section, 0, {"y"}));
+        else
+            QVERIFY_THROWS_EXCEPTION(AppError, ini.writeString(section, key, "new"));
+        QCOMPARE(fileBytes(), before);
+        if (!key.isEmpty())
+            QCOMPARE(ini.readString(section, key, "none"), QString("none"));
+        QCOMPARE(ini.readString("LAST_UpDateTime", "a"), QString("kept"));
+        QCOMPARE(ini.readNameList("a_OUTDIR", 0), QStringList{"x"});
+    }
+
+    // Two program copies writing different keys at the same moment: every key lands.
+    void concurrentWritersLoseNothing() {
+        const int perWriter = 30;
+        QProcess writers[2];
+        for (int i = 0; i < 2; ++i)
+            writers[i].start(QCoreApplication::applicationFilePath(),
+                             {"--write-keys", m_path, QString(QChar(u'a' + i)), QString::number(perWriter)});
+        for (QProcess& writer : writers) {
+            QVERIFY(writer.waitForFinished(120000));
+            QCOMPARE(writer.exitCode(), 0);
+        }
+        IniFile ini(m_path);
+        for (const QString prefix : {"a", "b"})
+            for (int i = 0; i < perWriter; ++i)
+                QCOMPARE(ini.readInt("Keys", prefix + QString::number(i), -1), i);
+    }
+
     void listKeyNumbers() {
         QCOMPARE(IniFile::listKeyNumber(1), QString("01"));
         QCOMPARE(IniFile::listKeyNumber(9), QString("09"));
@@ -193,5 +291,16 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestIniFile)
+// "--write-keys FILE PREFIX N": the writer process of concurrentWritersLoseNothing.
+int main(int argc, char** argv) {
+    if (argc == 5 && qstrcmp(argv[1], "--write-keys") == 0) {
+        IniFile ini(QString::fromLocal8Bit(argv[2]));
+        for (int i = 0; i < QByteArray(argv[4]).toInt(); ++i)
+            ini.writeInt("Keys", QString::fromLocal8Bit(argv[3]) + QString::number(i), i);
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestIniFile test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_inifile.moc"

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,38 @@ ErrorCode renameFile(const QString& from, const QString& to) {
 
 ErrorCode removeFile(const QString& path) {
     return ::unlink(encodePath(path).constData()) == 0 ? 0 : errno;
+}
+
+ErrorCode readWholeFile(const QString& path, QByteArray& out) {
+    out.clear();
+    int fd;
+    do
+        fd = ::open(encodePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); // a FIFO must not hang
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno;
+    ErrorCode error = 0;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    char buffer[65536];
+    while (error == 0) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            out.append(buffer, qsizetype(n));
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    ::close(fd);
+    if (error != 0)
+        out.clear();
+    return error;
 }
 
 QString desktopNetworkMountFolder() {
