@@ -11,6 +11,7 @@
 #include "platform/FileStatus.h"
 #include "settings/AppError.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 #include "ui/SmallHelpers.h"
 
 #include <QCoreApplication>
@@ -25,8 +26,6 @@ QStringList ServiceMessages;
 
 namespace {
 
-const QString kUpdateSection = QStringLiteral("UPDATE");
-const QString kUpdatePublicKey = QStringLiteral("PublicKey");
 const QStringList kTextMetadata{QStringLiteral("Content-type=text/plain")};
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd HH-mm-ss");
 const QString kSaving = QStringLiteral("現在...データベースをクラウドに保存しています");
@@ -83,7 +82,7 @@ ServiceDate objectDate(S3StorageService* service, const QString& bucket, const Q
 }
 
 QString updatePublicKey() {
-    const QString configured = ReadIniString(kUpdateSection, kUpdatePublicKey).trimmed();
+    const QString configured = ReadIniString(Ini::UPDATE::Section, Ini::UPDATE::PublicKey).trimmed();
     return configured.isEmpty() ? BuiltInUpdatePublicKey() : configured;
 }
 

@@ -7,7 +7,10 @@
 #include "engine/RunHost.h"
 #include "engine/SourceSelection.h"
 #include "engine/TargetStatPrefetch.h"
+#include "engine/TargetTimePrecision.h"
 #include "platform/FileNameCodec.h"
+#include "platform/FileStatus.h"
+#include "platform/TemporaryFile.h"
 #include "settings/AppError.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
@@ -19,6 +22,30 @@ namespace {
 
 bool IsProtected(qint64 TempSize, qint64 size) {
     return TempSize > 0 && size > TempSize;
+}
+
+// On a file system that keeps times coarsely or shifted (FAT, exFAT, some shares), the copy's time is read as
+// that file system stores the source's: the decision is made again at its precision. sourceTime: the walk's,
+// when it has one.
+CopyDecision AtTargetPrecision(CopyDecision decision, TargetTimePrecision& precision, QStringView folder,
+                               const QString& source, FileTimeNs sourceTime, const QString& target) {
+    namespace StatusField = platform::StatusField;
+    if (decision != CopyDecision::Copy && decision != CopyDecision::Skip)
+        return decision;
+    const platform::TemporaryFile::StoredTime& kept = precision.forFolder(folder);
+    if (kept.exact())
+        return decision;
+    platform::FileStatus copy;
+    if (platform::readStatus(target, copy, StatusField::Type | StatusField::Modified) != 0 ||
+        copy.type != platform::FileType::Regular || !copy.has(StatusField::Modified))
+        return decision;
+    if (sourceTime == kNoFileTime) {
+        platform::FileStatus st;
+        if (platform::readStatus(source, st, StatusField::Modified) != 0 || !st.has(StatusField::Modified))
+            return decision;
+        sourceTime = st.modified;
+    }
+    return TargetTimePrecision::isLater(sourceTime, copy.modified, kept) ? CopyDecision::Copy : CopyDecision::Skip;
 }
 
 } // namespace
@@ -77,6 +104,7 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
     progress.begin();
     TargetFolderMaker folders;
     CopyDecisionCache decisions;
+    TargetTimePrecision precision;
     const bool haveWalkTimes = walkSlots.size() == size_t(total);
     if (prefetch)
         prefetch->finish();
@@ -107,7 +135,9 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
                 quick = DecideCopyFromWalk(walkTimes[slot], target, decisions);
             }
         }
-        const CopyDecision decision = quick ? *quick : DecideCopy(host, source, target, nullptr, &decisions);
+        CopyDecision decision = quick ? *quick : DecideCopy(host, source, target, nullptr, &decisions);
+        decision = AtTargetPrecision(decision, precision, folder, source,
+                                     haveWalkTimes ? walkTimes[size_t(walkSlots[size_t(E)])] : kNoFileTime, target);
         const auto step = progress.step(E, source, decision);
         if (step == CopyPhaseProgress::EntryStep::Stop)
             break;
@@ -166,6 +196,7 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
     progress.begin();
     TargetFolderMaker folders;
     CopyDecisionCache decisions;
+    TargetTimePrecision precision;
     QString source;
     qint64 size = 0;
     for (int E = 0; E < total; ++E) {
@@ -174,7 +205,8 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
         const QString target = ToDir + QLatin1Char('/') + name;
         folders.ensure(ToDir);
 
-        const CopyDecision decision = DecideCopy(host, source, target, nullptr, &decisions);
+        const CopyDecision decision = AtTargetPrecision(DecideCopy(host, source, target, nullptr, &decisions),
+                                                        precision, ToDir, source, kNoFileTime, target);
         const auto step = progress.step(E, source, decision);
         if (step == CopyPhaseProgress::EntryStep::Stop)
             break;

@@ -55,6 +55,7 @@ struct FileStatus {
     FileTimeNs changed = 0;
     FileTimeNs accessed = 0;
     FileTimeNs created = 0; // many file systems keep no birth time: see known
+    quint64 device = 0;     // the file system that holds the file (always filled in)
 
     bool has(unsigned fields) const { return (known & fields) == fields; }
     // A regular file that no one may write to.

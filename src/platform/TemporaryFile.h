@@ -44,6 +44,18 @@ public:
     // Returns how many were removed.
     static int removeStaleTemporaries(const QString& folder);
 
+    // How the file system holding folder keeps a modification time it is given: rounded to steps of step
+    // nanoseconds (1: exact; 2 s on FAT, whole seconds on some shares) and moved by offset (a FAT driver that
+    // takes the time zone into account one way only). Known exact file systems are named by their type; others
+    // are asked by setting a time with a fraction on a temporary file there and reading it back. Exact when it
+    // cannot be told (a folder that cannot be written to).
+    struct StoredTime {
+        FileTimeNs step = 1;
+        FileTimeNs offset = 0;
+        bool exact() const { return step == 1 && offset == 0; }
+    };
+    static StoredTime storedTimeIn(const QString& folder);
+
 private:
     QByteArray m_target;
     QByteArray m_path;

@@ -78,6 +78,23 @@ inline const QString NOTICE = QStringLiteral("NOTICE");
 inline const QString URL = QStringLiteral("URL");
 } // namespace MAKER_INFO
 
+// List printing: whether the printer dialog is shown, and the label sheets' prefecture line.
+namespace PRINTER {
+inline const QString Section = QStringLiteral("PRINTER");
+inline const QString Setting_Dlg = QStringLiteral("Setting_Dlg");
+} // namespace PRINTER
+
+namespace QR_LABEL {
+inline const QString Section = QStringLiteral("QR_LABEL");
+inline const QString print_ken = QStringLiteral("print_ken");
+} // namespace QR_LABEL
+
+// The update check: the publisher's Ed25519 public key (PEM or base64); empty keeps the built-in key.
+namespace UPDATE {
+inline const QString Section = QStringLiteral("UPDATE");
+inline const QString PublicKey = QStringLiteral("PublicKey");
+} // namespace UPDATE
+
 // ---- The credentials file, beside the settings file ----------------------------------------------------
 
 inline const QString CredentialsFileName = QStringLiteral("amazon_Security.ini");

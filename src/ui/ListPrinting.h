@@ -5,14 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-// Settings of list printing.
-namespace PrintSettings {
-inline const QString PrinterSection = QStringLiteral("PRINTER");
-inline const QString SettingDlgKey = QStringLiteral("Setting_Dlg");
-inline const QString LabelSection = QStringLiteral("QR_LABEL");
-inline const QString PrintKenKey = QStringLiteral("print_ken");
-} // namespace PrintSettings
-
 // The lines of the last print command, filled just before printing.
 extern QStringList PrintLines;
 // The report being previewed (nullptr outside a print command); the preview's commands act on it.

@@ -1,6 +1,7 @@
 #include "ui/TPrevForm.h"
 
 #include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 #include "settings/WindowPlacement.h"
 #include "settings/WindowPosition.h"
 #include "ui/FileDialog.h"
@@ -105,9 +106,8 @@ TPrevForm::TPrevForm(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
 
     // Set-up as the window is made.
-    Print_Dlg->setChecked(ReadIniString(PrintSettings::PrinterSection, PrintSettings::SettingDlgKey) !=
-                          QLatin1String("OFF"));
-    print_ken->setChecked(ReadIniInt(PrintSettings::LabelSection, PrintSettings::PrintKenKey) > 0);
+    Print_Dlg->setChecked(ReadIniString(Ini::PRINTER::Section, Ini::PRINTER::Setting_Dlg) != QLatin1String("OFF"));
+    print_ken->setChecked(ReadIniInt(Ini::QR_LABEL::Section, Ini::QR_LABEL::print_ken) > 0);
     Setting_Panel->setVisible(!Print_Dlg->isChecked());
     rebuildPaperList();
     setStatus(kPreparing);
@@ -394,7 +394,7 @@ void TPrevForm::closePreview() {
     TotalPageCount = 1;
     QRPreview1->setReport(nullptr);
     try {
-        WriteIniString(PrintSettings::PrinterSection, PrintSettings::SettingDlgKey,
+        WriteIniString(Ini::PRINTER::Section, Ini::PRINTER::Setting_Dlg,
                        Print_Dlg->isChecked() ? QStringLiteral("ON") : QStringLiteral("OFF"));
     } catch (const std::exception& error) {
         MessageBox::critical(this, QString::fromUtf8(error.what()));
@@ -701,7 +701,7 @@ void TPrevForm::sbPDFClick() {
 
 void TPrevForm::print_kenClick() {
     try {
-        WriteIniInt(PrintSettings::LabelSection, PrintSettings::PrintKenKey, print_ken->isChecked() ? 1 : 0);
+        WriteIniInt(Ini::QR_LABEL::Section, Ini::QR_LABEL::print_ken, print_ken->isChecked() ? 1 : 0);
     } catch (const std::exception& error) {
         MessageBox::critical(this, QString::fromUtf8(error.what()));
         return;

@@ -193,7 +193,10 @@ void TestRunSafety::secondInterruptRemovesTheFileInFlight() {
         timer.start();
         while (temporaries(bk).isEmpty() && timer.elapsed() < 60000 && process.state() == QProcess::Running)
             QThread::usleep(200);
-        QVERIFY2(!temporaries(bk).isEmpty(), "the copy of the large file was never seen");
+        if (temporaries(bk).isEmpty()) {
+            QVERIFY(process.waitForFinished(60000)); // the copy ended between two looks: try again
+            continue;
+        }
         // Held while the first interrupt arrives, so the second follows it closely.
         const pid_t pid = pid_t(process.processId());
         ::kill(pid, SIGSTOP);

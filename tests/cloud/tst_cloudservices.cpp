@@ -278,9 +278,7 @@ private slots:
     }
 
     void emptyFolderKeyStartsWithSlash() {
-        // Such a key travels as "/bucket//name", which S3 stores as "/name"; the loopback server's routes need a
-        // non-empty first key segment and answer 404, so it cannot show this.
-        QSKIP("the loopback S3 server cannot store a key that starts with \"/\"");
+        // Such a key travels as "/bucket//name", which S3 stores as "/name".
         const QString bucket = S3TestServer::uniqueBucket(QStringLiteral("slash"));
         QVERIFY(client().CreateBucket(bucket));
         QTemporaryDir dir;
@@ -296,6 +294,11 @@ private slots:
         S3ObjectProperties properties;
         QVERIFY(client().HeadObject(bucket, QStringLiteral("/copy.mdb"), properties));
         QVERIFY(client().HeadObject(bucket, QStringLiteral("/db.mdb"), properties));
+        // The listing names the stored object "/db.mdb", so the next backup finds it up to date.
+        dm.UpToDatePauseMs = 0;
+        RecordingHost again;
+        QCOMPARE(dm.Cloud_BackUp(again, bucket, QString(), dir.path(), QStringLiteral("db.mdb")), 2);
+        QVERIFY(!client().HeadObject(bucket, QStringLiteral("db.mdb"), properties));
     }
 
     void cloudIniValue() {

@@ -7,6 +7,40 @@
 const fs = require('fs');
 const path = require('path');
 const S3rver = require('@20minutes/s3rver');
+const FilesystemStore = require('@20minutes/s3rver/lib/stores/filesystem');
+
+// S3 keeps keys with empty segments ("/name", "a//b"), which the server's routes and its file store cannot:
+// the route needs a non-empty first key segment and a file path drops the empty ones. Requests get those
+// slashes escaped before routing (the signature is computed from the decoded key, so it still matches), and
+// the store keeps an empty segment as a folder named EMPTY_SEGMENT.
+const EMPTY_SEGMENT = '&&';
+
+function escapeEmptySegments(keyPart) {
+  let out = keyPart.replace(/^\//, '%2F');
+  while (out.includes('//')) out = out.replace('//', '/%2F');
+  return out;
+}
+
+function keepEmptySegments() {
+  const encode = FilesystemStore.encodeKeyPath;
+  const decode = FilesystemStore.decodeKeyPath;
+  FilesystemStore.encodeKeyPath = (key) => {
+    const parts = encode(key).split('/');
+    // The last segment names the object's own files; an empty one is a folder marker ("dir/"), kept as is.
+    return parts.map((p, i) => (p === '' && i > 0 && i < parts.length - 1) || (p === '' && i === 0 && parts.length > 1)
+      ? EMPTY_SEGMENT : p).join('/');
+  };
+  FilesystemStore.decodeKeyPath = (keyPath) =>
+    decode(keyPath.split('/').map((p) => (p === EMPTY_SEGMENT ? '' : p)).join('/'));
+}
+
+function routeEmptySegments(ctx, next) {
+  const match = /^(\/[^/]+\/)(.*)$/s.exec(ctx.path);
+  if (match && (match[2].startsWith('/') || match[2].includes('//'))) {
+    ctx.path = match[1] + escapeEmptySegments(match[2]);
+  }
+  return next();
+}
 
 function parseArgs(argv) {
   const args = { port: 0, maxLifetime: 0 };
@@ -44,7 +78,9 @@ async function main() {
     options.key = fs.readFileSync(args.key);
     options.cert = fs.readFileSync(args.cert);
   }
+  keepEmptySegments();
   const server = new S3rver(options);
+  server.middleware.unshift(routeEmptySegments);
   const address = await server.run();
   if (args.portFile) {
     const tmp = `${args.portFile}.${process.pid}.tmp`;

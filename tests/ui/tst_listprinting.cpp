@@ -1,5 +1,6 @@
 #include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsPaths.h"
 #include "ui/FileDialog.h"
 #include "ui/ListPrinting.h"
@@ -154,8 +155,8 @@ private slots:
     }
 
     void windowControls() {
-        WriteIniString(PrintSettings::PrinterSection, PrintSettings::SettingDlgKey, QStringLiteral("OFF"));
-        WriteIniInt(PrintSettings::LabelSection, PrintSettings::PrintKenKey, 2);
+        WriteIniString(Ini::PRINTER::Section, Ini::PRINTER::Setting_Dlg, QStringLiteral("OFF"));
+        WriteIniInt(Ini::QR_LABEL::Section, Ini::QR_LABEL::print_ken, 2);
         delete PrevForm();
         TPrevForm* form = PrevFormInstance();
         QCOMPARE(form->objectName(), QStringLiteral("PrevForm"));
@@ -213,13 +214,13 @@ private slots:
 
         // The label option is stored at once; the printer-dialog option when the preview closes.
         form->print_ken->trigger();
-        QCOMPARE(ReadIniString(PrintSettings::LabelSection, PrintSettings::PrintKenKey), QStringLiteral("0"));
+        QCOMPARE(ReadIniString(Ini::QR_LABEL::Section, Ini::QR_LABEL::print_ken), QStringLiteral("0"));
         QCOMPARE(MessageBox::shownTexts().value(0), QStringLiteral("県名の印字設定は次回から有効になります"));
         form->Print_Dlg->trigger();
         QVERIFY(form->Setting_Panel->isHidden());
         form->close();
         QVERIFY(!form->isVisible());
-        QCOMPARE(ReadIniString(PrintSettings::PrinterSection, PrintSettings::SettingDlgKey), QStringLiteral("ON"));
+        QCOMPARE(ReadIniString(Ini::PRINTER::Section, Ini::PRINTER::Setting_Dlg), QStringLiteral("ON"));
     }
 
     void threeLinesPrintNumbered() {

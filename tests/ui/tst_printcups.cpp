@@ -1,4 +1,5 @@
 #include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsPaths.h"
 #include "ui/FileDialog.h"
 #include "ui/ListPrinting.h"
@@ -116,7 +117,7 @@ private slots:
 
     void printsWithoutThePrinterDialog() {
         QCOMPARE(QPrinterInfo::defaultPrinterName(), m_printer);
-        WriteIniString(PrintSettings::PrinterSection, PrintSettings::SettingDlgKey, QStringLiteral("OFF"));
+        WriteIniString(Ini::PRINTER::Section, Ini::PRINTER::Setting_Dlg, QStringLiteral("OFF"));
         const QStringList before = spooledPdfs();
         const QStringList lines{QStringLiteral("/srv/share/alpha.txt"), QStringLiteral("/srv/share/beta.txt"),
                                 QStringLiteral("/srv/share/gamma.txt")};

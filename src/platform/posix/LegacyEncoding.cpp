@@ -9,7 +9,7 @@ namespace platform {
 
 namespace {
 
-// One conversion descriptor per direction, opened on first use; the program converts on one thread.
+// One conversion descriptor per direction and thread, opened on first use (a descriptor keeps state).
 class Converter {
 public:
     Converter(const char* to, const char* from) : m_cd(::iconv_open(to, from)) {}
@@ -58,7 +58,7 @@ private:
 } // namespace
 
 QString decodeCodePage932(QByteArrayView bytes, bool* lossless) {
-    static Converter decoder("UTF-8", "CP932");
+    thread_local Converter decoder("UTF-8", "CP932");
     bool clean = true;
     QByteArray utf8;
     const bool converted = decoder.convert(bytes, utf8, 1, [&](QByteArray& out) {
@@ -76,7 +76,7 @@ QString decodeCodePage932(QByteArrayView bytes, bool* lossless) {
 }
 
 std::optional<QByteArray> encodeCodePage932(QStringView text) {
-    static Converter encoder("CP932", "UTF-8");
+    thread_local Converter encoder("CP932", "UTF-8");
     bool clean = true;
     QByteArray out;
     const bool converted = encoder.convert(text.toUtf8(), out, 1, [&](QByteArray&) {

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace platform::posix {
 
@@ -65,6 +66,7 @@ inline void fromStatx(const struct statx& sx, FileStatus& out) {
     out.changed = timeOf(sx.stx_ctime);
     out.accessed = timeOf(sx.stx_atime);
     out.created = timeOf(sx.stx_btime);
+    out.device = quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor));
 }
 
 inline void fromStat(const struct stat& st, FileStatus& out) {
@@ -76,6 +78,7 @@ inline void fromStat(const struct stat& st, FileStatus& out) {
     out.changed = FileTimeFromParts(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
     out.accessed = FileTimeFromParts(st.st_atim.tv_sec, st.st_atim.tv_nsec);
     out.created = 0;
+    out.device = quint64(st.st_dev);
 }
 
 // statx of name relative to folder (AT_FDCWD: the working folder). Returns 0 or the errno.

@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -193,6 +194,45 @@ int TemporaryFile::removeStaleTemporaries(const QString& folder) {
     }
     ::closedir(dir);
     return removed;
+}
+
+TemporaryFile::StoredTime TemporaryFile::storedTimeIn(const QString& folder) {
+    struct statfs fs;
+    if (::statfs(encodePath(folder).constData(), &fs) == 0) {
+        switch (quint32(fs.f_type)) {
+        case 0xEF53:     // ext2, ext3, ext4
+        case 0x58465342: // xfs
+        case 0x9123683E: // btrfs
+        case 0x01021994: // tmpfs
+        case 0xF2F52010: // f2fs
+        case 0x2FC12FC1: // zfs
+            return {};
+        default:
+            break;
+        }
+    }
+    // An odd second with a fraction that no coarser step keeps, read back as the file system stored it.
+    constexpr FileTimeNs kProbe = FileTimeNs(1600000001) * 1000000000 + 123456789;
+    TemporaryFile probe(folder + QStringLiteral("/time"), std::nullopt);
+    if (!probe.isOpen() || probe.seal(kProbe, kProbe) != 0)
+        return {};
+    struct stat st;
+    if (::stat(probe.m_path.constData(), &st) != 0)
+        return {};
+    const FileTimeNs kept = FileTimeFromParts(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    // A shift is a whole number of quarter hours (time zones); what is left is the rounding.
+    constexpr FileTimeNs kQuarterHour = FileTimeNs(900) * 1000000000;
+    const FileTimeNs difference = kept - kProbe;
+    const FileTimeNs offset =
+        (difference >= 0 ? difference + kQuarterHour / 2 : difference - kQuarterHour / 2) / kQuarterHour * kQuarterHour;
+    const FileTimeNs rounded = kept - offset;
+    const FileTimeNs error = rounded > kProbe ? rounded - kProbe : kProbe - rounded;
+    // The finest usual step that explains the time read back.
+    for (const FileTimeNs step : {FileTimeNs(1), FileTimeNs(100), FileTimeNs(1000), FileTimeNs(10000000),
+                                  FileTimeNs(1000000000), FileTimeNs(2000000000)})
+        if (error < step && rounded % step == 0)
+            return {step, offset};
+    return {}; // a time not kept at all: the exact comparison stands
 }
 
 } // namespace platform
