@@ -179,6 +179,11 @@ void TestRunCompletion::unreadableFolderFailsTheRun() {
                  0);
         m_asUser = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
                                QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), QStringLiteral("--")};
+        // A build inside a folder only root may enter (such as /root) cannot be started as another user.
+        if (QProcess::execute(m_asUser.first(), m_asUser.mid(1) + QStringList{QStringLiteral("test"),
+                                                                              QStringLiteral("-x"), m_binary}) != 0)
+            QSKIP("the program cannot be started as user nobody from this build folder; run the build from a "
+                  "folder others may enter to test an unreadable folder as root");
     }
 
     const Result failed = run({QStringLiteral("--run"), QStringLiteral("A")});
