@@ -47,6 +47,7 @@ struct S3StorageService::Request {
     qint64 fileOffset = 0;
     qint64 length = 0;
     QByteArray payloadHash;
+    QByteArray contentMd5; // base64; sent and signed when set
     // A successful response's body goes here instead of memory.
     QFileDevice* sink = nullptr;
     bool reportProgress = false;
@@ -200,6 +201,30 @@ bool isTransient(CURLcode code) {
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
         return true;
+    default:
+        return false;
+    }
+}
+
+// Answers the service documents as worth sending again after a pause: its own errors, throttling, and a 400
+// RequestTimeout (the connection went idle while the body was being sent).
+bool isRetryableAnswer(const S3StorageService::Response& r) {
+    switch (r.status) {
+    case 500:
+    case 502:
+    case 503:
+    case 504:
+        return true;
+    case 400:
+    case 429: {
+        pugi::xml_document doc;
+        if (r.body.isEmpty() || !doc.load_buffer(r.body.constData(), size_t(r.body.size())))
+            return r.status == 429;
+        const QString code = xmlText(doc.child("Error"), "Code");
+        return r.status == 429 || code == QLatin1String("RequestTimeout") || code == QLatin1String("SlowDown") ||
+               code == QLatin1String("Throttling") || code == QLatin1String("ThrottlingException") ||
+               code == QLatin1String("RequestThrottled") || code == QLatin1String("TooManyRequestsException");
+    }
     default:
         return false;
     }
@@ -360,7 +385,7 @@ S3StorageService::Response S3StorageService::perform(const Request& request) {
                 continue;
             throw AppError(transportError);
         }
-        if ((response.status == 500 || response.status == 503) && attempt < MaximumRetries)
+        if (isRetryableAnswer(response) && attempt < MaximumRetries)
             continue;
         return response;
     }
@@ -387,6 +412,8 @@ S3StorageService::Response S3StorageService::performOnce(const Request& request,
     sign.amzDate = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
     sign.payloadHash = request.payloadHash.isEmpty() ? Sha256Hex(QByteArray()) : request.payloadHash;
     sign.headers = request.headers;
+    if (!request.contentMd5.isEmpty())
+        sign.headers.append({"content-md5", request.contentMd5});
     sign.headers.append({"host", address.host});
     sign.headers.append({"x-amz-date", sign.amzDate});
     sign.headers.append({"x-amz-content-sha256", sign.payloadHash});
@@ -619,7 +646,9 @@ bool S3StorageService::UploadObject(const QString& bucket, const QString& key, c
     request.headers = objectHeaders(metadata);
     request.bytes = &content;
     request.length = content.size();
-    request.payloadHash = Sha256Hex(content);
+    const PayloadDigests digests = digestBytes(content);
+    request.payloadHash = digests.sha256Hex;
+    request.contentMd5 = digests.md5Base64;
     return reportOutcome(info, perform(request));
 }
 
@@ -648,7 +677,9 @@ bool S3StorageService::uploadSingle(const QString& bucket, const QString& key, c
     request.headers = objectHeaders(metadata);
     request.filePath = path;
     request.length = size;
-    request.payloadHash = hashFileRange(path, 0, size);
+    const PayloadDigests digests = digestFileRange(path, 0, size);
+    request.payloadHash = digests.sha256Hex;
+    request.contentMd5 = digests.md5Base64;
     request.reportProgress = true;
     return reportOutcome(info, perform(request));
 }
@@ -757,7 +788,9 @@ std::optional<QByteArray> S3StorageService::UploadPart(const QString& bucket, co
     part.filePath = path;
     part.fileOffset = offset;
     part.length = length;
-    part.payloadHash = hashFileRange(path, offset, length);
+    const PayloadDigests digests = digestFileRange(path, offset, length);
+    part.payloadHash = digests.sha256Hex;
+    part.contentMd5 = digests.md5Base64;
     part.reportProgress = true;
     const Response r = perform(part);
     if (!r.ok()) {
@@ -844,7 +877,7 @@ S3StorageService::ListMultipartUploads(const QString& bucket, const QString& pre
         if ((nextKey.isEmpty() && nextId.isEmpty()) || (nextKey == keyMarker && nextId == idMarker))
             throw AppError(
                 QStringLiteral("S3 サーバーの応答を読み取れません（ListMultipartUploads の続きがありません）"));
-        keyMarker = urlEncoded ? QString::fromUtf8(QByteArray::fromPercentEncoding(nextKey.toUtf8())) : nextKey;
+        keyMarker = urlEncoded ? decodeListedText(nextKey.toUtf8()) : nextKey;
         idMarker = nextId;
     }
 }
