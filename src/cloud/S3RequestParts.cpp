@@ -51,11 +51,23 @@ bool isDnsSafeBucket(const QString& bucket, bool https) {
 }
 
 bool SourceFile::open(const QString& path) {
-    platform::FileStatus status;
-    if (m_input.open(path) != 0 || m_input.status(status) != 0 || status.type != platform::FileType::Regular)
+    if (m_input.open(path) != 0 || m_input.status(m_status) != 0 || m_status.type != platform::FileType::Regular)
         return false;
-    m_size = status.size;
     return m_file.open(m_input.handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+}
+
+bool unchangedSince(const QString& path, const platform::FileStatus& before) {
+    platform::FileStatus now;
+    if (platform::readStatus(path, now) != 0)
+        return false;
+    return now.type == before.type && now.size == before.size && now.modified == before.modified &&
+           now.changed == before.changed;
+}
+
+QString mtimeMetadata(FileTimeNs modified) {
+    const qint64 seconds = modified >= 0 ? modified / 1000000000 : -((-modified + 999999999) / 1000000000);
+    const qint64 nanoseconds = modified - seconds * 1000000000;
+    return QStringLiteral("mtime=%1.%2").arg(seconds).arg(nanoseconds, 9, 10, QLatin1Char('0'));
 }
 
 namespace {

@@ -29,13 +29,21 @@ public:
     // False when it cannot be opened or is not a regular file.
     bool open(const QString& path);
     QFile& file() { return m_file; }
-    qint64 size() const { return m_size; }
+    qint64 size() const { return m_status.size; }
+    // The status of the open file, read when it was opened.
+    const platform::FileStatus& status() const { return m_status; }
 
 private:
     platform::InputFile m_input; // owns the descriptor; m_file only borrows it and goes first
     QFile m_file;
-    qint64 m_size = 0;
+    platform::FileStatus m_status;
 };
+
+// True when the file at path still has the size, modification and change times of an earlier status (a file
+// replaced by another one under the same name has other times).
+bool unchangedSince(const QString& path, const platform::FileStatus& before);
+// The x-amz-meta-mtime entry of a metadata list: the modification time in seconds since 1970 with the fraction.
+QString mtimeMetadata(FileTimeNs modified);
 
 // The digests of a body: hex SHA-256 for the signature and base64 MD5 for Content-MD5, which the service checks
 // against what it received.

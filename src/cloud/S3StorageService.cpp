@@ -1,5 +1,6 @@
 #include "cloud/S3StorageService.h"
 
+#include "cloud/ParallelUploads.h"
 #include "cloud/S3RequestParts.h"
 #include "cloud/S3Signer.h"
 #include "settings/AppError.h"
@@ -656,20 +657,38 @@ bool S3StorageService::UploadFile(const QString& bucket, const QString& key, con
                                   const QStringList& metadata, S3ResponseInfo* info) {
     if (refuseIncomplete(info, bucket, &key))
         return false;
-    qint64 size = 0;
-    {
-        SourceFile source;
-        if (!source.open(path))
-            throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(path));
-        size = source.size();
+    ParallelUploads pool(m_info, 1, bucket, metadata);
+    const int file = pool.start(key, path);
+    while (!pool.idle()) {
+        pool.pump(50);
+        if (stopping())
+            pool.stopNow(10000);
+        else if (m_progress && pool.state(file) == ParallelUploads::State::InFlight && pool.size(file) > 0)
+            m_progress(pool.bytesSent(file), pool.size(file));
     }
-    if (size > MultipartThreshold)
-        return uploadMultipart(bucket, key, path, size, metadata, info);
-    return uploadSingle(bucket, key, path, size, metadata, info);
+    switch (pool.state(file)) {
+    case ParallelUploads::State::Stored:
+        if (m_progress)
+            m_progress(pool.size(file), pool.size(file));
+        if (info) {
+            *info = S3ResponseInfo();
+            info->StatusCode = 200;
+            info->StatusMessage = QStringLiteral("OK (HTTP 200)");
+        }
+        return true;
+    case ParallelUploads::State::Refused:
+        if (info)
+            *info = pool.refusal(file);
+        return false;
+    default:
+        std::rethrow_exception(pool.error(file));
+    }
 }
 
-bool S3StorageService::uploadSingle(const QString& bucket, const QString& key, const QString& path, qint64 size,
-                                    const QStringList& metadata, S3ResponseInfo* info) {
+bool S3StorageService::PutFile(const QString& bucket, const QString& key, const QString& path, qint64 size,
+                               const QStringList& metadata, S3ResponseInfo* info) {
+    if (refuseIncomplete(info, bucket, &key))
+        return false;
     Request request;
     request.method = "PUT";
     request.bucket = bucket;
@@ -682,46 +701,6 @@ bool S3StorageService::uploadSingle(const QString& bucket, const QString& key, c
     request.contentMd5 = digests.md5Base64;
     request.reportProgress = true;
     return reportOutcome(info, perform(request));
-}
-
-bool S3StorageService::uploadMultipart(const QString& bucket, const QString& key, const QString& path, qint64 size,
-                                       const QStringList& metadata, S3ResponseInfo* info) {
-    const std::optional<QString> uploadId = InitiateMultipartUpload(bucket, key, metadata, info);
-    if (!uploadId)
-        return false;
-
-    const qint64 partSize = PartSizeFor(size);
-    QList<QByteArray> etags;
-    try {
-        for (qint64 offset = 0; offset < size; offset += partSize) {
-            const qint64 before = offset;
-            auto outer = m_progress;
-            if (outer)
-                m_progress = [&outer, before, size](qint64 done, qint64) { outer(before + done, size); };
-            std::optional<QByteArray> etag;
-            try {
-                etag = UploadPart(bucket, key, *uploadId, int(etags.size() + 1), path, offset,
-                                  qMin(partSize, size - offset), info);
-            } catch (...) {
-                m_progress = outer;
-                throw;
-            }
-            m_progress = outer;
-            if (!etag) {
-                AbortMultipartUpload(bucket, key, *uploadId);
-                return false;
-            }
-            etags.append(*etag);
-        }
-        if (!CompleteMultipartUpload(bucket, key, *uploadId, etags, info)) {
-            AbortMultipartUpload(bucket, key, *uploadId);
-            return false;
-        }
-        return true;
-    } catch (...) {
-        AbortMultipartUpload(bucket, key, *uploadId);
-        throw;
-    }
 }
 
 std::optional<QString> S3StorageService::InitiateMultipartUpload(const QString& bucket, const QString& key,
