@@ -526,9 +526,17 @@ std::optional<QList<S3BucketEntry>> S3StorageService::ListBuckets(S3ResponseInfo
 
 std::optional<QList<S3ObjectEntry>> S3StorageService::GetBucket(const QString& bucket, S3ResponseInfo* info,
                                                                 const QString& prefix) {
-    if (refuseIncomplete(info, bucket, nullptr))
-        return std::nullopt;
     QList<S3ObjectEntry> objects;
+    if (!ListObjects(
+            bucket, prefix, [&objects](const S3ObjectEntry& e) { objects.append(e); }, info))
+        return std::nullopt;
+    return objects;
+}
+
+bool S3StorageService::ListObjects(const QString& bucket, const QString& prefix,
+                                   const std::function<void(const S3ObjectEntry&)>& each, S3ResponseInfo* info) {
+    if (refuseIncomplete(info, bucket, nullptr))
+        return false;
     QString token;
     for (;;) {
         Request request;
@@ -543,24 +551,24 @@ std::optional<QList<S3ObjectEntry>> S3StorageService::GetBucket(const QString& b
         const Response r = perform(request);
         if (!r.ok()) {
             fillRefusal(info, r);
-            return std::nullopt;
+            return false;
         }
         pugi::xml_document doc;
         const auto root = parseXml(doc, r.body, "ListBucketResult", "ListObjectsV2");
         const bool urlEncoded = xmlText(root, "EncodingType").compare(QLatin1String("url"), Qt::CaseInsensitive) == 0;
+        S3ObjectEntry e;
         for (const auto& c : root.children("Contents")) {
-            S3ObjectEntry e;
             e.Name = listedKey(c, urlEncoded);
             e.LastModified = xmlText(c, "LastModified");
             e.Size = c.child("Size").text().as_llong();
             e.StorageClass = xmlText(c, "StorageClass");
             e.OwnerDisplayName = xmlText(c.child("Owner"), "DisplayName");
             e.ETag = xmlText(c, "ETag");
-            objects.append(e);
+            each(e);
         }
         if (!root.child("IsTruncated").text().as_bool()) {
             clearResponse(info, r);
-            return objects;
+            return true;
         }
         const QString next = xmlText(root, "NextContinuationToken");
         if (next.isEmpty() || next == token)

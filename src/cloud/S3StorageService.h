@@ -71,6 +71,9 @@ public:
     // Every object of the bucket (all pages), in the service's order.
     std::optional<QList<S3ObjectEntry>> GetBucket(const QString& bucket, S3ResponseInfo* response = nullptr,
                                                   const QString& prefix = {});
+    // The same, handed over one object at a time as the pages come, so that a large bucket is not held whole.
+    bool ListObjects(const QString& bucket, const QString& prefix,
+                     const std::function<void(const S3ObjectEntry&)>& each, S3ResponseInfo* response = nullptr);
     bool GetObject(const QString& bucket, const QString& key, QByteArray& data, S3ResponseInfo* response = nullptr,
                    S3ObjectProperties* properties = nullptr);
     // Streams the object into a temporary file beside path and renames it into place when complete; a refused
