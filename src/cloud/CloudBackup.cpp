@@ -3,6 +3,7 @@
 #include "cloud/File64Utils.h"
 #include "cloud/ParallelUploads.h"
 #include "cloud/S3StorageService.h"
+#include "cloud/UploadJournal.h"
 #include "engine/BackupPhases.h"
 #include "engine/BackupRuns.h"
 #include "engine/CopyPrimitives.h"
@@ -93,6 +94,12 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
         return 0;
 
     RunEndGuard guard(host);
+    // Multipart uploads an earlier run of this profile left open when it was killed.
+    UploadJournal journal(Profile.ActionName);
+    try {
+        journal.abortLeftovers(Service);
+    } catch (const AppError&) {
+    }
     // One listing per run, of the folder's objects only, held as a compact index. When it fails every file
     // counts as absent.
     ObjectDateIndex objects;
@@ -146,6 +153,8 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
 
     const S3ConnectionInfo& connection = Service.ConnectionInfo();
     ParallelUploads uploads(connection, connection.Transfers, BucketName, kUploadMetadata);
+    uploads.UploadOpened = [&](const QString& key, const QString& id) { journal.add(BucketName, key, id); };
+    uploads.UploadClosed = [&](const QString&, const QString& id) { journal.remove(id); };
     SecondInterruptHold hold;
     std::vector<CloudEntry> entries;
     entries.reserve(size_t(total));
@@ -261,6 +270,13 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
         uploads.pump(kWaitSliceMs);
         if (platform::urgentInterrupt()) {
             uploads.stopNow(kAbortTimeoutMs);
+            // What is stored is still told, in visit order, before the process ends.
+            for (int i = reported; i < next; ++i) {
+                const CloudEntry& e = entries[size_t(i)];
+                if (e.upload >= 0 && uploads.state(e.upload) == ParallelUploads::State::Stored)
+                    CopiedFiles.append(e.source);
+            }
+            host.HideProgress();
             platform::exitAfterInterrupt();
         }
         if (throttle.due()) {

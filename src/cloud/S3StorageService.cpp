@@ -822,7 +822,9 @@ bool S3StorageService::AbortMultipartUpload(const QString& bucket, const QString
         abort.bucket = bucket;
         abort.key = key;
         abort.query = {{QStringLiteral("uploadId"), uploadId}};
-        return perform(abort).ok();
+        const Response r = perform(abort);
+        // NoSuchUpload: completed or aborted already, nothing left open.
+        return r.ok() || r.status == 404;
     } catch (const AppError&) {
         return false;
     }

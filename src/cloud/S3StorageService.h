@@ -106,7 +106,8 @@ public:
                                          S3ResponseInfo* response = nullptr);
     bool CompleteMultipartUpload(const QString& bucket, const QString& key, const QString& uploadId,
                                  const QList<QByteArray>& etags, S3ResponseInfo* response = nullptr);
-    // Best effort: the parts of an unfinished upload would otherwise be kept (and billed) by the service.
+    // Best effort: the parts of an unfinished upload would otherwise be kept (and billed) by the service. True
+    // when the upload is gone (also when the service no longer knows it).
     bool AbortMultipartUpload(const QString& bucket, const QString& key, const QString& uploadId);
     struct MultipartUploadEntry {
         QString Key;
