@@ -371,12 +371,13 @@ void IniFile::checkNames(const QString& section, const QString* key) const {
 
 IniFile IniFile::fromBytes(QByteArray bytes) {
     IniFile ini{QString()};
-    ini.m_memory = std::make_shared<QByteArray>(std::move(bytes));
+    ini.m_memory = std::make_shared<Memory>();
+    ini.m_memory->bytes = std::move(bytes);
     return ini;
 }
 
 QByteArray IniFile::bytes() const {
-    return m_memory ? *m_memory : QByteArray();
+    return m_memory ? m_memory->bytes : QByteArray();
 }
 
 std::optional<QString> IniFile::readProblem() const {
@@ -390,10 +391,15 @@ std::optional<QString> IniFile::readProblem() const {
 }
 
 QString IniFile::loadText() const {
+    if (m_memory) {
+        if (!m_memory->decoded) {
+            encodingOf(m_memory->bytes, &m_memory->text);
+            m_memory->decoded = true;
+        }
+        return m_memory->text;
+    }
     QByteArray bytes;
-    if (m_memory)
-        bytes = *m_memory;
-    else if (platform::readWholeFile(m_path, bytes) != 0)
+    if (platform::readWholeFile(m_path, bytes) != 0)
         return {};
     QString text;
     encodingOf(bytes, &text);
@@ -411,7 +417,7 @@ std::unique_ptr<platform::FileLock> IniFile::lockForWrite() const {
 
 QByteArray IniFile::loadBytesForWrite() const {
     if (m_memory)
-        return *m_memory;
+        return m_memory->bytes;
     QByteArray bytes;
     const platform::ErrorCode error = platform::readWholeFile(m_path, bytes);
     // A file that exists but cannot be read would be replaced by the new key alone.
@@ -422,7 +428,8 @@ QByteArray IniFile::loadBytesForWrite() const {
 
 void IniFile::saveBytes(const QByteArray& data) const {
     if (m_memory) {
-        *m_memory = data;
+        m_memory->bytes = data;
+        m_memory->decoded = false;
         return;
     }
     const bool exists = QFileInfo::exists(m_path);

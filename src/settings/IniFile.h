@@ -84,5 +84,11 @@ private:
 
     QString m_path;
     bool m_ownerOnly = false;
-    std::shared_ptr<QByteArray> m_memory; // set: the file's bytes are held here, not on disk
+    // Set by fromBytes: the bytes held in memory, and their text once decoded (reads outnumber writes).
+    struct Memory {
+        QByteArray bytes;
+        QString text;
+        bool decoded = false;
+    };
+    std::shared_ptr<Memory> m_memory;
 };
