@@ -280,7 +280,7 @@ void TPrevForm::buildMenus() {
     Bin_Popup->setObjectName(QStringLiteral("Bin_Popup"));
     for (const BinMenuEntry& entry : BinMenuEntries()) {
         QAction* action = Bin_Popup->addAction(QString::fromLatin1(entry.caption));
-        action->setObjectName(QStringLiteral("Bin_") + QString::fromLatin1(entry.caption));
+        action->setObjectName(QStringLiteral("BinSource_") + QString::fromLatin1(entry.caption));
         const int bin = entry.bin;
         connect(action, &QAction::triggered, this, [this, bin] { BinChosen(bin); });
     }
@@ -337,7 +337,7 @@ void TPrevForm::startGeneration() {
 void TPrevForm::finishGeneration() {
     if (!m_report || !m_generating)
         return;
-    m_report->generate(TotalPageCount);
+    m_report->generate();
     m_generating = false;
     CloseFlg = true;
     const int pages = std::max(1, m_report->pageCount());
