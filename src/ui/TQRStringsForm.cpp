@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTextBoundaryFinder>
@@ -274,8 +275,32 @@ bool TQRStringsForm::drawPages(QPagedPaintDevice& device, double dotsPerMM, int 
     return painter.end();
 }
 
+namespace {
+
+// The print support's key for the CUPS job options (a list of option, value pairs).
+const auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// A queue that takes PostScript (a PDF printer, many laser printers) turns the job into PostScript with
+// the default converter, which drops the fonts' character codes: a PDF printer's file then has no text.
+// Converted with pdftocairo, the text stays. Queues without that filter ignore the option.
+void keepTextThroughPostScript(QPrinter& printer) {
+    QPrintEngine* engine = printer.printEngine();
+    if (!engine || printer.outputFormat() != QPrinter::NativeFormat)
+        return;
+    QStringList options = engine->property(kCupsOptions).toStringList();
+    const QString renderer = QStringLiteral("pdftops-renderer");
+    const qsizetype at = options.indexOf(renderer);
+    if (at >= 0 && at % 2 == 0 && at + 1 < options.size())
+        return; // chosen in the printer dialog
+    options << renderer << QStringLiteral("pdftocairo");
+    engine->setProperty(kCupsOptions, options);
+}
+
+} // namespace
+
 bool TQRStringsForm::printTo(QPrinter& printer, int first, int last, int copies) const {
     printer.setFullPage(true);
+    keepTextThroughPostScript(printer);
     printer.setPageLayout(pageLayout());
     printer.setPaperSource(PrinterSourceFromBin(paperSource));
     int drawnCopies = 1;
