@@ -448,6 +448,29 @@ private slots:
         QVERIFY(form->generationFinished());
         QCOMPARE(other.lines, report.lines);
         QCOMPARE(exportedText(form), before);
+
+        // A file beyond any report's size is refused the same way, without being read: a valid report
+        // padded with trailing blanks (still valid JSON) past the limit.
+        const QString huge = m_files.filePath(QStringLiteral("huge.REP"));
+        QVERIFY(QFile::copy(saved, huge));
+        QFile padded(huge);
+        QVERIFY(padded.open(QIODevice::ReadWrite));
+        QVERIFY(padded.seek(padded.size()));
+        QVERIFY(padded.write(QByteArray(TQRStringsForm::MaxReportFileBytes + 1 - padded.size(), ' ')) > 0);
+        padded.close();
+        MessageBox::clearShownTexts();
+        FileDialog::setNextFileName(huge);
+        form->Open_Rep->trigger();
+        QCOMPARE(MessageBox::shownTexts(),
+                 QStringList(huge + QStringLiteral("\nはレポートファイルとして読み込めません")));
+        QCOMPARE(other.lines, report.lines);
+        // Just under the limit it still opens.
+        QVERIFY(padded.resize(TQRStringsForm::MaxReportFileBytes));
+        MessageBox::clearShownTexts();
+        FileDialog::setNextFileName(huge);
+        form->Open_Rep->trigger();
+        QVERIFY(MessageBox::shownTexts().isEmpty());
+        QTRY_VERIFY(form->generationFinished());
     }
 
     void closingWhileGenerating_data() {
