@@ -465,14 +465,26 @@ void TPrevForm::Size_BtnClick() {
 void TPrevForm::PaperChosen(const QString& name) {
     if (!m_report)
         return;
-    const QPageSize printerDefault = QPrinterInfo::printerInfo(printerName()).defaultPageSize();
-    const QPageSize size = PaperSizeFromName(name, m_report->pageSize,
-                                             printerDefault.isValid() ? printerDefault : QPageSize(QPageSize::A4));
-    if (!TQRStringsForm::fits(size, m_report->layout)) {
+    // The printer's own size of that name is exact; other names are read as paper names.
+    std::optional<QPageSize> size;
+    for (const QPageSize& offered : QPrinterInfo::printerInfo(printerName()).supportedPageSizes()) {
+        if (offered.isValid() && offered.name() == name) {
+            size = offered;
+            break;
+        }
+    }
+    if (!size)
+        size = PaperSizeFromName(name, m_report->pageSize);
+    if (!size) {
+        MessageBox::critical(this,
+                             QStringLiteral("用紙「%1」の大きさが分からないため、用紙を変更できません").arg(name));
+        return;
+    }
+    if (!TQRStringsForm::fits(*size, m_report->layout)) {
         MessageBox::critical(this, QStringLiteral("ペーパーサイズを設定できません"));
         return;
     }
-    m_report->pageSize = size;
+    m_report->pageSize = *size;
     startGeneration();
 }
 

@@ -181,10 +181,8 @@ private slots:
 
     void paperNames_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("expected");
-        const auto row = [](const char* name, QPageSize::PageSizeId id) {
-            QTest::newRow(name) << QString::fromUtf8(name) << int(id);
-        };
+        QTest::addColumn<int>("expected"); // -1: not mapped
+        const auto row = [](const char* name, int id) { QTest::newRow(name) << QString::fromUtf8(name) << id; };
         row("A4 210 x 297 mm", QPageSize::A4);
         row("A3 and A4", QPageSize::A3);
         row("A4 before A3", QPageSize::A3);
@@ -194,20 +192,27 @@ private slots:
         row("B5 (JIS)", QPageSize::JisB5);
         row("PostcardJap", QPageSize::Postcard);
         row("Letter", QPageSize::Letter);
-        row("Letter / ANSI A", QPageSize::Legal); // not an exact name: the default size
         row("qr11X17", QPageSize::Tabloid);
         row("Env10", QPageSize::Envelope10);
         row("ESheet", QPageSize::AnsiE);
         row("Custom", QPageSize::Executive); // keeps the current size
-        row("Legal", QPageSize::Legal);      // not in the list: the default size
+        // Names CUPS printers give.
+        row("US Letter", QPageSize::Letter);
+        row("Envelope #10", QPageSize::Envelope10);
+        row("B4 (ISO)", QPageSize::B4);
+        row("B5 (ISO)", QPageSize::B5);
+        row("B4 (JIS)", QPageSize::JisB4);
+        row("US Legal", QPageSize::Legal);
+        // Nothing to go by: said so, not swapped for another size.
+        row("Letter / ANSI A (custom)", -1);
+        row("16x20", -1);
     }
 
     void paperNames() {
         QFETCH(QString, name);
         QFETCH(int, expected);
-        const QPageSize current(QPageSize::Executive);
-        const QPageSize fallback(QPageSize::Legal);
-        QCOMPARE(int(PaperSizeFromName(name, current, fallback).id()), expected);
+        const std::optional<QPageSize> size = PaperSizeFromName(name, QPageSize(QPageSize::Executive));
+        QCOMPARE(size ? int(size->id()) : -1, expected);
     }
 
     void binMenuMapsOntoPrinterSources() {
@@ -583,6 +588,13 @@ private slots:
         form->PaperChosen(QStringLiteral("A3"));
         QTRY_VERIFY(form->generationFinished());
         QCOMPARE(report.pageSize.id(), QPageSize::A3);
+        // A name that says no size is refused with a word; the report keeps its paper.
+        MessageBox::clearShownTexts();
+        form->PaperChosen(QStringLiteral("Roll 16x20"));
+        QCOMPARE(MessageBox::shownTexts(),
+                 QStringList(QStringLiteral("用紙「Roll 16x20」の大きさが分からないため、用紙を変更できません")));
+        QCOMPARE(report.pageSize.id(), QPageSize::A3);
+        QVERIFY(form->generationFinished());
         // A size too small for one line is refused; the report keeps its paper.
         report.layout.topMargin = 120;
         MessageBox::clearShownTexts();

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -171,6 +172,51 @@ private slots:
         static const QRegularExpression separator(QStringLiteral("[^0-9]"));
         for (qsizetype i = 0; i < exportedLabels.size(); ++i)
             QCOMPARE(printedLabels.value(i).remove(separator), QString(exportedLabels.at(i)).remove(separator));
+    }
+
+    // The queue's paper menu names sizes as CUPS does; each selects that size.
+    void paperNamesOfTheQueue_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("US Letter") << "US Letter" << int(QPageSize::Letter);
+        QTest::newRow("Envelope #10") << "Envelope #10" << int(QPageSize::Envelope10);
+        QTest::newRow("B4 (ISO)") << "B4 (ISO)" << int(QPageSize::B4);
+        QTest::newRow("B5 (ISO)") << "B5 (ISO)" << int(QPageSize::B5);
+        QTest::newRow("B4 (JIS)") << "B4 (JIS)" << int(QPageSize::JisB4);
+        QTest::newRow("A3") << "A3" << int(QPageSize::A3);
+    }
+
+    void paperNamesOfTheQueue() {
+        QFETCH(QString, name);
+        QFETCH(int, expected);
+        TQRStringsForm report;
+        report.lines = QStringList({QStringLiteral("/srv/share/alpha.txt")});
+        TPrevForm* form = PrevFormInstance();
+        form->preview(&report);
+        QVERIFY(QTest::qWaitFor([form] { return form->generationFinished(); }));
+        QAction* item = nullptr;
+        for (QAction* action : form->Paper_Popup->findChildren<QAction*>()) {
+            if (action->text().remove(QLatin1Char('&')) == name)
+                item = action;
+        }
+        if (!item) {
+            for (QMenu* column : form->Paper_Popup->findChildren<QMenu*>()) {
+                for (QAction* action : column->actions()) {
+                    if (action->text().remove(QLatin1Char('&')) == name)
+                        item = action;
+                }
+            }
+        }
+        QVERIFY2(item, qPrintable(name + QStringLiteral(" is not in the paper menu")));
+        MessageBox::clearShownTexts();
+        item->trigger();
+        QVERIFY(QTest::qWaitFor([form] { return form->generationFinished(); }));
+        QVERIFY2(MessageBox::shownTexts().isEmpty(), qPrintable(MessageBox::shownTexts().join(QLatin1Char('|'))));
+        const QSizeF got = report.pageSize.size(QPageSize::Millimeter);
+        const QSizeF want = QPageSize(QPageSize::PageSizeId(expected)).size(QPageSize::Millimeter);
+        QVERIFY2(std::abs(got.width() - want.width()) < 1 && std::abs(got.height() - want.height()) < 1,
+                 qPrintable(QStringLiteral("%1 x %2 mm").arg(got.width()).arg(got.height())));
+        form->close();
     }
 };
 
