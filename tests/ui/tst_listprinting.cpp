@@ -264,6 +264,10 @@ private slots:
             QVERIFY2(button, name);
             QCOMPARE(button->toolTip(), QString::fromUtf8(hint));
         }
+        // Each name names one control; the paper-source menu's "Manual" is not a second "手差し".
+        for (const char* name : {"Bin_Manual", "Print_Dlg", "Manual_Btn", "Caset_Btn"})
+            QCOMPARE(form->findChildren<QObject*>(QString::fromLatin1(name)).size(), 1);
+        QCOMPARE(form->findChild<QAction*>(QStringLiteral("Bin_Manual"))->text(), QStringLiteral("手差し"));
         for (const char* name : {"Page_SpinEdit", "Skip_SpinEdit", "FirstPage_Edit", "LastPage_Edit", "Copies_Edit"})
             QVERIFY2(child<QSpinBox>(form, name), name);
         QStringList items;
