@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/BackupCommands.h"
 #include "app/CommandLineHost.h"
 #include "app/ErrorStream.h"
 #include "app/HeadlessWindowState.h"
@@ -26,7 +27,7 @@ namespace {
 
 enum ExitStatus { kExitOk = 0, kExitFailedFiles = 1, kExitError = 2, kExitCancelled = 3 };
 
-enum class Command { None, Help, Version, List, Run, RunChecked, RunGroup, SetCredentials };
+enum class Command { None, Help, Version, List, Run, RunChecked, RunGroup, SetCredentials, Restore, Check, CheckGroup };
 
 // The words that name a profile kind on the command line and in --list.
 QString KindWord(ProfileKind kind) {
@@ -39,6 +40,7 @@ struct Options {
     ProfileKind checkedKind = ProfileKind::OnPremises; // of --run-checked
     bool fullScan = false;
     bool nullTerminated = false; // --null
+    BackupCommandOptions backup; // --to, --only, --content of --restore and --check
 };
 
 QString UsageText() {
@@ -114,7 +116,7 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
         const bool isFlag = arg == QStringLiteral("--help") || arg == QStringLiteral("-h") ||
                             arg == QStringLiteral("--version") || arg == QStringLiteral("--list") ||
                             arg == QStringLiteral("--full-scan") || arg == QStringLiteral("--set-credentials") ||
-                            arg == QStringLiteral("--null");
+                            arg == QStringLiteral("--null") || arg == QStringLiteral("--content");
         if (isFlag && hasValue)
             return QStringLiteral("%1 は値をとりません").arg(arg);
         if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
@@ -140,6 +142,27 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
             error = setCommand(Command::RunGroup, arg);
             if (!error)
                 error = takeValue();
+        } else if (arg == QStringLiteral("--restore") || arg == QStringLiteral("--check") ||
+                   arg == QStringLiteral("--check-group")) {
+            error = setCommand(arg == QStringLiteral("--restore") ? Command::Restore
+                               : arg == QStringLiteral("--check") ? Command::Check
+                                                                  : Command::CheckGroup,
+                               arg);
+            if (!error)
+                error = takeValue();
+        } else if (arg == QStringLiteral("--to") || arg == QStringLiteral("--only")) {
+            const QString kept = options.argument;
+            error = takeValue();
+            options.argument = kept;
+            if (!error && arg == QStringLiteral("--to")) {
+                if (!options.backup.destination.isEmpty())
+                    error = QStringLiteral("--to はひとつだけ指定してください");
+                options.backup.destination = value;
+            } else if (!error) {
+                options.backup.only.append(value);
+            }
+        } else if (arg == QStringLiteral("--content")) {
+            options.backup.content = true;
         } else if (arg == QStringLiteral("--full-scan")) {
             options.fullScan = true;
         } else if (arg == QStringLiteral("--null")) {
@@ -156,8 +179,16 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
                       options.command == Command::RunGroup;
     if (options.fullScan && !runs)
         return QStringLiteral("--full-scan は --run、--run-checked、--run-group と一緒に指定してください");
-    if (options.nullTerminated && !runs)
-        return QStringLiteral("--null は --run、--run-checked、--run-group と一緒に指定してください");
+    if (options.nullTerminated && !runs && options.command != Command::Restore)
+        return QStringLiteral("--null は --run、--run-checked、--run-group、--restore と一緒に指定してください");
+    if (options.command == Command::Restore && options.backup.destination.isEmpty())
+        return QStringLiteral("--restore には --to で復元先のフォルダを指定してください");
+    if (options.command != Command::Restore &&
+        (!options.backup.destination.isEmpty() || !options.backup.only.isEmpty()))
+        return QStringLiteral("--to と --only は --restore と一緒に指定してください");
+    const bool checks = options.command == Command::Check || options.command == Command::CheckGroup;
+    if (options.backup.content && !checks)
+        return QStringLiteral("--content は --check、--check-group と一緒に指定してください");
     return std::nullopt;
 }
 
@@ -306,6 +337,14 @@ int RunCommand(const Options& options, ProgressHost* presentation) {
     LoadProfileTable();
     if (options.command == Command::List)
         return ListProfiles();
+    if (options.command == Command::Restore || options.command == Command::Check ||
+        options.command == Command::CheckGroup) {
+        BackupCommandOptions backup = options.backup;
+        (options.command == Command::CheckGroup ? backup.group : backup.profile) = options.argument;
+        backup.nullTerminated = options.nullTerminated;
+        return options.command == Command::Restore ? RunRestoreCommand(backup, presentation)
+                                                   : RunCheckCommand(backup, presentation);
+    }
     return RunBackupCommand(options, presentation);
 }
 
