@@ -9,24 +9,11 @@
 #include "settings/AppError.h"
 #include "settings/ProfileDefinition.h"
 
-#include <QDir>
-
 #include <exception>
 
 namespace {
 
 enum { kExitOk = 0, kExitFailedFiles = 1, kExitError = 2, kExitCancelled = 3 };
-
-QString CleanAbsolute(const QString& path) {
-    QString out = QDir::cleanPath(ExpandFullPath(path));
-    while (out.size() > 1 && out.endsWith(QLatin1Char('/')))
-        out.chop(1);
-    return out;
-}
-
-bool IsSameOrInside(const QString& path, const QString& folder) {
-    return path == folder || folder == QLatin1String("/") || path.startsWith(folder + QLatin1Char('/'));
-}
 
 } // namespace
 
@@ -43,21 +30,16 @@ int RunRestoreCommand(const BackupCommandOptions& options, ProgressHost* present
         host.PrintError(QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(ProfileNames[index]));
         return kExitError;
     }
-    const QString destination = CleanAbsolute(options.destination);
-    if (const QString problem = RestoreDestinationProblem(destination); !problem.isEmpty()) {
+    const QString destination = CleanRestorePath(options.destination);
+    const bool cloud = profile.Storage == ProfileKind::Cloud;
+    if (const QString problem = RestoreDestinationProblem(destination, cloud ? QString() : profile.ToDir);
+        !problem.isEmpty()) {
         host.PrintError(problem);
         return kExitError;
     }
-    const bool cloud = profile.Storage == ProfileKind::Cloud;
     if (!cloud) {
         if (profile.ToDir.isEmpty()) {
             host.PrintError(QStringLiteral("プロファイル「%1」にはバックアップ先がありません").arg(profile.ActionName));
-            return kExitError;
-        }
-        // Files restored inside the backup would be found again by the walk of the backup.
-        if (IsSameOrInside(destination, CleanAbsolute(profile.ToDir))) {
-            host.PrintError(QStringLiteral("復元先にバックアップ先 %1 の中は指定できません")
-                                .arg(platform::displayName(profile.ToDir)));
             return kExitError;
         }
     } else if (profile.BucketName.isEmpty()) {

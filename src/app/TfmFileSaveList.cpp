@@ -132,7 +132,7 @@ bool TfmFileSave::isFastCopyMode() const {
 }
 
 bool TfmFileSave::refuseWhileRunning() {
-    if (!m_orchestrator->IsRunning())
+    if (!m_orchestrator->IsRunning() && !m_toolRunning)
         return false;
     QApplication::beep();
     return true;

@@ -8,6 +8,8 @@
 #include "platform/FileStatus.h"
 #include "settings/AppError.h"
 
+#include <QDir>
+
 #include <vector>
 
 namespace {
@@ -70,9 +72,19 @@ QString WithoutTrailingSlash(QString path) {
 
 } // namespace
 
-QString RestoreDestinationProblem(const QString& destination) {
+QString CleanRestorePath(const QString& path) {
+    return WithoutTrailingSlash(QDir::cleanPath(ExpandFullPath(path)));
+}
+
+QString RestoreDestinationProblem(const QString& destination, const QString& backupRoot) {
     if (destination.isEmpty())
         return QStringLiteral("復元先のフォルダを指定してください");
+    if (!backupRoot.isEmpty()) {
+        const QString dest = CleanRestorePath(destination), root = CleanRestorePath(backupRoot);
+        if (dest == root || root == QLatin1String("/") || dest.startsWith(root + QLatin1Char('/')))
+            return QStringLiteral("復元先にバックアップ先 %1 の中は指定できません")
+                .arg(platform::displayName(backupRoot));
+    }
     platform::FileStatus st;
     const platform::ErrorCode error = platform::readStatus(destination, st, platform::StatusField::Type);
     if (error) {

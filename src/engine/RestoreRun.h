@@ -13,9 +13,12 @@ struct RestoreResult {
     bool Cancelled = false;
 };
 
-// Whether a folder can receive a restore: absent (created then) or an empty folder. A restore never writes
-// over anything, so it can never damage the source. Returns the text shown to the user, empty when usable.
-QString RestoreDestinationProblem(const QString& destination);
+// Whether a folder can receive a restore: absent (created then) or an empty folder, and not inside the backup
+// folder (whose walk would find the restored files). A restore never writes over anything, so it can never
+// damage the source. Returns the text shown to the user, empty when usable.
+QString RestoreDestinationProblem(const QString& destination, const QString& backupRoot = {});
+// The path made absolute and clean, without a trailing "/".
+QString CleanRestorePath(const QString& path);
 // Creates the destination with its missing parents. Returns the text shown, empty when it is there.
 QString PrepareRestoreDestination(const QString& destination);
 

@@ -124,7 +124,7 @@ private slots:
         QTest::newRow("inside the backup") << "bk/restored"
                                            << "バックアップ先";
         QTest::newRow("the backup itself") << "bk"
-                                           << "空ではありません";
+                                           << "バックアップ先";
     }
     void restoreNeverWritesOverAnything() {
         QFETCH(QString, destination);
