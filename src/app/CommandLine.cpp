@@ -40,6 +40,7 @@ struct Options {
     ProfileKind checkedKind = ProfileKind::OnPremises; // of --run-checked
     bool fullScan = false;
     bool nullTerminated = false; // --null
+    bool dryRun = false;         // --dry-run
     BackupCommandOptions backup; // --to, --only, --content of --restore and --check
 };
 
@@ -64,6 +65,8 @@ QString UsageText() {
         "\n"
         "オプション:\n"
         "  --full-scan                     丁寧<全スキャン>モードで実行します (省略時は高速モード)\n"
+        "  --dry-run                       --run、--run-checked、--run-group で、コピーまたはアップロードする\n"
+        "                                  ファイルを表示するだけで、何も書き込みません (プレビュー)\n"
         "  --content                       --check で内容も比べます (両方のハッシュを比べます)\n"
         "  --only パス                     --restore でこのファイルまたはフォルダだけを復元します\n"
         "                                  (バックアップ内の相対パスか元のパス、複数指定できます)\n"
@@ -124,7 +127,8 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
         const bool isFlag = arg == QStringLiteral("--help") || arg == QStringLiteral("-h") ||
                             arg == QStringLiteral("--version") || arg == QStringLiteral("--list") ||
                             arg == QStringLiteral("--full-scan") || arg == QStringLiteral("--set-credentials") ||
-                            arg == QStringLiteral("--null") || arg == QStringLiteral("--content");
+                            arg == QStringLiteral("--null") || arg == QStringLiteral("--content") ||
+                            arg == QStringLiteral("--dry-run");
         if (isFlag && hasValue)
             return QStringLiteral("%1 は値をとりません").arg(arg);
         if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
@@ -169,6 +173,8 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
             } else if (!error) {
                 options.backup.only.append(value);
             }
+        } else if (arg == QStringLiteral("--dry-run")) {
+            options.dryRun = true;
         } else if (arg == QStringLiteral("--content")) {
             options.backup.content = true;
         } else if (arg == QStringLiteral("--full-scan")) {
@@ -194,6 +200,8 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
     if (options.command != Command::Restore &&
         (!options.backup.destination.isEmpty() || !options.backup.only.isEmpty()))
         return QStringLiteral("--to と --only は --restore と一緒に指定してください");
+    if (options.dryRun && !runs)
+        return QStringLiteral("--dry-run は --run、--run-checked、--run-group と一緒に指定してください");
     const bool checks = options.command == Command::Check || options.command == Command::CheckGroup;
     if (options.backup.content && !checks)
         return QStringLiteral("--content は --check、--check-group と一緒に指定してください");
@@ -352,6 +360,15 @@ int RunCommand(const Options& options, ProgressHost* presentation) {
         backup.nullTerminated = options.nullTerminated;
         return options.command == Command::Restore ? RunRestoreCommand(backup, presentation)
                                                    : RunCheckCommand(backup, presentation);
+    }
+    if (options.dryRun) {
+        PreviewOptions preview;
+        preview.scope = options.command == Command::Run ? 0 : options.command == Command::RunChecked ? 1 : 2;
+        preview.name = options.argument;
+        preview.cloud = options.checkedKind == ProfileKind::Cloud;
+        preview.fullScan = options.fullScan;
+        preview.nullTerminated = options.nullTerminated;
+        return RunPreviewCommand(preview, presentation);
     }
     return RunBackupCommand(options, presentation);
 }

@@ -1,8 +1,10 @@
-// Restoring and checking a backup, through the real program: trees, times and names compared byte for byte.
+// Previewing a run, checking and restoring a backup, through the real program: trees, times and names compared
+// byte for byte.
 
 #include "settings/IniFile.h"
 #include "support/RawTree.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -25,7 +27,7 @@ constexpr qint64 kTime = 1700000000LL * 1000000000 + 123456789; // a time with n
 
 } // namespace
 
-class TestRestoreCheck : public QObject {
+class TestBackupCommands : public QObject {
     Q_OBJECT
 
     QString m_binary;
@@ -82,6 +84,59 @@ private slots:
         QVERIFY(rawtree::writeFile(raw("src/sub/empty.dat"), {}, kTime + 2));
         QVERIFY(rawtree::writeFile(raw("src/l") + "\xe9gacy.txt", "latin-1 name", kTime + 3));
         backUp();
+    }
+
+    void previewWritesNothingAndListsWhatTheRunCopies_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("directory") << QStringList{"--run", "D"};
+        QTest::newRow("directory, full scan, NUL") << QStringList{"--run", "D", "--full-scan", "--null"};
+        QTest::newRow("file list") << QStringList{"--run", "F"};
+        QTest::newRow("group") << QStringList{"--run-group", "G"};
+    }
+    void previewWritesNothingAndListsWhatTheRunCopies() {
+        QFETCH(QStringList, args);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
+        QVERIFY(rawtree::writeFile(raw("src/x.txt"), "changed", now));
+        QVERIFY(rawtree::writeFile(raw("src/newdir/n.txt"), "new", now));
+        // A copy older than its source that a fast run does not look at: only the full scan takes it.
+        QVERIFY(rawtree::writeFile(raw("bk/sub/empty.dat"), {}, kTime));
+        QVERIFY(rawtree::writeFile(raw("src/sub/empty.dat"), {}, kTime + 5));
+
+        const auto before = rawtree::snapshot(raw(""), true); // settings, state, backups
+        const Result preview = run(QStringList(args) << QStringLiteral("--dry-run"));
+        QVERIFY2(preview.exitCode == 0, qPrintable(preview.err));
+        QVERIFY2(preview.err.contains(QStringLiteral("プレビュー: ")), qPrintable(preview.err));
+        QCOMPARE(rawtree::snapshot(raw(""), true), before);
+        QVERIFY(!QFileInfo::exists(path("bk/newdir")));
+
+        const Result real = run(args);
+        QVERIFY2(real.exitCode == 0, qPrintable(real.err));
+        QCOMPARE(preview.out, real.out);
+        QVERIFY(real.out.contains("x.txt"));
+    }
+
+    void previewFailsAsTheRunWould_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("unknown profile") << QStringList{"--run", "Nobody", "--dry-run"} << 2;
+        QTest::newRow("empty group") << QStringList{"--run-group", "none", "--dry-run"} << 2;
+        QTest::newRow("not with a check") << QStringList{"--check", "D", "--dry-run"} << 2;
+        QTest::newRow("unreadable source folder") << QStringList{"--run", "D", "--dry-run", "--full-scan"} << 1;
+    }
+    void previewFailsAsTheRunWould() {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QVERIFY(QDir().mkpath(path("src/locked")));
+        QVERIFY(QFile::setPermissions(path("src/locked"), QFileDevice::Permissions()));
+        const bool unreadable = !QDir(path("src/locked")).isReadable();
+        if (exitCode == 1 && !unreadable)
+            QSKIP("running with rights that read any folder");
+        const auto before = rawtree::snapshot(raw(""), true);
+        const Result r = run(args);
+        QFile::setPermissions(path("src/locked"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY2(r.exitCode == exitCode, qPrintable(r.err));
+        QCOMPARE(rawtree::snapshot(raw(""), true), before);
     }
 
     void restoreEqualsTheBackup_data() {
@@ -246,5 +301,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRestoreCheck)
-#include "tst_restorecheck.moc"
+QTEST_GUILESS_MAIN(TestBackupCommands)
+#include "tst_backupcommands.moc"
