@@ -99,6 +99,34 @@ private slots:
         QVERIFY(m_s3->UploadObject(m_bucket, QStringLiteral("bk/other/x.txt"), "another folder", {}));
     }
 
+    void previewUploadsNothingAndListsWhatTheRunUploads_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("fast") << QStringList{"--run", "C"};
+        QTest::newRow("full scan") << QStringList{"--run", "C", "--full-scan"};
+    }
+    void previewUploadsNothingAndListsWhatTheRunUploads() {
+        QFETCH(QStringList, args);
+        QVERIFY(rawtree::writeFile(raw("src/a.txt"), "changed", QDateTime::currentMSecsSinceEpoch() * 1000000));
+        QVERIFY(rawtree::writeFile(raw("src/new.txt"), "new", QDateTime::currentMSecsSinceEpoch() * 1000000));
+        const auto objects = [this] {
+            QStringList out;
+            for (const S3ObjectEntry& e : m_s3->GetBucket(m_bucket).value_or(QList<S3ObjectEntry>()))
+                out << e.Name + u' ' + e.ETag + u' ' + e.LastModified;
+            return out;
+        };
+        const QStringList bucketBefore = objects();
+        const auto filesBefore = rawtree::snapshot(raw(""), true);
+        const Result preview = run(QStringList(args) << QStringLiteral("--dry-run"));
+        QVERIFY2(preview.exitCode == 0, qPrintable(preview.err));
+        QCOMPARE(objects(), bucketBefore);
+        QCOMPARE(rawtree::snapshot(raw(""), true), filesBefore);
+
+        const Result real = run(args);
+        QVERIFY2(real.exitCode == 0, qPrintable(real.err));
+        QCOMPARE(preview.out, real.out);
+        QCOMPARE(real.out.count('\n'), 2);
+    }
+
     void restoreGivesBackNamesBytesAndTimes() {
         const Result r = run({QStringLiteral("--restore"), QStringLiteral("C"), QStringLiteral("--to"), path("out")});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
