@@ -2,17 +2,12 @@
 
 #include "app/CommandLineHost.h"
 #include "app/HeadlessWindowState.h"
-#include "cloud/CloudPreview.h"
+#include "app/ProfilePreview.h"
 #include "cloud/TdmAws.h"
-#include "engine/BackupRuns.h"
-#include "engine/CopyPrimitives.h"
 #include "platform/FileNameCodec.h"
 #include "platform/FileStatus.h"
 #include "settings/AppError.h"
-#include "settings/BackupTime.h"
 #include "settings/ProfileDefinition.h"
-#include "settings/SettingsFile.h"
-#include "settings/SettingsKeys.h"
 
 #include <exception>
 
@@ -62,35 +57,21 @@ int RunPreviewCommand(const PreviewOptions& options, ProgressHost* presentation)
     host.InstallInterruptHandler();
     for (const QString& name : std::as_const(names)) {
         TDirBuckupInfo profile;
-        QStringList exclusions;
-        if (!ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile, &exclusions)) {
-            host.PrintError(QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(name));
-            cannotRun = true;
-            continue;
-        }
-        QDateTime since;
-        const QString stored = ReadIniString(Ini::LAST_UpDateTime::Section, name);
-        if (window.GetCopyMode() == RunWindowState::CopyMode::Fast && !stored.isEmpty())
-            since = ParseBackupTime(stored);
-        QStringList candidates;
         QStringList profileFailed;
         try {
-            if (profile.Storage == ProfileKind::Cloud) {
-                if (!dataModule.s3Service_1 && !dataModule.CONECT_S3Service(true, TdmAws::kCredentialsFileName)) {
-                    host.PrintError(QStringLiteral("AWS S3 に接続できません。アカウント情報が保存されていません。"
-                                                   "hozamo --set-credentials で保存してください"));
-                    cannotRun = true;
-                    continue;
-                }
-                PreviewCloudBackup(host, profile, since, *dataModule.s3Service_1, exclusions, files, profileFailed);
-            } else {
-                const PreviewScope preview;
-                if (profileModeOf(profile) == ProfileMode::FileList)
-                    RunFileListBackup(host, window.BackupTempSize(), profile, since, candidates, files, exclusions,
-                                      profileFailed);
-                else
-                    RunDirectoryBackup(host, window.BackupTempSize(), profile, since, candidates, files, exclusions,
-                                       profileFailed);
+            if (ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile) &&
+                profile.Storage == ProfileKind::Cloud && !dataModule.s3Service_1 &&
+                !dataModule.CONECT_S3Service(true, TdmAws::kCredentialsFileName)) {
+                host.PrintError(QStringLiteral("AWS S3 に接続できません。アカウント情報が保存されていません。"
+                                               "hozamo --set-credentials で保存してください"));
+                cannotRun = true;
+                continue;
+            }
+            if (!PreviewProfile(host, name, window.GetCopyMode(), window.BackupTempSize(), dataModule.s3Service_1.get(),
+                                files, profileFailed)) {
+                host.PrintError(QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(name));
+                cannotRun = true;
+                continue;
             }
         } catch (const AppError& error) {
             host.FlushCopiedFiles();

@@ -218,8 +218,10 @@ private:
     // The backup tools of the profile list's menu (TfmFileSaveBackupTools.cpp).
     void createBackupToolItems(QMenu* menu);
     bool selectedProfileForTool(TDirBuckupInfo& profile, QStringList& exclusions);
+    void PreviewClick();
     void CheckBackupClick();
     void RestoreClick();
+    QAction* Preview1 = nullptr;
     QAction* CheckBackup1 = nullptr;
     QAction* Restore1 = nullptr;
     bool m_toolRunning = false;

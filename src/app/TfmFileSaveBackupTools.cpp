@@ -1,5 +1,6 @@
 // The profile list menu's backup tools: checking a backup against its source and restoring it.
 
+#include "app/ProfilePreview.h"
 #include "app/TfmFileSave.h"
 #include "cloud/CloudCheck.h"
 #include "cloud/CloudRestore.h"
@@ -45,6 +46,9 @@ void TfmFileSave::createBackupToolItems(QMenu* menu) {
         return action;
     };
     menu->setToolTipsVisible(true);
+    Preview1 = item("Preview1", QStringLiteral("プレビュー"),
+                    QStringLiteral("実行したときにコピーまたはアップロードするファイルを、何も書き込まずに一覧します"),
+                    &TfmFileSave::PreviewClick);
     CheckBackup1 = item("CheckBackup1", QStringLiteral("バックアップの確認"),
                         QStringLiteral("バックアップ先にないファイル、古いファイル、サイズの違うファイルを一覧します"),
                         &TfmFileSave::CheckBackupClick);
@@ -68,6 +72,35 @@ bool TfmFileSave::selectedProfileForTool(TDirBuckupInfo& profile, QStringList& e
         return false;
     }
     return true;
+}
+
+void TfmFileSave::PreviewClick() {
+    TDirBuckupInfo profile;
+    QStringList exclusions;
+    if (!selectedProfileForTool(profile, exclusions))
+        return;
+    const ToolBusy busy(m_toolRunning);
+    QStringList files, failed;
+    try {
+        PreviewProfile(m_host, profile.ActionName, GetCopyMode(), BackupTempSize(), dmAws->s3Service_1.get(), files,
+                       failed);
+    } catch (const AppError& error) {
+        m_host.HideProgress();
+        MessageBox::information(this, error.text());
+        return;
+    }
+    const QString verb =
+        profile.Storage == ProfileKind::Cloud ? QStringLiteral("アップロード") : QStringLiteral("コピー");
+    if (files.isEmpty() && failed.isEmpty()) {
+        MessageBox::information(this, QStringLiteral("%1するファイルはありません").arg(verb));
+        return;
+    }
+    QStringList lines = platform::displayNames(files);
+    for (const QString& file : std::as_const(failed))
+        lines << QStringLiteral("失敗します: ") + platform::displayName(file);
+    ShowMessageList(
+        QStringLiteral("プレビュー　%1（%2 ファイルを%3します）").arg(profile.ActionName).arg(files.size()).arg(verb),
+        lines);
 }
 
 void TfmFileSave::CheckBackupClick() {

@@ -70,8 +70,17 @@ private slots:
     }
 
     void menuOffersTheTools() {
-        for (const char* name : {"CheckBackup1", "Restore1"})
+        for (const char* name : {"Preview1", "CheckBackup1", "Restore1"})
             QVERIFY(m_window->findChild<QAction*>(QString::fromLatin1(name)));
+    }
+
+    void previewListsWithoutCopying() {
+        const auto before = rawtree::snapshot(raw("bk"));
+        trigger("Preview1");
+        QCOMPARE(MessageListDialog()->lines(), QStringList{path("src/sub/y.txt")});
+        QCOMPARE(rawtree::snapshot(raw("bk")), before);
+        QVERIFY(!QFileInfo::exists(path("bk/sub")));
+        MessageListDialog()->hide();
     }
 
     void checkListsTheDifferences() {
