@@ -6,6 +6,7 @@
 #include "engine/RestoreRun.h"
 #include "engine/RunHost.h"
 #include "platform/FileNameCodec.h"
+#include "platform/FileStatus.h"
 #include "platform/TemporaryFile.h"
 #include "settings/AppError.h"
 
@@ -168,6 +169,12 @@ void RestoreCloudFolder(RunHost& host, S3StorageService& service, const QString&
                 const qint64 time = RestoredObjectTime(properties, item.lastModified);
                 const qint64 stamp =
                     time == kNoFileTime ? FileTimeFromParts(QDateTime::currentSecsSinceEpoch(), 0) : time;
+                // Two keys can stand for one name (a %XX written by a backup and the same text typed): the first
+                // stays, as a restore never writes over a file.
+                platform::FileStatus existing;
+                if (platform::readStatus(target, existing, platform::StatusField::Type) == 0)
+                    throw AppError(
+                        QStringLiteral("同じ名前のファイル %1 がすでにあります").arg(platform::displayName(target)));
                 if (const platform::ErrorCode error = out.commit(stamp, stamp, false))
                     throw AppError(WriteFailureText(target, error));
                 result.Restored.append(target);
