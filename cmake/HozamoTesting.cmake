@@ -11,7 +11,8 @@ function(hozamo_add_test name)
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
-  set(env "LC_ALL=C.UTF-8" "TZ=Asia/Tokyo" ${T_ENVIRONMENT})
+  # Runs leave their history under the build folder, never in the user's own.
+  set(env "LC_ALL=C.UTF-8" "TZ=Asia/Tokyo" "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state" ${T_ENVIRONMENT})
   if(T_GUI)
     # A desktop-sized screen (the plugin's own is 800 x 600): windows are kept within the screen.
     list(APPEND env "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/offscreen-screen.json")

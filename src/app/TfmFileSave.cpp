@@ -1,5 +1,6 @@
 #include "app/TfmFileSave.h"
 
+#include "app/MainWindowHistory.h"
 #include "app/RunOrchestrator.h"
 #include "cloud/DataModuleCloudHook.h"
 #include "cloud/TdmAws.h"
@@ -192,6 +193,7 @@ TfmFileSave::TfmFileSave(QWidget* parent) : QMainWindow(parent), m_host(this) {
 
     m_host.setStatusTargets(m_statusPanel1, ProgressBar1);
     m_orchestrator = std::make_unique<RunOrchestrator>(m_host, *this);
+    m_orchestrator->RunEnded = [this](const RunRecord& record) { RecordWindowRun(ckl_ActionName, record); };
     // The data module is created before this window and outlives it.
     if (dmAws) {
         m_cloudHook = std::make_unique<DataModuleCloudHook>(*dmAws, m_host);

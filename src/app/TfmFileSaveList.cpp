@@ -1,5 +1,6 @@
 // The main window's profile list: start-up and shut-down, loading, deleting, ordering and selecting profiles,
 // and the window state the run commands read and write.
+#include "app/MainWindowHistory.h"
 #include "app/RunOrchestrator.h"
 #include "app/TfmFileSave.h"
 #include "settings/AppError.h"
@@ -74,6 +75,7 @@ bool TfmFileSave::LoadProfileList() {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
         item->setCheckState(state.checked.at(i) ? Qt::Checked : Qt::Unchecked);
     }
+    ShowLastRuns(ckl_ActionName);
 
     if (state.selected >= 0) {
         SetSelectedIndex(state.selected);
