@@ -2,6 +2,7 @@
 
 #include "app/MainWindowHistory.h"
 #include "app/RunOrchestrator.h"
+#include "app/ScheduleDialog.h"
 #include "cloud/DataModuleCloudHook.h"
 #include "cloud/TdmAws.h"
 #include "settings/SettingsKeys.h"
@@ -352,6 +353,7 @@ void TfmFileSave::createPopupMenus() {
     Edit1 = menuItem(Edit_Popup, "Edit1", QStringLiteral("編集"));
     Delete1 = menuItem(Edit_Popup, "Delete1", QStringLiteral("削除"));
     item_save_viewe = menuItem(Edit_Popup, "item_save_viewe", QStringLiteral("表示順の保存"));
+    AddScheduleMenuItem(Edit_Popup, ckl_ActionName, this);
 
     connect(N6, &QAction::triggered, this, &TfmFileSave::N6Click);
     connect(N7, &QAction::triggered, this, &TfmFileSave::N7Click);

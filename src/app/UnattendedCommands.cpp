@@ -119,7 +119,10 @@ int PrintRunHistory(const QString& profile) {
     return 0;
 }
 
-int ScheduleCommand(Schedule::Target target, const QString& name, const QStringList& words) {
+int ScheduleCommand(Schedule::Target target, const QString& typed, const QStringList& words) {
+    // The profile as the settings file spells it, which the run looks up again.
+    const int index = target == Schedule::Target::Profile ? IndexOfProfile(typed) : -1;
+    const QString name = index >= 0 ? ProfileNames[index] : typed;
     QString error;
     const auto schedule = Schedules::Parse(target, name, words, &error);
     if (!schedule) {
