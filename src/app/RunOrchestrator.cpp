@@ -181,7 +181,7 @@ void RunOrchestrator::ReportRunEnded(RunRecord& record, int status, const QStrin
         return;
     record.end = QDateTime::currentDateTimeUtc();
     record.status = status;
-    record.error = error;
+    record.error = QString(error).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     record.copied = qCopyFiles.size();
     record.failed = qErrFiles.size();
     // The sizes the copies were made from; a file gone since counts nothing.
