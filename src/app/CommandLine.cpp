@@ -17,6 +17,7 @@
 #include "settings/SettingsPaths.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QStringList>
 
 #include <cstdio>
@@ -256,21 +257,6 @@ int RunBackupCommand(const Options& options, ProgressHost* presentation) {
     DataModuleCloudHook cloud(dataModule, host);
     orchestrator.SetCloudHook(&cloud);
 
-    if (options.command == Command::Run) {
-        const int index = IndexOfProfile(options.argument);
-        if (index < 0) {
-            Print(stderr, QStringLiteral("プロファイル「%1」は登録されていません").arg(options.argument));
-            return kExitError;
-        }
-        TDirBuckupInfo profile;
-        if (!ParseProfileDefinition(ProfileNames[index], ProfileNames, ProfileDefinitions, profile)) {
-            Print(stderr, QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(ProfileNames[index]));
-            return kExitError;
-        }
-        if (!IsStorableProfileName(ProfileNames[index]))
-            Print(stderr, UnstorableNameWarning(ProfileNames[index]));
-    }
-
     // Every profile run goes into the history; a run nobody watches tells the desktop when it went wrong.
     QList<RunRecord> records;
     orchestrator.RunEnded = [&](const RunRecord& record) {
@@ -284,6 +270,30 @@ int RunBackupCommand(const Options& options, ProgressHost* presentation) {
         const QList<RunRecord>& records;
         ~NotifyAtEnd() { NotifyRunProblems(records); }
     } notifyAtEnd{records};
+
+    if (options.command == Command::Run) {
+        // A profile removed or broken since it was scheduled still leaves a line and a notice.
+        const auto refuse = [&](const QString& name, const QString& text) {
+            Print(stderr, text);
+            RunRecord record;
+            record.profile = name;
+            record.start = record.end = QDateTime::currentDateTimeUtc();
+            record.status = kExitError;
+            record.error = text;
+            orchestrator.RunEnded(record);
+            return kExitError;
+        };
+        const int index = IndexOfProfile(options.argument);
+        if (index < 0)
+            return refuse(options.argument,
+                          QStringLiteral("プロファイル「%1」は登録されていません").arg(options.argument));
+        TDirBuckupInfo profile;
+        if (!ParseProfileDefinition(ProfileNames[index], ProfileNames, ProfileDefinitions, profile))
+            return refuse(ProfileNames[index],
+                          QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(ProfileNames[index]));
+        if (!IsStorableProfileName(ProfileNames[index]))
+            Print(stderr, UnstorableNameWarning(ProfileNames[index]));
+    }
 
     int profilesRun = 0;
     int failedFiles = 0;

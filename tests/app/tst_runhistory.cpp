@@ -191,6 +191,14 @@ void TestRunHistory::commandLineRunsAndFailedRun() {
     QCOMPARE(column(rows[3], QStringLiteral("エラー")), column(rows[0], QStringLiteral("結果")));
     QCOMPARE(runProgram({QStringLiteral("--history"), QStringLiteral("Other")}, &table), 0);
     QCOMPARE(table, QString());
+
+    // A scheduled profile that has since been removed leaves a line saying so.
+    QCOMPARE(runProgram({QStringLiteral("--scheduled"), QStringLiteral("--run=Gone")}), 2);
+    const RunRecord gone = lines().last();
+    QCOMPARE(gone.profile, QStringLiteral("Gone"));
+    QCOMPARE(gone.kind, RunKind::Schedule);
+    QCOMPARE(gone.status, 2);
+    QCOMPARE(gone.error, QStringLiteral("プロファイル「Gone」は登録されていません"));
 }
 
 void TestRunHistory::concurrentRunsKeepEveryLine() {
