@@ -368,6 +368,19 @@ void TfmFileSave::showSaveButtonCaption(const QString& caption) {
     Save_Btn->setToolTip(caption.isEmpty() ? kSaveBtnHint : caption + QLatin1Char('\n') + kSaveBtnHint);
 }
 
+void TfmFileSave::bringToFront() {
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    // A wizard or a question waits for its answer above the window: it is the one to see.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
 QString TfmFileSave::statusText() const {
     return m_statusPanel1->text();
 }

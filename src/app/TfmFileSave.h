@@ -10,6 +10,8 @@
 
 class CloudRunHook;
 class QAction;
+class QFileSystemWatcher;
+class QTimer;
 class QDialog;
 class QFrame;
 class QLabel;
@@ -129,6 +131,13 @@ public:
 
     // The text of the second status panel.
     QString statusText() const;
+    // A second start of the program asked for this window: it comes to the front, or the window that
+    // waits for an answer above it does.
+    void bringToFront();
+    // Reloads the list when the settings file holds another profile table than the one shown (another
+    // program copy, a command-line run or a hand edit changed it); marks and selection stay where the
+    // names stay. True when it reloaded.
+    bool reloadIfChangedOnDisk();
     bool isFastCopyMode() const;
 
     // Handlers, named after their controls.
@@ -208,6 +217,17 @@ private:
     void FormCreate();
     void FormDestroy();
     void markBackupTempItem();
+    // The profile table and the groups as the list shows them, and as the settings file holds them now.
+    struct StoredTable {
+        QStringList names;
+        QStringList definitions;
+        QStringList groups;
+        bool operator==(const StoredTable&) const = default;
+    };
+    StoredTable readStoredTable() const;
+    void watchSettingsFile();
+    void reloadKeepingMarks();
+    void rebuildCopyPopup();
     void rebuildGroupPopup();
     void setCopyModeColour(bool fast);
     void showSaveButtonCaption(const QString& caption);
@@ -228,6 +248,9 @@ private:
     bool m_fastMode = true;
     bool m_destroyed = false;
     bool m_settingsFolderFailed = false;
+    StoredTable m_shownTable;
+    QFileSystemWatcher* m_settingsWatcher = nullptr;
+    QTimer* m_reloadTimer = nullptr;
     // sb_New was clicked before the window was on screen (a first start): its menu opens once it is.
     bool m_offerNewProfile = false;
 };

@@ -169,12 +169,15 @@ void TfmFileSave::readme1Click() {
 void TfmFileSave::menue_group_editClick() {
     if (refuseWhileRunning())
         return;
+    // The groups another program copy stored since the last load are the ones edited.
+    reloadIfChangedOnDisk();
     QStringList edited;
     if (!EditNameListInto(QStringLiteral("グループ"), QCursor::pos(), GroupNames, edited))
         return;
     GroupNames = edited;
     try {
         WriteNameList(Ini::J_Group_NameList::Section, Ini::J_Group_NameList::Limit, GroupNames);
+        m_shownTable.groups = GroupNames;
     } catch (const AppError& error) {
         MessageBox::critical(this, error.text());
     }

@@ -277,6 +277,8 @@ void ProfileWizardBase::addSourceFile() {
 }
 
 void ProfileWizardBase::fillSourceForEdit(const TDirBuckupInfo& info, const QStringList& exclusions) {
+    m_editedName = info.ActionName;
+    m_editedIndex = Now_Pro;
     FromDir_Edit->setText(info.FromDir);
     BkName_Edit->setText(info.ActionName);
     Ext_Edit->setText(info.JOGAI_EXT);
@@ -326,17 +328,39 @@ bool ProfileWizardBase::checkName() {
         return fail(WizardText::kNameEmpty);
     if (!IsStorableProfileName(name))
         return fail(WizardText::nameNotStorable(name));
-    if (Now_Pro < 0 && IndexOfProfile(name) >= 0)
+    // Two profiles whose names differ only in letter case would be one profile to every lookup: a run or a
+    // delete of one would reach the other. An edit may keep its own name in another case.
+    const QString edited = editedProfileName();
+    const bool ownName = !edited.isEmpty() && name.compare(edited, Qt::CaseInsensitive) == 0;
+    if (!ownName && IndexOfProfile(name) >= 0)
         return fail(WizardText::nameTaken(name));
     return true;
+}
+
+QString ProfileWizardBase::editedProfileName() const {
+    if (Now_Pro < 0)
+        return QString();
+    if (!m_editedName.isEmpty() && m_editedIndex == Now_Pro)
+        return m_editedName;
+    return ProfileNames.value(Now_Pro);
 }
 
 bool ProfileWizardBase::storeProfile(const QString& name, const QString& definition) {
     const ProfileMode mode = profileMode();
     const QStringList list = mode == ProfileMode::Directory ? OutDir_Memo->lines() : FromFiles_Memo->lines();
+    const QString edited = editedProfileName();
+    const QStringList shownNames = ProfileNames;
+    const QStringList shownDefinitions = ProfileDefinitions;
     try {
-        StoreProfile(Now_Pro, name, definition, mode, list);
+        // The table as it is on disk now, so that what another program copy stored meanwhile stays; the edited
+        // profile is found by its name (one deleted meanwhile is stored anew).
+        LoadProfileTable();
+        if (!checkName())
+            return false;
+        StoreProfile(edited.isEmpty() ? -1 : IndexOfProfile(edited), name, definition, mode, list);
     } catch (const AppError& error) {
+        ProfileNames = shownNames;
+        ProfileDefinitions = shownDefinitions;
         MessageBox::critical(this, error.text());
         return false;
     }

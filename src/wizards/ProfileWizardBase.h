@@ -89,11 +89,16 @@ protected:
     // Stores the profile (the table and its list section); a refused write is shown and nothing changes.
     bool storeProfile(const QString& name, const QString& definition);
     bool fail(const QString& message);
+    // The stored name of the profile being edited; empty for a new one.
+    QString editedProfileName() const;
 
 private:
     QWidget* buildSourcePage();
     QLabel* m_statusPanel0 = nullptr;
     QLabel* m_statusPanel1 = nullptr;
+    // The profile an edit was filled from: its place may change while the wizard is open.
+    QString m_editedName;
+    qint32 m_editedIndex = -1;
 };
 
 // A push button with a caption, an object name and a hint.

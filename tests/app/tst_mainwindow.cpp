@@ -3,6 +3,7 @@
 #include "cloud/DataModuleCloudHook.h"
 #include "cloud/TdmAws.h"
 #include "engine/ProcessDlg.h"
+#include "settings/IniFile.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPaths.h"
@@ -77,6 +78,9 @@ private slots:
     void settingsFolderThatCannotBeCreated();
     void cloudProfilesWithoutCredentials();
     void desktopBehaviour();
+    void listFollowsTheSettingsFile();
+    void otherCopysProfileSurvivesAWrite_data();
+    void otherCopysProfileSurvivesAWrite();
 
 private:
     // The profile table: name -> (source, target), stored in this order.
@@ -688,5 +692,77 @@ void TestMainWindow::desktopBehaviour() {
     m_window = std::make_unique<TfmFileSave>();
 }
 
+namespace {
+
+// What another program copy does: it reads the table, adds a profile and writes the table back.
+void addProfileElsewhere(const QString& name, const QString& definition) {
+    IniFile file(SettingsFile);
+    QStringList ids;
+    QStringList names;
+    file.readIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+    ids << definition;
+    names << name;
+    file.writeIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+}
+
+} // namespace
+
+// A change on disk shows without a restart; the user's unsaved marks and selection stay with their names.
+void TestMainWindow::listFollowsTheSettingsFile() {
+    storeProfiles({{"A", {path("a"), path("ta")}}, {"B", {path("b"), path("tb")}}});
+    restart();
+    m_window->ckl_ActionName->item(1)->setCheckState(Qt::Checked);
+    m_window->SetSelectedIndex(1);
+    addProfileElsewhere(QStringLiteral("C"),
+                        QStringLiteral("FROM_DIR=") + path("c") + QStringLiteral(">TO_DIR=") + path("tc"));
+    QTRY_COMPARE(listNames(), (QStringList{"A", "B", "C"}));
+    QCOMPARE(listChecks(), (QList<bool>{false, true, false}));
+    QCOMPARE(m_window->SelectedIndex(), 1);
+    QCOMPARE(PopupMenuItems(m_window->Copy_Popup).size(), 3);
+    // A write of this window's own does not reload: the marks are the user's still.
+    m_window->ckl_ActionName->item(0)->setCheckState(Qt::Checked);
+    WriteIniInt(kSection, QStringLiteral("BACKUP_TEMP_SIZE"), 0);
+    QTest::qWait(400);
+    QCOMPARE(listChecks(), (QList<bool>{true, true, false}));
+}
+
+// Another program copy stores a profile after this window loaded its list; the window's next write of the table
+// keeps it, whether or not the change was seen before.
+void TestMainWindow::otherCopysProfileSurvivesAWrite_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("seenBefore");
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("delete at once") << "delete" << false << QStringList{"A", "C"};
+    QTest::newRow("delete after the reload") << "delete" << true << QStringList{"A", "C"};
+    QTest::newRow("save the order at once") << "order" << false << QStringList{"B", "A", "C"};
+    QTest::newRow("save the order after the reload") << "order" << true << QStringList{"B", "A", "C"};
+}
+
+void TestMainWindow::otherCopysProfileSurvivesAWrite() {
+    QFETCH(QString, command);
+    QFETCH(bool, seenBefore);
+    QFETCH(QStringList, stored);
+    storeProfiles({{"A", {path("a"), path("ta")}}, {"B", {path("b"), path("tb")}}});
+    restart();
+    // B dragged to the top (not saved yet), and selected.
+    m_window->ckl_ActionName->insertItem(0, m_window->ckl_ActionName->takeItem(1));
+    m_window->SetSelectedIndex(0);
+    const QString otherDefinition = QStringLiteral("FROM_DIR=") + path("c") + QStringLiteral(">TO_DIR=") + path("tc");
+    addProfileElsewhere(QStringLiteral("C"), otherDefinition);
+    // Without the event loop turning, the window has not heard of the change when it writes.
+    if (seenBefore)
+        QTRY_COMPARE(listNames().size(), 3);
+    if (command == QLatin1String("delete"))
+        m_window->Delete1Click();
+    else
+        m_window->item_save_vieweClick();
+    QStringList ids;
+    QStringList names;
+    IniFile(SettingsFile).readIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+    QCOMPARE(names, stored);
+    QCOMPARE(ids.at(names.indexOf(QStringLiteral("C"))), otherDefinition);
+    QTRY_COMPARE(listNames().size(), stored.size());
+    QVERIFY(listNames().contains(QStringLiteral("C")));
+}
 QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

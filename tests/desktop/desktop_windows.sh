@@ -13,7 +13,7 @@ program="$(realpath "$1")"
 shift
 self="$(realpath "$0")"
 scenes=("$@")
-[ ${#scenes[@]} -gt 0 ] || scenes=(stacking status selection messagelist toolbar highdpi)
+[ ${#scenes[@]} -gt 0 ] || scenes=(stacking status selection messagelist toolbar highdpi oneinstance)
 
 # --- inside the X server ------------------------------------------------------------------------------------
 
@@ -373,6 +373,32 @@ if [ "${HOZAMO_DESKTOP_INSIDE:-}" = 1 ]; then
       kill_program
     done
     ;;
+  oneinstance)
+    # A second start brings the open window back to the front and ends; a command-line run is not affected.
+    write_settings 0 "" "小さい|$small/src|$work/out/one"
+    start_program
+    xdotool windowminimize --sync "$main" >/dev/null 2>&1 || true
+    wait_until 10 bash -c "! xdotool search --all --onlyvisible --pid $pid --name '^Hozamo' | grep -q ." ||
+      fail "the main window could not be minimised"
+    started=$SECONDS
+    XDG_CONFIG_HOME="$work/config" timeout 30 "$program" >>"$work/program.log" 2>&1 ||
+      fail "the second start ended with status $?"
+    log "the second start ended after $((SECONDS - started)) s"
+    wait_until 10 visible_window '^Hozamo' || fail "the first window did not come back"
+    wait_until 10 active_is "$main" || fail "the first window is not the active one"
+    shot oneinstance
+    count="$(xdotool search --all --onlyvisible --name '^Hozamo' 2>/dev/null | wc -l)"
+    [ "$count" = 1 ] || fail "$count main windows are open"
+    listed="$(XDG_CONFIG_HOME="$work/config" timeout 30 "$program" --list 2>&1)" ||
+      fail "a command-line run next to the window failed: $listed"
+    [[ $listed == *小さい* ]] || fail "the command line did not list the profile: $listed"
+    stop_program
+    # Once the window is closed a start opens a window again.
+    start_program
+    stop_program
+    log "one window, raised by a second start; the command line runs beside it"
+    ;;
+
   *)
     fail "unknown scene $scene"
     ;;

@@ -59,6 +59,9 @@ private slots:
         ProfileNames = {QStringLiteral("既存")};
         ProfileDefinitions = {QStringLiteral("FROM_DIR=") + path("other") + QStringLiteral(">TO_DIR=") + path("dst")};
         GroupNames = {QStringLiteral("ABC"), QStringLiteral("日次")};
+        // Stored as the program keeps them: completing the wizard reads the table again.
+        WriteIdNameList(QStringLiteral("File_Action"), 200, ProfileDefinitions, ProfileNames);
+        WriteNameList(QStringLiteral("J_Group_NameList"), 0, GroupNames);
         MessageBox::clearAnswers();
         MessageBox::clearShownTexts();
         FileDialog::clearAnswers();
@@ -353,7 +356,7 @@ private slots:
         QCOMPARE(MessageBox::shownTexts(), QStringList{lf(message)});
         QVERIFY(w->isVisible());
         QCOMPARE(w->result(), 0);
-        QVERIFY(!QFile::exists(SettingsFile));
+        QCOMPARE(ini("File_Action", "MAX"), QStringLiteral("1"));
         QCOMPARE(ProfileNames, QStringList{QStringLiteral("既存")});
         QVERIFY(!QFileInfo::exists(path("new")));
     }
@@ -535,6 +538,7 @@ private slots:
     void refusedWriteIsShownAndNothingChanges() {
         TfmBkSetup* w = m_wizard.get();
         // A folder where the settings file should be: every write is refused.
+        QFile::remove(SettingsFile);
         QVERIFY(QDir().mkpath(SettingsFile));
         walkDirectoryProfile(w, path("src"), path("dst"), QStringLiteral("n"));
         click(w->sbOK);
