@@ -1,5 +1,6 @@
 #include "WizardFixture.h"
 
+#include "settings/IniFile.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPaths.h"
@@ -243,7 +244,7 @@ private slots:
             << 3 << 0 << none << noFiles << none << "既存" << -1
             << QStringLiteral(
                    "バックアッププロファイル名 ＝ 既存\r\nは既に登録済みです｡\r\nほかの名前を付けてください");
-        QTest::newRow("edit keeps a taken name") << 3 << 0 << none << noFiles << none << "既存" << 0 << none;
+        QTest::newRow("edit keeps its own name") << 3 << 0 << none << noFiles << none << "既存" << 0 << none;
         QTest::newRow("equals sign") << 3 << 0 << none << noFiles << none << "a=b" << -1 << notStorable;
         QTest::newRow("bracket") << 3 << 0 << none << noFiles << none << "[a]" << 0 << notStorable;
         QTest::newRow("leading blank") << 3 << 0 << none << noFiles << none << " a" << -1 << notStorable;
@@ -359,6 +360,67 @@ private slots:
         QCOMPARE(ini("File_Action", "MAX"), QStringLiteral("1"));
         QCOMPARE(ProfileNames, QStringList{QStringLiteral("既存")});
         QVERIFY(!QFileInfo::exists(path("new")));
+    }
+
+    // No two profiles whose names differ only in letter case: a rename or a copy (a new profile made from the
+    // fields of an edit) to a taken name is refused on page 3 and at completion; an edit may change its own
+    // name's letter case.
+    void takenNamesAreRefused_data() {
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("stored"); // empty: refused, nothing stored
+        QTest::newRow("copy to the same name") << ""
+                                               << "Daily" << QStringList();
+        QTest::newRow("copy to another case") << ""
+                                              << "dAILY" << QStringList();
+        QTest::newRow("copy to a new name") << ""
+                                            << "Monthly" << QStringList{"既存", "Daily", "Weekly", "Monthly"};
+        QTest::newRow("rename to another's name") << "Daily"
+                                                  << "Weekly" << QStringList();
+        QTest::newRow("rename to another's name in other case") << "Daily"
+                                                                << "WEEKLY" << QStringList();
+        QTest::newRow("own name in other case") << "Daily"
+                                                << "DAILY" << QStringList{"既存", "DAILY", "Weekly"};
+        QTest::newRow("rename to a new name") << "Daily"
+                                              << "Monthly" << QStringList{"既存", "Monthly", "Weekly"};
+    }
+    void takenNamesAreRefused() {
+        QFETCH(QString, edited);
+        QFETCH(QString, name);
+        QFETCH(QStringList, stored);
+        ProfileNames << QStringLiteral("Daily") << QStringLiteral("Weekly");
+        ProfileDefinitions << QStringLiteral("FROM_DIR=") + path("src") + QStringLiteral(">TO_DIR=") + path("dst")
+                           << QStringLiteral("FROM_DIR=") + path("other") + QStringLiteral(">TO_DIR=") + path("dst");
+        WriteIdNameList(QStringLiteral("File_Action"), 200, ProfileDefinitions, ProfileNames);
+        TfmBkSetup* w = m_wizard.get();
+        // Both start from Daily's fields, as a new profile after an edit does.
+        TDirBuckupInfo info;
+        QVERIFY(ParseProfileDefinition(QStringLiteral("Daily"), ProfileNames, ProfileDefinitions, info));
+        w->fillForEdit(IndexOfProfile(QStringLiteral("Daily")), info, {});
+        if (edited.isEmpty())
+            w->Now_Pro = -1;
+        w->ToDir_Edit->setText(path("dst"));
+        w->RE_ActiveSheet(3);
+        w->BkName_Edit->setText(name);
+        w->Next_BtnClick();
+        const QString taken = lf(QStringLiteral("バックアッププロファイル名 ＝ ") + name +
+                                 QStringLiteral("\r\nは既に登録済みです｡\r\nほかの名前を付けてください"));
+        QCOMPARE(w->sbOK->isEnabled(), !stored.isEmpty());
+        // Completion checks again, also when "完了" was left enabled.
+        w->sbOKClick();
+        if (stored.isEmpty()) {
+            QCOMPARE(MessageBox::shownTexts(), (QStringList{taken, taken}));
+            QCOMPARE(w->result(), 0);
+            QStringList ids, names;
+            IniFile(SettingsFile).readIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+            QCOMPARE(names, (QStringList{"既存", "Daily", "Weekly"}));
+        } else {
+            QCOMPARE(MessageBox::shownTexts(), QStringList());
+            QCOMPARE(w->result(), int(QDialog::Accepted));
+            QStringList ids, names;
+            IniFile(SettingsFile).readIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+            QCOMPARE(names, stored);
+        }
     }
 
     // A directory profile completes without the target being checked again.
