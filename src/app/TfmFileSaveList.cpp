@@ -3,6 +3,7 @@
 #include "app/RunOrchestrator.h"
 #include "app/TfmFileSave.h"
 #include "settings/AppError.h"
+#include "settings/IniFile.h"
 #include "settings/MainListState.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsFile.h"
@@ -128,7 +129,10 @@ void TfmFileSave::watchSettingsFile() {
         m_settingsWatcher->addPath(SettingsFile);
 }
 
+// An unreadable file reads as empty: it must not pass for a table without profiles.
 TfmFileSave::StoredTable TfmFileSave::readStoredTable() const {
+    if (const std::optional<QString> problem = IniFile(SettingsFile).readProblem())
+        throw AppError(SettingsFileReadErrorText(*problem));
     StoredTable table;
     ReadIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, table.definitions, table.names);
     ReadNameList(Ini::J_Group_NameList::Section, Ini::J_Group_NameList::Limit, table.groups);

@@ -1,8 +1,10 @@
 #include "wizards/ProfileWizardBase.h"
 
 #include "settings/AppError.h"
+#include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
+#include "settings/SettingsPaths.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "wizards/WizardControls.h"
@@ -87,6 +89,10 @@ ProfileWizardBase::ProfileWizardBase(const QString& formName, const QString& cap
     connect(OutDir_Memo, &MemoEdit::doubleClicked, this, &ProfileWizardBase::addExcludedDirectory);
     connect(sb_FromFiles, &QPushButton::clicked, this, &ProfileWizardBase::addSourceFile);
     connect(BkName_Edit, &QLineEdit::textChanged, this, &ProfileWizardBase::reloadExcludedDirectories);
+    connect(OutDir_Memo, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_showingExclusions)
+            m_ownExclusions = OutDir_Memo->lines();
+    });
 
     // Created-form step.
     Now_Pro = -1;
@@ -261,11 +267,24 @@ void ProfileWizardBase::addExcludedDirectory() {
     }
 }
 
-// The whole stored list: a shorter read would lose the rest of it when the profile is stored.
+// A name with a stored list shows that list, whole: a shorter read would lose the rest of it when the profile is
+// stored. Any other name (a new one, or one typed on the way to it) shows the folders the user chose, which
+// would otherwise be dropped without a word and backed up after all.
 void ProfileWizardBase::reloadExcludedDirectories() {
+    const QString section = BkName_Edit->text() + kOutDirSuffix;
+    if (!IniFile(SettingsFile).hasSection(section)) {
+        showExclusions(m_ownExclusions);
+        return;
+    }
     QStringList list;
-    ReadNameList(BkName_Edit->text() + kOutDirSuffix, WizardText::kStoredListLimit, list);
-    OutDir_Memo->setLines(list);
+    ReadNameList(section, WizardText::kStoredListLimit, list);
+    showExclusions(list);
+}
+
+void ProfileWizardBase::showExclusions(const QStringList& lines) {
+    m_showingExclusions = true;
+    OutDir_Memo->setLines(lines);
+    m_showingExclusions = false;
 }
 
 void ProfileWizardBase::addSourceFile() {
@@ -283,6 +302,7 @@ void ProfileWizardBase::fillSourceForEdit(const TDirBuckupInfo& info, const QStr
     BkName_Edit->setText(info.ActionName);
     Ext_Edit->setText(info.JOGAI_EXT);
     OutDir_Memo->setLines(exclusions);
+    m_ownExclusions = exclusions;
     PageControl_from_mode->setCurrentIndex(0);
     if (profileModeOf(info) == ProfileMode::FileList) {
         QStringList files;

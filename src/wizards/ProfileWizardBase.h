@@ -96,6 +96,10 @@ private:
     QWidget* buildSourcePage();
     QLabel* m_statusPanel0 = nullptr;
     QLabel* m_statusPanel1 = nullptr;
+    // The excluded directories as the user made them, and whether a list is being shown by the program.
+    QStringList m_ownExclusions;
+    bool m_showingExclusions = false;
+    void showExclusions(const QStringList& lines);
     // The profile an edit was filled from: its place may change while the wizard is open.
     QString m_editedName;
     qint32 m_editedIndex = -1;

@@ -465,6 +465,58 @@ private slots:
         QCOMPARE(w->activePage(), created ? 3 : 2);
     }
 
+    // Folders chosen before the name is typed stay chosen for a name without a stored list, also one typed
+    // through the name of a stored list; a name with a stored list (even an empty one) shows that list.
+    void exclusionsChosenBeforeTheName_data() {
+        QTest::addColumn<QString>("storedName");
+        QTest::addColumn<QStringList>("storedList");
+        QTest::addColumn<QStringList>("typed"); // names typed one after the other, key by key
+        QTest::addColumn<QStringList>("shown");
+        const QStringList chosen{"src/sub", "other"};
+        QTest::newRow("new name") << "" << QStringList() << QStringList{"daily"} << chosen;
+        QTest::newRow("name with a stored list")
+            << "daily" << QStringList{"dst"} << QStringList{"daily"} << QStringList{"dst"};
+        QTest::newRow("name with an empty stored list")
+            << "daily" << QStringList() << QStringList{"daily"} << QStringList();
+        QTest::newRow("typed through a stored name") << "da" << QStringList{"dst"} << QStringList{"daily"} << chosen;
+        QTest::newRow("a stored name, then a new one")
+            << "daily" << QStringList{"dst"} << QStringList{"daily", "weekly"} << chosen;
+    }
+    void exclusionsChosenBeforeTheName() {
+        QFETCH(QString, storedName);
+        QFETCH(QStringList, storedList);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, shown);
+        const auto paths = [this](const QStringList& relative) {
+            QStringList list;
+            for (const QString& r : relative)
+                list << path(r);
+            return list;
+        };
+        if (!storedName.isEmpty())
+            WriteNameList(storedName + QStringLiteral("_OUTDIR"), 0, paths(storedList));
+        TfmBkSetup* w = m_wizard.get();
+        w->show();
+        w->FromDir_Edit->setText(path("src"));
+        for (const char* folder : {"src/sub", "other"}) {
+            FileDialog::setNextDirectory(path(QString::fromLatin1(folder)));
+            click(w->sb_OutDir);
+        }
+        click(w->Next_Btn);
+        w->ToDir_Edit->setText(path("dst"));
+        click(w->Next_Btn);
+        QCOMPARE(w->activePage(), 3);
+        for (const QString& name : typed) {
+            w->BkName_Edit->clear();
+            QTest::keyClicks(w->BkName_Edit, name);
+        }
+        QCOMPARE(w->OutDir_Memo->lines(), paths(shown));
+        click(w->Next_Btn);
+        click(w->sbOK);
+        QCOMPARE(w->result(), int(QDialog::Accepted));
+        QCOMPARE(nameList(typed.last() + QStringLiteral("_OUTDIR")), paths(shown));
+    }
+
     void exclusionsFollowTheName() {
         TfmBkSetup* w = m_wizard.get();
         // A list stored under another name comes with that name.
@@ -476,7 +528,7 @@ private slots:
         w->BkName_Edit->setText(QStringLiteral("保存済み"));
         QCOMPARE(w->OutDir_Memo->lines(), (QStringList{path("other"), path("dst")}));
         w->BkName_Edit->setText(QStringLiteral("新しい"));
-        QVERIFY(w->OutDir_Memo->lines().isEmpty());
+        QCOMPARE(w->OutDir_Memo->lines(), QStringList{path("src/sub")});
         // A long stored list comes whole and is stored whole: nothing of it is cut when a folder is added.
         QStringList many;
         for (int i = 1; i <= 25; ++i)
@@ -487,12 +539,14 @@ private slots:
         FileDialog::setNextDirectory(path("src/sub"));
         click(w->sb_OutDir);
         QCOMPARE(nameList(QStringLiteral("長い_OUTDIR")), many + QStringList{path("src/sub")});
+        // The list the user made last goes with a new name.
         w->BkName_Edit->setText(QStringLiteral("新しい"));
         walkDirectoryProfile(w, path("src"), path("dst"), QStringLiteral("新しい"));
         click(w->sbOK);
         QCOMPARE(w->result(), int(QDialog::Accepted));
-        QCOMPARE(ini(QStringLiteral("新しい_OUTDIR"), "MAX"), QStringLiteral("0"));
+        QCOMPARE(nameList(QStringLiteral("新しい_OUTDIR")), many + QStringList{path("src/sub")});
         // A double-click on the list and on the source field choose folders too; the field appends with ",".
+        w->OutDir_Memo->clear();
         FileDialog::setNextDirectory(path("other"));
         QTest::mouseDClick(w->OutDir_Memo->viewport(), Qt::LeftButton);
         QCOMPARE(w->OutDir_Memo->lines(), QStringList{path("other")});
