@@ -5,6 +5,8 @@
 #include "cloud/TdmAws.h"
 #include "settings/SettingsKeys.h"
 #include "ui/SharedDialogs.h"
+#include "ui/ShownNameDelegate.h"
+#include "ui/ShownText.h"
 #include "ui/UiFont.h"
 
 #include <QAction>
@@ -161,6 +163,7 @@ TfmFileSave::TfmFileSave(QWidget* parent) : QMainWindow(parent), m_host(this) {
     ckl_ActionName->setObjectName(QStringLiteral("ckl_ActionName"));
     ckl_ActionName->setFont(UiFont(13));
     ckl_ActionName->setContextMenuPolicy(Qt::CustomContextMenu);
+    ckl_ActionName->setItemDelegate(new ShownNameDelegate(ckl_ActionName));
     layout->addWidget(ckl_ActionName, 1);
     ProgressBar1 = new QProgressBar(central);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -183,6 +186,8 @@ TfmFileSave::TfmFileSave(QWidget* parent) : QMainWindow(parent), m_host(this) {
     m_statusPanel1->setObjectName(QStringLiteral("StatusBar1_Panel1"));
     m_statusPanel1->setMinimumWidth(50);
     m_statusPanel1->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A name in the text is never markup.
+    m_statusPanel1->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(m_statusPanel0);
     StatusBar1->addWidget(m_statusPanel1, 1);
     setStatusBar(StatusBar1);
@@ -363,9 +368,10 @@ void TfmFileSave::createPopupMenus() {
 void TfmFileSave::showSaveButtonCaption(const QString& caption) {
     const int margin = Save_Btn->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, Save_Btn);
     const int room = Save_Btn->width() - 2 * margin - 6;
-    QString shown = Save_Btn->fontMetrics().elidedText(caption, Qt::ElideMiddle, room);
+    const QString name = ShownName(caption);
+    QString shown = Save_Btn->fontMetrics().elidedText(name, Qt::ElideMiddle, room);
     Save_Btn->setText(shown.replace(u'&', QStringLiteral("&&")));
-    Save_Btn->setToolTip(caption.isEmpty() ? kSaveBtnHint : caption + QLatin1Char('\n') + kSaveBtnHint);
+    Save_Btn->setToolTip(caption.isEmpty() ? kSaveBtnHint : name + QLatin1Char('\n') + kSaveBtnHint);
 }
 
 void TfmFileSave::bringToFront() {

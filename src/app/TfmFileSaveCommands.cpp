@@ -14,6 +14,7 @@
 #include "settings/SettingsPaths.h"
 #include "ui/MessageBox.h"
 #include "ui/PopupMenu.h"
+#include "ui/ShownText.h"
 #include "ui/SmallHelpers.h"
 #include "ui/TErrListDlg.h"
 #include "ui/TList_Dlg.h"
@@ -188,15 +189,14 @@ void TfmFileSave::sb_InfoClick() {
     if (m_orchestrator->qCopyFiles.isEmpty())
         MessageBox::information(this, QStringLiteral("直前に更新したファイルはありません"));
     else
-        ShowMessageList(QStringLiteral("更新済みファイル一覧"), platform::displayNames(m_orchestrator->qCopyFiles));
+        ShowMessageList(QStringLiteral("更新済みファイル一覧"), ShownNames(m_orchestrator->qCopyFiles));
 }
 
 void TfmFileSave::sb_ErrClick() {
     if (m_orchestrator->qErrFiles.isEmpty())
         MessageBox::information(this, QStringLiteral("直前に更新に失敗したファイルはありません"));
     else
-        ShowMessageList(QStringLiteral("更新に失敗したファイルの一覧"),
-                        platform::displayNames(m_orchestrator->qErrFiles));
+        ShowMessageList(QStringLiteral("更新に失敗したファイルの一覧"), ShownNames(m_orchestrator->qErrFiles));
 }
 
 void TfmFileSave::sb_S3ConectClick() {

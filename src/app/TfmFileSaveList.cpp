@@ -14,6 +14,7 @@
 #include "ui/ListMoves.h"
 #include "ui/MessageBox.h"
 #include "ui/PopupMenu.h"
+#include "ui/ShownText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -245,7 +246,7 @@ void TfmFileSave::Delete1Click() {
     if (index < 0 || refuseWhileRunning())
         return;
     const QString name = ckl_ActionName->item(index)->text();
-    if (MessageBox::question(this, name + QStringLiteral("を削除しますか？ ")) != QMessageBox::Yes)
+    if (MessageBox::question(this, ShownName(name) + QStringLiteral("を削除しますか？ ")) != QMessageBox::Yes)
         return;
     delete ckl_ActionName->takeItem(index);
     bool changedElsewhere = false;
@@ -359,12 +360,13 @@ void TfmFileSave::closeEvent(QCloseEvent* event) {
 
 // --- RunWindowState --------------------------------------------------------------------------------------------
 
+// Captions and status texts hold profile names and paths: shown on one line, never turned around.
 void TfmFileSave::SetCaption(const QString& caption) {
-    setWindowTitle(caption);
+    setWindowTitle(ShownName(caption));
 }
 
 void TfmFileSave::SetStatusText(const QString& text) {
-    m_statusPanel1->setText(text);
+    m_statusPanel1->setText(ShownName(text));
     m_statusPanel1->repaint();
 }
 

@@ -7,6 +7,7 @@
 #include "settings/SettingsPaths.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
+#include "ui/ShownText.h"
 #include "wizards/WizardControls.h"
 #include "wizards/WizardTexts.h"
 
@@ -75,6 +76,7 @@ ProfileWizardBase::ProfileWizardBase(const QString& formName, const QString& cap
     m_statusPanel1 = new QLabel(StatusBar1);
     m_statusPanel1->setObjectName(QStringLiteral("StatusBar1_Panel1"));
     m_statusPanel1->setMinimumWidth(50);
+    m_statusPanel1->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(m_statusPanel0);
     StatusBar1->addWidget(m_statusPanel1, 1);
 
@@ -207,8 +209,9 @@ QString ProfileWizardBase::statusText() const {
     return m_statusPanel1->text();
 }
 
+// The status text may hold the name of a file under the pointer: one line, never turned around.
 void ProfileWizardBase::setStatusText(const QString& text) {
-    m_statusPanel1->setText(text);
+    m_statusPanel1->setText(ShownName(text));
 }
 
 void ProfileWizardBase::Prior_BtnClick() {

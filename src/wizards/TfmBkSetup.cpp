@@ -5,6 +5,7 @@
 #include "settings/SettingsKeys.h"
 #include "settings/WindowPosition.h"
 #include "ui/MessageBox.h"
+#include "ui/ShownText.h"
 #include "ui/TList_Dlg.h"
 #include "wizards/WizardControls.h"
 #include "wizards/WizardTexts.h"
@@ -178,10 +179,10 @@ bool TfmBkSetup::checkTargetPage() {
     if (target == FromDir_Edit->text())
         return fail(WizardText::kSameDirectoryOnPage);
     if (!QFileInfo(target).isDir()) {
-        const QString question =
-            WizardText::kTargetMissing + QStringLiteral("\r\n") + target + QStringLiteral("を作成しますか？ ");
+        const QString question = WizardText::kTargetMissing + QStringLiteral("\r\n") + ShownName(target) +
+                                 QStringLiteral("を作成しますか？ ");
         if (MessageBox::question(this, question) == QMessageBox::Yes && !QDir().mkpath(target))
-            MessageBox::critical(this, target + QStringLiteral("  を作成できませんでした"));
+            MessageBox::critical(this, ShownName(target) + QStringLiteral("  を作成できませんでした"));
     }
     return QFileInfo(target).isDir();
 }

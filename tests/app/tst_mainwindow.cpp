@@ -10,6 +10,7 @@
 #include "settings/WindowPlacement.h"
 #include "ui/MessageBox.h"
 #include "ui/PopupMenu.h"
+#include "ui/TErrListDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,14 +18,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -79,6 +83,7 @@ private slots:
     void cloudProfilesWithoutCredentials();
     void desktopBehaviour();
     void listFollowsTheSettingsFile();
+    void namesAreShownHarmlessly();
     void otherCopysProfileSurvivesAWrite_data();
     void otherCopysProfileSurvivesAWrite();
 
@@ -763,6 +768,45 @@ void TestMainWindow::otherCopysProfileSurvivesAWrite() {
     QCOMPARE(ids.at(names.indexOf(QStringLiteral("C"))), otherDefinition);
     QTRY_COMPARE(listNames().size(), stored.size());
     QVERIFY(listNames().contains(QStringLiteral("C")));
+}
+
+// A name with a direction override and control characters shows as one line in the list, the run menu, the
+// button, the caption, the status text and a message, with its special characters escaped; the program still
+// works with the name itself. A copied file with a line break in its name is one line of the result list.
+void TestMainWindow::namesAreShownHarmlessly() {
+    const QString name = QString::fromUtf16(u"請求書\u202Efdp.exe\x1b[2J\t<b>x</b>");
+    const QString shown = QStringLiteral("請求書\\u202efdp.exe\\x1b[2J\\t<b>x</b>");
+    storeProfiles({{name, {path("a"), path("ta")}}});
+    restart();
+    QCOMPARE(listNames(), QStringList{name});
+    const QModelIndex index = m_window->ckl_ActionName->model()->index(0, 0);
+    QCOMPARE(static_cast<QStyledItemDelegate*>(m_window->ckl_ActionName->itemDelegateForIndex(index))
+                 ->displayText(index.data(), QLocale()),
+             shown);
+    const QList<QAction*> items = PopupMenuItems(m_window->Copy_Popup);
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first()->text(), shown);
+    QCOMPARE(PopupItemCaption(items.first()), name);
+    QCOMPARE(m_window->SaveButtonCaption(), name);
+    QCOMPARE(m_window->Save_Btn->text(), shown);
+
+    m_window->SetCaption(name + QStringLiteral(" < 1 ファイルを更新しました>"));
+    QCOMPARE(m_window->windowTitle(), shown + QStringLiteral(" < 1 ファイルを更新しました>"));
+    m_window->SetStatusText(QStringLiteral("前回バックアップした ") + name);
+    QCOMPARE(m_window->statusText(), QStringLiteral("前回バックアップした ") + shown);
+    QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel1"))->textFormat(), Qt::PlainText);
+
+    MessageBox::setNextAnswer(QMessageBox::No);
+    m_window->SetSelectedIndex(0);
+    m_window->Delete1Click();
+    QCOMPARE(MessageBox::shownTexts(), QStringList{shown + QStringLiteral("を削除しますか？ ")});
+
+    m_window->orchestrator().qCopyFiles = {path("改行\nあり.txt"), path(QString::fromUtf16(u"\u202Etxt.exe"))};
+    m_window->SetInfoEnabled(true);
+    m_window->sb_InfoClick();
+    QCOMPARE(MessageListDialog()->MessBox->toPlainText().split(u'\n'),
+             (QStringList{path("改行\\nあり.txt"), path(QStringLiteral("\\u202etxt.exe"))}));
+    MessageListDialog()->hide();
 }
 QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

@@ -13,7 +13,7 @@ program="$(realpath "$1")"
 shift
 self="$(realpath "$0")"
 scenes=("$@")
-[ ${#scenes[@]} -gt 0 ] || scenes=(stacking status selection messagelist toolbar highdpi oneinstance)
+[ ${#scenes[@]} -gt 0 ] || scenes=(stacking status selection messagelist toolbar highdpi oneinstance names)
 
 # --- inside the X server ------------------------------------------------------------------------------------
 
@@ -373,6 +373,31 @@ if [ "${HOZAMO_DESKTOP_INSIDE:-}" = 1 ]; then
       kill_program
     done
     ;;
+  names)
+    # A profile name with a right-to-left override, and copied files with one and with a line break in their
+    # names: every list, caption and status text shows them escaped, on one line, in their own order.
+    rlo=$'\u202e'
+    mkdir -p "$work/names"
+    echo a >"$work/names/請求書${rlo}fdp.exe"
+    echo b >"$work/names/改行"$'\n'"あり.txt"
+    write_settings 0 "" "見積${rlo}txt.exe|$work/names|$work/out/names" "ありません|$small/src|$work/out/plain"
+    start_program
+    settled_sum 0 0 200 200 >/dev/null
+    shot names-list
+    press_button Save_Btn
+    wait_until 60 run_finished || fail "the run did not finish"
+    caption="$(xdotool getwindowname "$main")"
+    [[ $caption == *"見積\\u202etxt.exe"* ]] || fail "the caption does not show the name escaped: $caption"
+    [[ $caption != *"$rlo"* ]] || fail "the caption holds the override itself: $caption"
+    press_button sb_Info
+    list="$(window_of '^更新済みファイル一覧$')"
+    [ -n "$list" ] || fail "the message list did not open"
+    settled_frame_rect "$list" >/dev/null
+    shot names-messagelist
+    stop_program
+    log "caption: $caption"
+    ;;
+
   oneinstance)
     # A second start brings the open window back to the front and ends; a command-line run is not affected.
     write_settings 0 "" "小さい|$small/src|$work/out/one"
