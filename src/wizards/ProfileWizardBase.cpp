@@ -16,9 +16,13 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShowEvent>
+#include <QTabBar>
+
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -66,6 +70,9 @@ ProfileWizardBase::ProfileWizardBase(const QString& formName, const QString& cap
     sbOK = WizardButton(this, "sbOK", QStringLiteral("完了"));
     Cancel_Btn = WizardButton(this, "Cancel_Btn", QStringLiteral("キャンセル"));
     sbOK->setEnabled(false);
+    Next_Btn->setDefault(true);
+    // Only the shown page's tab is there to choose: the page control takes no focus of its own.
+    PageControl1->tabBar()->setFocusPolicy(Qt::NoFocus);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -170,6 +177,83 @@ void ProfileWizardBase::finishLayout(QWidget* lowerArea) {
     row->setLayout(buttons);
     layout->addWidget(row, 0);
     layout->addWidget(StatusBar1, 0);
+    setTabChain(lowerArea);
+}
+
+namespace {
+
+// The controls under `root` that Tab visits, in the order they were made; a control inside another one (the
+// edit of a combo box, the scroll bars of a list) is reached through it.
+QList<QWidget*> tabStops(QWidget* root) {
+    QList<QWidget*> stops;
+    if (!root)
+        return stops;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        // A drop-down's list lives in a window of its own.
+        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() || widget->window() != root->window())
+            continue;
+        const bool inside = std::any_of(stops.cbegin(), stops.cend(),
+                                        [widget](const QWidget* stop) { return stop->isAncestorOf(widget); });
+        if (!inside)
+            stops.append(widget);
+    }
+    return stops;
+}
+
+} // namespace
+
+QList<QWidget*> ProfileWizardBase::pageFields(int page) const {
+    switch (page) {
+    case 1:
+        return sourceMode() == 0 ? QList<QWidget*>{FromDir_Edit, sbFromDir, Ext_Edit, sb_OutDir, OutDir_Memo}
+                                 : QList<QWidget*>{FromFiles_Memo, sb_FromFiles};
+    case 2:
+        return tabStops(TabSheet2);
+    case 3:
+        return tabStops(TabSheet3);
+    default:
+        return {};
+    }
+}
+
+// Tab follows the page from top to bottom, then the lists below it, then the buttons; the controls of the
+// hidden pages are skipped.
+void ProfileWizardBase::setTabChain(QWidget* lowerArea) {
+    QList<QWidget*> chain{PageControl_from_mode->tabBar(),
+                          FromDir_Edit,
+                          sbFromDir,
+                          Ext_Edit,
+                          sb_OutDir,
+                          OutDir_Memo,
+                          sb_FromFiles,
+                          FromFiles_Memo};
+    chain += pageFields(2);
+    chain += pageFields(3);
+    chain += tabStops(lowerArea);
+    chain += QList<QWidget*>{Prior_Btn, Next_Btn, sbOK, Cancel_Btn};
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain.at(i - 1), chain.at(i));
+}
+
+void ProfileWizardBase::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    focusFirstField();
+}
+
+void ProfileWizardBase::focusFirstField() {
+    for (QWidget* field : pageFields(activePage())) {
+        if (field->isEnabled()) {
+            field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+void ProfileWizardBase::updateDefaultButton() {
+    if (sbOK->isEnabled())
+        sbOK->setDefault(true);
+    else
+        Next_Btn->setDefault(true);
 }
 
 // --- Pages ----------------------------------------------------------------------------------------------------
@@ -187,10 +271,13 @@ void ProfileWizardBase::RE_ActiveSheet(int tgSheet) {
     }
     sbOK->setEnabled(false);
     Next_Btn->setEnabled(true);
+    updateDefaultButton();
     if (tgSheet < 1 || tgSheet > 3)
         return;
     Prior_Btn->setEnabled(tgSheet != 1);
     setStatusText(prompts[tgSheet - 1]);
+    if (isVisible())
+        focusFirstField();
 }
 
 int ProfileWizardBase::activePage() const {
@@ -234,6 +321,8 @@ void ProfileWizardBase::Next_BtnClick() {
         if (checkName()) {
             sbOK->setEnabled(true);
             Next_Btn->setEnabled(false);
+            updateDefaultButton();
+            sbOK->setFocus(Qt::OtherFocusReason);
         }
         break;
     default:

@@ -423,6 +423,60 @@ private slots:
         }
     }
 
+    // The keyboard alone makes a profile: the focus starts in the page's first field, Return is "次へ >" and then
+    // "完了", Tab follows the page and then the buttons.
+    void keyboardWalksThePages() {
+        TfmBkSetup* w = m_wizard.get();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(QApplication::focusWidget(), w->FromDir_Edit);
+        QWidget* expected[] = {w->sbFromDir, w->Ext_Edit, w->sb_OutDir, w->OutDir_Memo};
+        for (QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        w->FromDir_Edit->setFocus();
+        QTest::keyClicks(w->FromDir_Edit, path("src"));
+        QTest::keyClick(w->FromDir_Edit, Qt::Key_Return);
+        QCOMPARE(w->activePage(), 2);
+        QCOMPARE(QApplication::focusWidget(), w->ToDir_Edit);
+        QTest::keyClick(w->ToDir_Edit, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->sbToDir);
+        QTest::keyClicks(w->ToDir_Edit, path("dst"));
+        QTest::keyClick(w->ToDir_Edit, Qt::Key_Enter);
+        QCOMPARE(w->activePage(), 3);
+        QCOMPARE(QApplication::focusWidget(), w->BkName_Edit);
+        QTest::keyClick(w->BkName_Edit, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->group_ComboBox);
+        QTest::keyClicks(w->BkName_Edit, QStringLiteral("keys"));
+        QTest::keyClick(w->BkName_Edit, Qt::Key_Return);
+        QVERIFY(w->sbOK->isEnabled());
+        QVERIFY(w->sbOK->isDefault());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(w->result(), int(QDialog::Accepted));
+        QCOMPARE(ini("File_Action", "NAME_02"), QStringLiteral("keys"));
+        QVERIFY(MessageBox::shownTexts().isEmpty());
+
+        // A refused page keeps its place; Esc is "キャンセル" and stores nothing.
+        w->RE_ActiveSheet(1);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(QApplication::focusWidget(), w->FromDir_Edit);
+        w->FromDir_Edit->clear();
+        QTest::keyClick(w->FromDir_Edit, Qt::Key_Return);
+        QCOMPARE(MessageBox::shownTexts(), QStringList{QStringLiteral("コピー元のディレクトリが未入力です")});
+        QCOMPARE(w->activePage(), 1);
+        QTest::keyClick(w->FromDir_Edit, Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->result(), int(QDialog::Rejected));
+        QCOMPARE(ini("File_Action", "MAX"), QStringLiteral("2"));
+        // In file mode the list of files is the first field.
+        w->PageControl_from_mode->setCurrentIndex(1);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(QApplication::focusWidget(), w->FromFiles_Memo);
+    }
+
     // A directory profile completes without the target being checked again.
     void completionDoesNotCheckTheTargetAgain() {
         TfmBkSetup* w = m_wizard.get();
