@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -28,7 +29,12 @@
 
 namespace {
 const QString kSaveBtnHint = QStringLiteral("登録済みのバックアップ処理を実行します");
-}
+const QString kEmptyListText = QStringLiteral(
+    "バックアッププロファイルがまだありません。\n\n"
+    "バックアッププロファイルは、どのフォルダー（またはファイル）をどこへ保存するかに名前を付けた設定です。\n"
+    "ツールバーの新規作成ボタン（「閉じる」の左）か、この一覧の右クリック →「新規作成」で作成できます。");
+const QString kNewMenuTitle = QStringLiteral("作成するバックアッププロファイルの種類");
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // TCheckListBox
@@ -73,6 +79,21 @@ void TCheckListBox::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QListWidget::mousePressEvent(event);
+}
+
+void TCheckListBox::setPlaceholderText(const QString& text) {
+    m_placeholder = text;
+    viewport()->update();
+}
+
+void TCheckListBox::paintEvent(QPaintEvent* event) {
+    QListWidget::paintEvent(event);
+    if (count() > 0 || m_placeholder.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    const QRect area = viewport()->rect().adjusted(24, 24, -24, -24);
+    painter.drawText(area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_placeholder);
 }
 
 void TCheckListBox::dragEnterEvent(QDragEnterEvent* event) {
@@ -164,6 +185,7 @@ TfmFileSave::TfmFileSave(QWidget* parent) : QMainWindow(parent), m_host(this) {
     ckl_ActionName->setFont(UiFont(13));
     ckl_ActionName->setContextMenuPolicy(Qt::CustomContextMenu);
     ckl_ActionName->setItemDelegate(new ShownNameDelegate(ckl_ActionName));
+    ckl_ActionName->setPlaceholderText(kEmptyListText);
     layout->addWidget(ckl_ActionName, 1);
     ProgressBar1 = new QProgressBar(central);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -349,8 +371,17 @@ void TfmFileSave::createPopupMenus() {
     NewMenu = subMenu(Edit_Popup, "NewMenu", QStringLiteral("新規作成"));
     NewMenu->menuAction()->setToolTip(QStringLiteral("バックアッププロフィールを追加します"));
     NewMenu->setToolTipsVisible(true);
+    // Under the new-profile button the two kinds read like the run buttons of the same names without a title.
+    NewMenuTitle = menuItem(NewMenu, "NewMenuTitle", kNewMenuTitle);
+    NewMenuTitle->setEnabled(false);
+    QFont titleFont = NewMenuTitle->font();
+    titleFont.setBold(true);
+    NewMenuTitle->setFont(titleFont);
+    NewMenu->addSeparator();
     N6 = menuItem(NewMenu, "N6", QStringLiteral("オンプレミス"));
     N7 = menuItem(NewMenu, "N7", QStringLiteral("クラウド"));
+    N6->setToolTip(QStringLiteral("ローカルディスクやネットワーク上のフォルダーへコピーするプロファイルを作成します"));
+    N7->setToolTip(QStringLiteral("S3 のバケットへアップロードするプロファイルを作成します"));
     Edit_Popup->addMenu(NewMenu);
     Edit1 = menuItem(Edit_Popup, "Edit1", QStringLiteral("編集"));
     Delete1 = menuItem(Edit_Popup, "Delete1", QStringLiteral("削除"));

@@ -33,6 +33,9 @@ public:
 
     int columns() const { return m_columns; }
     void setColumns(int columns);
+    // Shown in the empty list, where the profiles would be.
+    QString placeholderText() const { return m_placeholder; }
+    void setPlaceholderText(const QString& text);
     // Called by a drop on the list with the drag source and the drop point in viewport coordinates.
     std::function<void(QObject* source, const QPoint& position)> onDragDrop;
 
@@ -42,10 +45,12 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void updateGrid();
 
+    QString m_placeholder;
     int m_columns = 2;
 };
 
@@ -80,7 +85,8 @@ public:
     QMenu* Copy_Popup = nullptr;
     QMenu* Group_Popup = nullptr;
     QMenu* Edit_Popup = nullptr;
-    QMenu* NewMenu = nullptr; // "新規作成"
+    QMenu* NewMenu = nullptr;        // "新規作成"
+    QAction* NewMenuTitle = nullptr; // says what the choice under the new-profile button is
     QAction* N6 = nullptr;
     QAction* N7 = nullptr;
     QAction* Edit1 = nullptr;

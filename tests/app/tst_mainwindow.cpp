@@ -235,6 +235,14 @@ void TestMainWindow::firstStartWithoutSettingsFile() {
     QCOMPARE(m_window->sb_onpremis->toolTip(), QStringLiteral("チェックマークがついた保存プロファイルを実行します"));
     QCOMPARE(m_window->Close_Btn->text(), QStringLiteral("閉じる"));
     QCOMPARE(m_window->Save_Btn->width(), 380);
+    // The empty list says what a profile is and where one is made; the choice of kind carries a title, so its
+    // two items do not read as the run buttons of the same names.
+    QVERIFY(m_window->ckl_ActionName->placeholderText().contains(QStringLiteral("新規作成")));
+    const QList<QAction*> choice = m_window->NewMenu->actions();
+    QCOMPARE(choice.first(), m_window->NewMenuTitle);
+    QCOMPARE(m_window->NewMenuTitle->text(), QStringLiteral("作成するバックアッププロファイルの種類"));
+    QVERIFY(!m_window->NewMenuTitle->isEnabled());
+    QVERIFY(choice.indexOf(m_window->N6) > 0 && choice.indexOf(m_window->N7) > choice.indexOf(m_window->N6));
 
     // Nothing was written yet; closing ends the program, and creates the settings file.
     QSignalSpy closed(m_window.get(), &TfmFileSave::closed);

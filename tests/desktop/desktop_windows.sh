@@ -13,7 +13,7 @@ program="$(realpath "$1")"
 shift
 self="$(realpath "$0")"
 scenes=("$@")
-[ ${#scenes[@]} -gt 0 ] || scenes=(stacking status selection messagelist toolbar highdpi oneinstance names)
+[ ${#scenes[@]} -gt 0 ] || scenes=(stacking status selection messagelist toolbar highdpi oneinstance names keyboard)
 
 # --- inside the X server ------------------------------------------------------------------------------------
 
@@ -396,6 +396,53 @@ if [ "${HOZAMO_DESKTOP_INSIDE:-}" = 1 ]; then
     shot names-messagelist
     stop_program
     log "caption: $caption"
+    ;;
+
+  keyboard)
+    # A first start explains the empty list and offers the new-profile choice under its title; the keyboard
+    # alone then makes a profile in the wizard: the focus starts in the first field, Return is "次へ >" and then
+    # "完了", Esc is "キャンセル".
+    mkdir -p "$work/kb/src" "$work/kb/dst"
+    echo a >"$work/kb/src/a.txt"
+    start_program
+    settled_sum 0 0 400 300 >/dev/null
+    shot first-start
+    xdotool key --clearmodifiers Return
+    wizard="$(window_of '^バックアップウイザード$')"
+    [ -n "$wizard" ] || fail "the wizard did not open from the keyboard"
+    wait_until 10 active_is "$wizard" || fail "the wizard is not the active window"
+    settled_frame_rect "$wizard" >/dev/null
+    shot wizard-focus
+    xdotool type --delay 20 "$work/kb/src"
+    xdotool key --clearmodifiers Return
+    sleep 0.5
+    xdotool type --delay 20 "$work/kb/dst"
+    xdotool key --clearmodifiers Return
+    sleep 0.5
+    xdotool type --delay 20 "kbprofile"
+    xdotool key --clearmodifiers Return
+    sleep 0.5
+    shot wizard-complete
+    xdotool key --clearmodifiers Return
+    wait_until 20 bash -c "! xdotool search --all --onlyvisible --pid $pid --name '^バックアップウイザード$' | grep -q ." ||
+      fail "Return did not complete the wizard"
+    grep -q "^NAME_01=kbprofile" "$ini" || fail "the profile was not stored: $(cat "$ini")"
+    grep -q "^ID_01=FROM_DIR=$work/kb/src>TO_DIR=$work/kb/dst" "$ini" || fail "the stored profile is wrong: $(cat "$ini")"
+    # Esc closes the wizard and stores nothing.
+    read -r mx my mw mh <<<"$(client_rect "$main")"
+    click_in "$main" 300 $((mh / scale - 120)) 3
+    sleep 0.5
+    xdotool key --clearmodifiers Down Right Return
+    wizard="$(window_of '^バックアップウイザード$')"
+    [ -n "$wizard" ] || fail "the wizard did not open from the list's menu"
+    wait_until 10 active_is "$wizard" || fail "the wizard is not the active window"
+    xdotool type --delay 20 "ignored"
+    xdotool key --clearmodifiers Escape
+    wait_until 20 bash -c "! xdotool search --all --onlyvisible --pid $pid --name '^バックアップウイザード$' | grep -q ." ||
+      fail "Esc did not close the wizard"
+    [ "$(grep -c '^NAME_' "$ini")" = 1 ] || fail "Esc stored a profile: $(cat "$ini")"
+    stop_program
+    log "a profile made with the keyboard alone; Esc cancels"
     ;;
 
   oneinstance)
