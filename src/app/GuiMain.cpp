@@ -14,6 +14,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
+#include <QSettings>
 #include <QTranslator>
 #include <memory>
 
@@ -36,6 +37,11 @@ void PrepareGuiApplication(QApplication& app) {
     }
 }
 
+void KeepToolkitSettingsIn(const QString& folder) {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+}
+
 int RunGui(int& argc, char** argv) {
     QApplication app(argc, argv);
     PrepareGuiApplication(app);
@@ -43,6 +49,7 @@ int RunGui(int& argc, char** argv) {
     // be made is reported by the window.
     std::unique_ptr<SingleInstance> instance;
     if (ResolveSettingsPaths()) {
+        KeepToolkitSettingsIn(SettingsFolder);
         instance = std::make_unique<SingleInstance>(SettingsFolder);
         if (!instance->acquire())
             return 0;

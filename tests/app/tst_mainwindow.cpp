@@ -1,3 +1,4 @@
+#include "app/GuiMain.h"
 #include "app/RunOrchestrator.h"
 #include "app/TfmFileSave.h"
 #include "cloud/DataModuleCloudHook.h"
@@ -17,6 +18,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,6 +86,7 @@ private slots:
     void desktopBehaviour();
     void listFollowsTheSettingsFile();
     void namesAreShownHarmlessly();
+    void fileDialogHistoryStaysInTheSettingsFolder();
     void otherCopysProfileSurvivesAWrite_data();
     void otherCopysProfileSurvivesAWrite();
 
@@ -815,6 +818,19 @@ void TestMainWindow::namesAreShownHarmlessly() {
     QCOMPARE(MessageListDialog()->MessBox->toPlainText().split(u'\n'),
              (QStringList{path("改行\\nあり.txt"), path(QStringLiteral("\\u202etxt.exe"))}));
     MessageListDialog()->hide();
+}
+
+// What Qt's own file dialog remembers (its history, its last folder) is kept beside the program's settings, not
+// in a file of the user's configuration folder.
+void TestMainWindow::fileDialogHistoryStaysInTheSettingsFolder() {
+    KeepToolkitSettingsIn(SettingsFolder);
+    {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setDirectory(m_data->path());
+    }
+    QVERIFY(QFile::exists(SettingsFolder + QStringLiteral("/QtProject.conf")));
+    QVERIFY(!QFile::exists(m_config.path() + QStringLiteral("/QtProject.conf")));
 }
 QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"
