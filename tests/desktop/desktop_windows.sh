@@ -464,6 +464,25 @@ if [ "${HOZAMO_DESKTOP_INSIDE:-}" = 1 ]; then
     listed="$(XDG_CONFIG_HOME="$work/config" timeout 30 "$program" --list 2>&1)" ||
       fail "a command-line run next to the window failed: $listed"
     [[ $listed == *小さい* ]] || fail "the command line did not list the profile: $listed"
+    # With the wizard open, the wizard is the window that comes to the front.
+    read -r mx my mw mh <<<"$(client_rect "$main")"
+    click_in "$main" 300 $((mh / scale - 120)) 3
+    sleep 0.5
+    xdotool key --clearmodifiers Down Right Return
+    wizard="$(window_of '^バックアップウイザード$')"
+    [ -n "$wizard" ] || fail "the wizard did not open"
+    xdotool windowminimize --sync "$wizard" >/dev/null 2>&1 || true
+    xdotool windowminimize --sync "$main" >/dev/null 2>&1 || true
+    wait_until 10 bash -c "! xdotool search --all --onlyvisible --pid $pid --name '^バックアップウイザード$' | grep -q ." ||
+      fail "the wizard could not be minimised"
+    XDG_CONFIG_HOME="$work/config" timeout 30 "$program" >>"$work/program.log" 2>&1 ||
+      fail "the second start ended with status $? while the wizard was open"
+    wait_until 10 visible_window '^バックアップウイザード$' || fail "the wizard did not come back"
+    wait_until 10 active_is "$wizard" || fail "the wizard is not the active window"
+    shot oneinstance-wizard
+    xdotool key --clearmodifiers Escape
+    wait_until 20 bash -c "! xdotool search --all --onlyvisible --pid $pid --name '^バックアップウイザード$' | grep -q ." ||
+      fail "Esc did not close the wizard"
     stop_program
     # Once the window is closed a start opens a window again.
     start_program
