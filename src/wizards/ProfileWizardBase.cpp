@@ -34,7 +34,8 @@ const QString& kFilesDirSuffix = Ini::ProfileLists::FILESDIR;
 QPushButton* WizardButton(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
+    // Return presses a button that has the focus; in a field it presses the wizard's default button.
+    button->setAutoDefault(true);
     if (!hint.isEmpty())
         button->setToolTip(hint);
     return button;

@@ -442,6 +442,12 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), w->ToDir_Edit);
         QTest::keyClick(w->ToDir_Edit, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w->sbToDir);
+        // Return on a button presses that button: here the folder choice, cancelled.
+        QTest::keyClick(w->sbToDir, Qt::Key_Return);
+        QCOMPARE(FileDialog::shownTitles().size(), 1);
+        QCOMPARE(w->activePage(), 2);
+        QTest::keyClick(w->sbToDir, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), w->ToDir_Edit);
         QTest::keyClicks(w->ToDir_Edit, path("dst"));
         QTest::keyClick(w->ToDir_Edit, Qt::Key_Enter);
         QCOMPARE(w->activePage(), 3);
