@@ -152,6 +152,11 @@ QStringList TfmBkSetup::groupItems() const {
 
 // The edited names are the program's groups at once, as long as one is left.
 void TfmBkSetup::group_ComboBoxDblClick() {
+    // The groups as stored now: another program copy may have changed them since the wizard opened.
+    QStringList stored;
+    ReadNameList(kGroupSection, 0, stored);
+    if (!stored.isEmpty())
+        setGroupItems(stored);
     setGroupItems(EditNameList(QStringLiteral("グループ"), QCursor::pos(), groupItems()));
     if (group_ComboBox->count() < 1)
         return;
