@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -682,6 +683,7 @@ private slots:
             QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
         }
         QVERIFY(QDir().mkpath(path("list/フォルダ")));
+        writeFile(path("list/改\n行.txt"), "x");
         const QString when = QStringLiteral("2024/05/06 7時08分09秒");
         QCOMPARE(FileEntryStatusText(path("list"), "kb1.bin", QLocale()), QStringLiteral("kb1.bin = 1024B  ") + when);
         QCOMPARE(FileEntryStatusText(path("list"), "kb2.bin", QLocale()), QStringLiteral("kb2.bin = 2KB   ") + when);
@@ -696,7 +698,7 @@ private slots:
         QCOMPARE(w->FileListBox2->directory(), path("dst"));
         w->FromDir_Edit->setText(path("lis"));
         QCOMPARE(w->FileListBox1->directory(), path("list"));
-        QTRY_COMPARE(w->FileListBox1->entries().size(), 4);
+        QTRY_COMPARE(w->FileListBox1->entries().size(), 5);
         QVERIFY(w->FileListBox1->selectionMode() == QAbstractItemView::ExtendedSelection);
         QVERIFY(w->FileListBox1->editTriggers() == QAbstractItemView::NoEditTriggers);
         const QModelIndex root = w->FileListBox1->rootIndex();
@@ -708,6 +710,16 @@ private slots:
             }
         }
         QCOMPARE(w->statusText(), QStringLiteral("kb2.bin = 2KB   ") + when);
+        // A name with a line break is one line in the list and in the status text.
+        for (int row = 0; row < w->FileListBox1->model()->rowCount(root); ++row) {
+            const QModelIndex index = w->FileListBox1->model()->index(row, 0, root);
+            if (index.data().toString() == QStringLiteral("改\n行.txt")) {
+                auto* delegate = static_cast<QStyledItemDelegate*>(w->FileListBox1->itemDelegateForIndex(index));
+                QCOMPARE(delegate->displayText(index.data(), QLocale()), QStringLiteral("改\\n行.txt"));
+                emit w->FileListBox1->entered(index);
+            }
+        }
+        QVERIFY(w->statusText().startsWith(QStringLiteral("改\\n行.txt = 1B  ")));
         QLocale::setDefault(QLocale::c());
     }
 
