@@ -6,6 +6,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QStandardPaths>
 #include <QThread>
 
 namespace {
@@ -32,8 +33,13 @@ QString SingleInstance::serverName() const {
     const QString path = m_folder + kSocketName;
     if (QFile::encodeName(path).size() <= kSocketPathLimit)
         return path;
+    // Else a name for this folder in the user's own runtime folder, which no other user can enter.
     const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(m_folder), QCryptographicHash::Sha256);
-    return QStringLiteral("hozamo-") + QString::fromLatin1(hash.toHex().left(24));
+    const QString name = QStringLiteral("hozamo-") + QString::fromLatin1(hash.toHex().left(24));
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty() && QFile::encodeName(runtime + u'/' + name).size() <= kSocketPathLimit)
+        return runtime + u'/' + name;
+    return name;
 }
 
 bool SingleInstance::acquire() {
