@@ -38,8 +38,8 @@ int RunRestoreCommand(const BackupCommandOptions& options, ProgressHost* present
         return kExitError;
     }
     if (!cloud) {
-        if (profile.ToDir.isEmpty()) {
-            host.PrintError(QStringLiteral("プロファイル「%1」にはバックアップ先がありません").arg(profile.ActionName));
+        if (const QString problem = RestoreSourceProblem(profile.ToDir); !problem.isEmpty()) {
+            host.PrintError(problem);
             return kExitError;
         }
     } else if (profile.BucketName.isEmpty()) {

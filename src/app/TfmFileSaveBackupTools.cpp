@@ -144,6 +144,10 @@ void TfmFileSave::RestoreClick() {
     if (!selectedProfileForTool(profile, exclusions))
         return;
     const bool cloud = profile.Storage == ProfileKind::Cloud;
+    if (const QString problem = cloud ? QString() : RestoreSourceProblem(profile.ToDir); !problem.isEmpty()) {
+        MessageBox::information(this, problem);
+        return;
+    }
     QString folder;
     if (!BrowseForFolder(QStringLiteral("復元先のフォルダ（空のフォルダ）を選択してください"), QString(), folder, 0, 0))
         return;

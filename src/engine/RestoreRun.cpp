@@ -106,6 +106,14 @@ QString RestoreDestinationProblem(const QString& destination, const QString& bac
     return {};
 }
 
+QString RestoreSourceProblem(const QString& backupRoot) {
+    platform::FileStatus st;
+    if (backupRoot.isEmpty() || platform::readStatus(backupRoot, st, platform::StatusField::Type) != 0 ||
+        st.type != platform::FileType::Directory)
+        return QStringLiteral("バックアップ先 %1 がありません").arg(platform::displayName(backupRoot));
+    return {};
+}
+
 QString PrepareRestoreDestination(const QString& destination) {
     if (const platform::ErrorCode error = platform::makeFolders(destination))
         return QStringLiteral("復元先 %1 を作成できません: %2")

@@ -17,6 +17,8 @@ struct RestoreResult {
 // folder (whose walk would find the restored files). A restore never writes over anything, so it can never
 // damage the source. Returns the text shown to the user, empty when usable.
 QString RestoreDestinationProblem(const QString& destination, const QString& backupRoot = {});
+// Whether a backup folder is there to restore from: the text shown when it is not, empty when it is.
+QString RestoreSourceProblem(const QString& backupRoot);
 // The path made absolute and clean, without a trailing "/".
 QString CleanRestorePath(const QString& path);
 // Creates the destination with its missing parents. Returns the text shown, empty when it is there.

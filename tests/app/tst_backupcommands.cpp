@@ -291,10 +291,13 @@ private slots:
         QTest::newRow("two destinations") << QStringList{"--restore", "D", "--to", "x", "--to", "y"};
         QTest::newRow("unknown profile") << QStringList{"--restore", "Nobody", "--to", "x"};
         QTest::newRow("unknown profile, check") << QStringList{"--check", "Nobody"};
+        QTest::newRow("no backup folder") << QStringList{"--restore", "D", "--to", "x", "--only", "gone"};
     }
     void optionsBelongToTheirCommands() {
         QFETCH(QStringList, args);
         QDir::setCurrent(path(""));
+        if (args.contains(QStringLiteral("gone")))
+            QVERIFY(QDir().rename(path("bk"), path("gone")));
         const Result r = run(args);
         QCOMPARE(r.exitCode, 2);
         QVERIFY(!QFileInfo::exists(path("x")));
