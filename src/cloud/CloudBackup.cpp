@@ -106,7 +106,7 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
             ExcludedDirs.clear();
         } else {
             // top-level files only
-            CollectChangedFiles(FromDir, Candidates, false, Since, nullptr, nullptr, &walkProblems);
+            CollectChangedFiles(FromDir, Candidates, false, Since, nullptr, &walkProblems);
         }
     }
 
@@ -154,7 +154,8 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
         while (reported < next) {
             const CloudEntry& e = entries[size_t(reported)];
             if (e.upload < 0) {
-                if (e.decision == CopyDecision::Skip && !progress.checkEntry(reported, e.source))
+                if ((e.decision == CopyDecision::Skip || e.decision == CopyDecision::Declined) &&
+                    !progress.checkEntry(reported, e.source))
                     stopping = true;
                 ++reported;
                 continue;
@@ -197,7 +198,8 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
                 CloudEntry e;
                 ParseCandidateEntry(Candidates.at(next), e.source, e.size);
                 heldKey = CloudObjectKey(Profile.BucketDir, e.source);
-                e.decision = DecideCopyAgainstTime(host, e.source, objects.LookupInstant(heldKey));
+                Candidate candidate{e.source, e.size};
+                e.decision = DecideCopy(host, candidate, CopyStatus::fromTime(objects.LookupInstant(heldKey)));
                 if (e.decision == CopyDecision::Stop) {
                     stopping = true;
                     continue;

@@ -29,4 +29,16 @@ inline const QString kTextFolderPrefix = QStringLiteral("フォルダ= ");
 inline const QString kTextUnreadableSuffix = QStringLiteral(" を読み取れません");
 inline const QString kTextPathTooLongSuffix = QStringLiteral(" はパスが長すぎるため読み取れません");
 inline const QString kTextNotAFileSuffix = QStringLiteral(" は通常のファイルではありません");
+// Links the walk passes over, and files a run could not back up.
+inline const QString kTextLinkPrefix = QStringLiteral("リンク= ");
+inline const QString kTextLinkToFolderSuffix = QStringLiteral(" はフォルダへのリンクのため対象外です");
+inline const QString kTextDanglingLinkSuffix = QStringLiteral(" はリンク先が見つからないため対象外です");
+inline const QString kTextKeptChangingSuffix =
+    QStringLiteral(" はコピー中に変更され続けたため保存できませんでした（3回試みました）");
+inline const QString kTextDeclinedSuffix = QStringLiteral(" は日付が不正なためスキップしました");
+inline const QString kTextCaseClashMiddle = QStringLiteral(" は ");
+inline const QString kTextCaseClashSuffix =
+    QStringLiteral(" と大文字と小文字の違いしかないため、コピー先で別のファイルとして保存できません");
+inline const QString kTextNameNotKeptSuffix =
+    QStringLiteral(" はコピー先のファイルシステムで使えない文字を含むため保存できません");
 inline const QString kDateTextFormat = QStringLiteral("yyyy年MM月dd日 hh時mm分");
