@@ -3,8 +3,11 @@
 #include "app/RunWindowState.h"
 #include "cloud/CloudRunHook.h"
 #include "engine/BackupRuns.h"
+#include "engine/EngineTexts.h"
 #include "engine/ProfileRunLock.h"
 #include "engine/RunHost.h"
+#include "platform/FileOperations.h"
+#include "platform/FileStatus.h"
 #include "settings/AppError.h"
 #include "settings/BackupTime.h"
 #include "settings/MainListState.h"
@@ -48,6 +51,7 @@ bool RunOrchestrator::RunFromSaveButton() {
     if (m_running)
         return false;
     CommandScope scope(m_running, m_cloud, true);
+    MissingTargets.clear();
     RunProfile(m_window.SaveButtonCaption());
     return true;
 }
@@ -58,6 +62,7 @@ bool RunOrchestrator::RunProfileFromMenu(const QString& caption) {
     if (caption.isEmpty())
         return true;
     CommandScope scope(m_running, m_cloud, true);
+    MissingTargets.clear();
     m_window.SetSaveButtonCaption(caption);
     qErrFiles.clear();
     qCopyFiles.clear();
@@ -71,6 +76,7 @@ bool RunOrchestrator::RunGroupFromMenu(const QString& caption) {
     if (caption.isEmpty())
         return true;
     CommandScope scope(m_running, m_cloud, true);
+    MissingTargets.clear();
     qErrFiles.clear();
     qCopyFiles.clear();
     RunGroup(caption);
@@ -82,6 +88,7 @@ bool RunOrchestrator::RunChecked(ProfileKind kind) {
         return false;
     // The on-premises button leaves an existing S3 connection in place.
     CommandScope scope(m_running, m_cloud, kind == ProfileKind::Cloud);
+    MissingTargets.clear();
     RunCheckedProfiles(kind);
     return true;
 }
@@ -101,10 +108,8 @@ int RunOrchestrator::RunProfile(const QString& name) {
                 m_window.SetStatusText(QStringLiteral("AWS S3 接続完了"));
 
             const QDateTime t0 = QDateTime::currentDateTime();
-            QDateTime since;
-            const QString stored = ReadIniString(Ini::LAST_UpDateTime::Section, name);
-            if (m_window.GetCopyMode() == RunWindowState::CopyMode::Fast && !stored.isEmpty())
-                since = ParseBackupTime(stored);
+            QString stored;
+            const QDateTime since = SinceTime(name, t0, stored);
             if (since.isValid())
                 m_window.SetStatusText(QStringLiteral("前回バックアップした ") + stored +
                                        QStringLiteral(" より以降に作成、もしくは更新されたファイルのみ選択しています"));
@@ -114,7 +119,9 @@ int RunOrchestrator::RunProfile(const QString& name) {
             if (ProfileStarting)
                 ProfileStarting(name);
             m_host.ClearRunIncomplete();
-            result = RunEngine(profile, since, candidates, exclusions);
+            if (TargetRootReady(profile))
+                result = RunEngine(profile, since, candidates, exclusions);
+            m_host.TakeRunNotes(); // what the engine did not show is of no use to the next run
             // A cancel that came after the engine's last poll point still leaves files unchecked.
             if (m_host.CancelRequested())
                 m_host.MarkRunIncomplete();
@@ -132,7 +139,7 @@ int RunOrchestrator::RunProfile(const QString& name) {
                 // start, so files changed while it ran are picked up next time. After a cancel or a skipped
                 // part the next fast run must still take every file the run did not reach.
                 if (qErrFiles.isEmpty() && !m_host.RunIncomplete())
-                    WriteIniString(Ini::LAST_UpDateTime::Section, name, FormatBackupTime(t0));
+                    StoreBackupTime(name, t0);
             }
             m_window.SetErrEnabled(!qErrFiles.isEmpty());
         }
@@ -143,6 +150,55 @@ int RunOrchestrator::RunProfile(const QString& name) {
     m_window.SetStatusText(UpdatedFilesText(qCopyFiles.size()));
     RestoreAfterRun();
     return result;
+}
+
+QDateTime RunOrchestrator::SinceTime(const QString& name, const QDateTime& t0, QString& stored) {
+    stored = ReadIniString(Ini::LAST_UpDateTime::Section, name);
+    if (m_window.GetCopyMode() != RunWindowState::CopyMode::Fast || stored.isEmpty())
+        return QDateTime();
+    QDateTime since;
+    // The instant kept beside the local text, as long as that text is the one it was written with.
+    const QString utc = ReadIniString(Ini::LAST_UpDateTime::UtcSection, name);
+    const qsizetype comma = utc.indexOf(QLatin1Char(','));
+    if (comma > 0 && QStringView(utc).mid(comma + 1) == stored)
+        since = QDateTime::fromString(utc.left(comma), Qt::ISODate);
+    if (!since.isValid())
+        since = ParseBackupTime(stored);
+    // A time still to come (a clock that ran ahead, a time zone moved) would leave out what changed meanwhile.
+    if (since > t0) {
+        m_host.AddRunNote(QStringLiteral("前回バックアップした日時 ") + stored +
+                          QStringLiteral(" が現在の日時より後のため、すべてのファイルを検査します"));
+        return QDateTime();
+    }
+    return since;
+}
+
+void RunOrchestrator::StoreBackupTime(const QString& name, const QDateTime& t0) {
+    const QString local = FormatBackupTime(t0);
+    WriteIniString(Ini::LAST_UpDateTime::Section, name, local);
+    // The same second as the local text, so both name one moment.
+    const QDateTime second = QDateTime::fromSecsSinceEpoch(t0.toSecsSinceEpoch(), Qt::UTC);
+    WriteIniString(Ini::LAST_UpDateTime::UtcSection, name, second.toString(Qt::ISODate) + QLatin1Char(',') + local);
+}
+
+bool RunOrchestrator::TargetRootReady(const TDirBuckupInfo& profile) {
+    if (profile.Storage != ProfileKind::OnPremises || profile.ToDir.isEmpty())
+        return true;
+    platform::FileStatus st;
+    if (platform::readStatus(profile.ToDir, st, platform::StatusField::Type) == 0 &&
+        st.type == platform::FileType::Directory)
+        return true;
+    // An unmounted share leaves its mount point empty: a run must not fill the local disk in its place.
+    if (m_host.AskYesNo(TargetMissingQuestion(profile.ToDir)) == RunHost::Answer::Yes) {
+        if (platform::makeFolders(profile.ToDir) == 0)
+            return true;
+        m_host.ShowMessage(profile.ToDir + kTextCannotCreateSuffix);
+    }
+    MissingTargets.append(profile.ToDir);
+    qErrFiles.append(QStringLiteral("コピー先のディレクトリ= ") + profile.ToDir +
+                     QStringLiteral(" がないため、バックアップしませんでした"));
+    m_host.MarkRunIncomplete();
+    return false;
 }
 
 void RunOrchestrator::RestoreAfterRun() {

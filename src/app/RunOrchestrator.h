@@ -28,6 +28,8 @@ public:
     // Files copied by the last command (source paths, in copy order) and failures of the last profile run.
     QStringList qCopyFiles;
     QStringList qErrFiles;
+    // Target folders of the last command that were missing and not made, so their profiles did not run.
+    QStringList MissingTargets;
 
     // Optional observers around each engine call (the command line streams qCopyFiles from them).
     std::function<void(const QString& name)> ProfileStarting;
@@ -54,6 +56,11 @@ private:
     int RunEngine(const TDirBuckupInfo& profile, const QDateTime& since, QStringList& candidates,
                   QStringList& exclusions);
     void RestoreAfterRun();
+    // The since-time of a fast run of the profile, invalid for a full scan.
+    QDateTime SinceTime(const QString& name, const QDateTime& t0, QString& stored);
+    void StoreBackupTime(const QString& name, const QDateTime& t0);
+    // Whether the on-premises target root is there (made after the user agreed); false: the profile does not run.
+    bool TargetRootReady(const TDirBuckupInfo& profile);
     void FinishMultiRun(bool ran, const QStringList& accumulated, int total, int selected,
                         const QString& nothingMessage);
 

@@ -10,7 +10,6 @@
 #include "platform/FileStatus.h"
 #include "platform/TargetFileSystem.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -240,38 +239,9 @@ private:
     QString m_target, m_folder;
 };
 
-// A path with links resolved, also when its last parts do not exist yet.
-QString ResolvedPath(const QString& path) {
-    QString rest;
-    QString existing = path;
-    while (!existing.isEmpty()) {
-        const QString resolved = QFileInfo(existing).canonicalFilePath();
-        if (!resolved.isEmpty())
-            return rest.isEmpty() ? resolved : resolved + QLatin1Char('/') + rest;
-        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
-        if (slash < 0)
-            break;
-        const QString name = existing.mid(slash + 1);
-        if (!name.isEmpty())
-            rest = rest.isEmpty() ? name : name + QLatin1Char('/') + rest;
-        existing = existing.left(slash);
-    }
-    return QString();
-}
-
 } // namespace
 
 int RunLocalCopyPhase(RunHost& host, const LocalCopyPlan& plan, CandidateRecords& candidates, qint64 totalBytes,
                       QStringList& CopiedFiles, QStringList& FailedFiles) {
     return LocalCopyLoop(host, plan, candidates, totalBytes, CopiedFiles, FailedFiles).run();
-}
-
-QString TargetInsideSource(const QString& FromDir, const QString& ToDir) {
-    const QString from = ResolvedPath(ExpandFullPath(FromDir));
-    const QString to = ResolvedPath(ExpandFullPath(ToDir));
-    const QString prefix = from.endsWith(QLatin1Char('/')) ? from : from + QLatin1Char('/');
-    if (from.isEmpty() || to.isEmpty() || !to.startsWith(prefix))
-        return QString();
-    const QString base = FromDir.endsWith(QLatin1Char('/')) ? FromDir : FromDir + QLatin1Char('/');
-    return base + to.mid(prefix.size());
 }

@@ -26,9 +26,5 @@ struct LocalCopyPlan {
 int RunLocalCopyPhase(RunHost& host, const LocalCopyPlan& plan, CandidateRecords& candidates, qint64 totalBytes,
                       QStringList& CopiedFiles, QStringList& FailedFiles);
 
-// The folder of a target that lies inside its source, spelled as the walk of FromDir spells paths; empty
-// when the target is elsewhere. Paths are compared with links resolved.
-QString TargetInsideSource(const QString& FromDir, const QString& ToDir);
-
 // Tests only: called after each try at copying source (1, 2, 3), before the source is looked at again.
 extern void (*SourceCopiedProbe)(const QString& source, int attempt);

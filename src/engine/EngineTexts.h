@@ -41,4 +41,11 @@ inline const QString kTextCaseClashSuffix =
     QStringLiteral(" と大文字と小文字の違いしかないため、コピー先で別のファイルとして保存できません");
 inline const QString kTextNameNotKeptSuffix =
     QStringLiteral(" はコピー先のファイルシステムで使えない文字を含むため保存できません");
+// The question when a target folder is missing (the profile wizard asks the same).
+inline QString TargetMissingQuestion(const QString& target) {
+    return QStringLiteral("コピー先のディレクトリが存在しません\r\n") + target + QStringLiteral("を作成しますか？ ");
+}
+inline const QString kTextCannotCreateSuffix = QStringLiteral("  を作成できませんでした");
+inline const QString kTextTargetInsideSource =
+    QStringLiteral("コピー先がコピー元の中にあります\r\n別のディレクトリを指定してください");
 inline const QString kDateTextFormat = QStringLiteral("yyyy年MM月dd日 hh時mm分");

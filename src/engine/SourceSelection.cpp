@@ -1,10 +1,13 @@
 #include "engine/SourceSelection.h"
 
+#include "engine/CopyPrimitives.h"
 #include "engine/EngineTexts.h"
 #include "engine/RunHost.h"
 #include "platform/DirectoryReader.h"
 #include "platform/NativePath.h"
 #include "settings/CommaText.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <charconv>
@@ -321,6 +324,25 @@ void FormatSourceDates(const FileStatus& st, SourceDates& dates) {
     dates.accessed = FormatFileDateText(st.accessed);
 }
 
+// A path with links resolved, also when its last parts do not exist yet.
+QString ResolvedPath(const QString& path) {
+    QString rest;
+    QString existing = path;
+    while (!existing.isEmpty()) {
+        const QString resolved = QFileInfo(existing).canonicalFilePath();
+        if (!resolved.isEmpty())
+            return rest.isEmpty() ? resolved : resolved + QLatin1Char('/') + rest;
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            break;
+        const QString name = existing.mid(slash + 1);
+        if (!name.isEmpty())
+            rest = rest.isEmpty() ? name : name + QLatin1Char('/') + rest;
+        existing = existing.left(slash);
+    }
+    return QString();
+}
+
 } // namespace
 
 QString FormatFileDateText(FileTimeNs t) {
@@ -568,4 +590,14 @@ CopyDecision DecideCopy(RunHost& host, Candidate& candidate, const CopyStatus& c
     // Rounding to the file system's step moves a time by less than one step, whichever way it rounds; a
     // change within one step after the copy cannot be told from the copy's time alone.
     return candidate.mtime - (copy.modified - kept.offset) >= kept.step ? CopyDecision::Copy : CopyDecision::Skip;
+}
+
+QString TargetInsideSource(const QString& FromDir, const QString& ToDir) {
+    const QString from = ResolvedPath(ExpandFullPath(FromDir));
+    const QString to = ResolvedPath(ExpandFullPath(ToDir));
+    const QString prefix = from.endsWith(QLatin1Char('/')) ? from : from + QLatin1Char('/');
+    if (from.isEmpty() || to.isEmpty() || !to.startsWith(prefix))
+        return QString();
+    const QString base = FromDir.endsWith(QLatin1Char('/')) ? FromDir : FromDir + QLatin1Char('/');
+    return base + to.mid(prefix.size());
 }

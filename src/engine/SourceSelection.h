@@ -98,6 +98,10 @@ void CollectListedCandidates(const QStringList& Paths, CandidateRecords& Out, Fi
 int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTime& Since,
                        WalkProblems* Problems = nullptr);
 
+// The folder of a target that lies inside its source, spelled as the walk of FromDir spells paths; empty
+// when the target is elsewhere. Paths are compared with links resolved.
+QString TargetInsideSource(const QString& FromDir, const QString& ToDir);
+
 // ---- Exclusions -------------------------------------------------------------------------------------
 // Only the ASCII letters change.
 QString UpperCaseAscii(QStringView text);

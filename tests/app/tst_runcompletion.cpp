@@ -64,6 +64,7 @@ void TestRunCompletion::init() {
     m_config = path(QStringLiteral("config"));
     QVERIFY(QDir().mkpath(m_config + QStringLiteral("/Mirudo/hozamo")));
     QVERIFY(QDir().mkpath(path(QStringLiteral("a"))));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("bk"))));
     IniFile ini = settings();
     ini.writeIdNameList(QStringLiteral("File_Action"), 200,
                         {QStringLiteral("FROM_DIR=") + path(QStringLiteral("a")) + QStringLiteral(">TO_DIR=") +

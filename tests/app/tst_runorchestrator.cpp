@@ -258,7 +258,8 @@ void TestRunOrchestrator::copyModeChoosesTheDateFilter_data() {
     QTest::addColumn<QString>("stored"); // "future": an hour from now
     QTest::addColumn<bool>("copies");
     QTest::addColumn<bool>("statesSince");
-    QTest::newRow("fast, file older than the stored time") << false << "future" << false << true;
+    // A stored time still to come (a clock that ran ahead) would leave out what changed: the run scans fully.
+    QTest::newRow("fast, stored time still to come") << false << "future" << true << false;
     QTest::newRow("fast, no stored time") << false << "" << true << false;
     QTest::newRow("full scan ignores the stored time") << true << "future" << true << false;
     QTest::newRow("full scan does not read an unreadable time") << true << "garbage" << true << false;
@@ -271,6 +272,7 @@ void TestRunOrchestrator::copyModeChoosesTheDateFilter() {
     QFETCH(bool, statesSince);
     writeFile(QStringLiteral("a/one.txt"));
     setProfiles({{QStringLiteral("A"), directoryProfile(QStringLiteral("a"), QStringLiteral("bk_a")), false}});
+    const bool ahead = stored == QStringLiteral("future") && !fullScan;
     if (stored == QStringLiteral("future"))
         stored = FormatBackupTime(QDateTime::currentDateTime().addSecs(3600));
     if (!stored.isEmpty())
@@ -280,6 +282,9 @@ void TestRunOrchestrator::copyModeChoosesTheDateFilter() {
     QVERIFY(m_run->RunProfileFromMenu(QStringLiteral("A")));
 
     QCOMPARE(!filesIn(QStringLiteral("bk_a")).isEmpty(), copies);
+    QCOMPARE(m_host.lines.contains(QStringLiteral("前回バックアップした日時 ") + stored +
+                                   QStringLiteral(" が現在の日時より後のため、すべてのファイルを検査します")),
+             ahead);
     const QString before = statesSince
                                ? QStringLiteral("前回バックアップした ") + stored +
                                      QStringLiteral(" より以降に作成、もしくは更新されたファイルのみ選択しています")

@@ -6,26 +6,88 @@
 
 #include <cerrno>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
+namespace {
+
+QByteArray SwapAsciiCase(QByteArray name) {
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return name;
+}
+
+bool HasAsciiLetter(const char* name) {
+    for (; *name; ++name)
+        if ((*name >= 'a' && *name <= 'z') || (*name >= 'A' && *name <= 'Z'))
+            return true;
+    return false;
+}
+
+// An entry of the folder looked up under its name with the letter case swapped: the same file, or none.
+// -1 when the folder holds no entry to tell by.
+int CaseFoldedByEntry(int folder) {
+    const int listing = ::dup(folder);
+    if (listing < 0)
+        return -1;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return -1;
+    }
+    int result = -1;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.' && (entry->d_name[1] == 0 || (entry->d_name[1] == '.' && entry->d_name[2] == 0)))
+            continue;
+        if (!HasAsciiLetter(entry->d_name))
+            continue;
+        struct stat named, swapped;
+        if (::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const QByteArray other = SwapAsciiCase(QByteArray(entry->d_name));
+        result = ::fstatat(folder, other.constData(), &swapped, AT_SYMLINK_NOFOLLOW) == 0 &&
+                 swapped.st_dev == named.st_dev && swapped.st_ino == named.st_ino;
+        break;
+    }
+    ::closedir(dir);
+    return result;
+}
+
+} // namespace
+
 bool namesIgnoreCase(const QString& folder) {
-    const QByteArray base = encodePath(folder.isEmpty() ? QStringLiteral(".") : folder);
-    const QByteArray name =
-        QByteArrayLiteral("/.hozamo-case-") + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-    const QByteArray lower = base + name + QByteArrayLiteral("-x");
-    const QByteArray upper = base + name.toUpper() + QByteArrayLiteral("-X");
-    const int fd = ::open(lower.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
+    const int handle = ::open(encodePath(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
         return false;
-    ::close(fd);
-    struct stat st;
-    const bool folded = ::stat(upper.constData(), &st) == 0;
-    ::unlink(lower.constData());
-    return folded;
+    int folded = CaseFoldedByEntry(handle);
+    if (folded < 0) {
+        // An empty folder: a probe file, there only for the moment of two calls.
+        QByteArray name = QByteArrayLiteral(".hozamo~case~");
+        const QByteArray letters = QByteArrayLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
+        for (int i = 0; i < 6; ++i)
+            name.append(letters.at(int(QRandomGenerator::global()->bounded(letters.size()))));
+        const int probe = ::openat(handle, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        folded = 0;
+        if (probe >= 0) {
+            struct stat named, swapped;
+            folded = ::fstat(probe, &named) == 0 &&
+                     ::fstatat(handle, SwapAsciiCase(name).constData(), &swapped, 0) == 0 &&
+                     swapped.st_ino == named.st_ino && swapped.st_dev == named.st_dev;
+            ::unlinkat(handle, name.constData(), 0);
+            ::close(probe);
+        }
+    }
+    ::close(handle);
+    return folded > 0;
 }
 
 ErrorCode setModifiedTime(const QString& path, FileTimeNs time) {
