@@ -218,6 +218,8 @@ private:
         if (!folder.whole && st.modified <= m_options.since && st.changed <= m_options.since)
             return;
         pathOf(folder, listing, e);
+        if (!m_options.leaveOut.isEmpty() && folder.path.startsWith(m_options.leaveOut))
+            return;
         if (qsizetype(e.length) + folder.base.size() * 3 > platform::kMaxPathBytes) {
             if (folder.baseBytes < 0)
                 folder.baseBytes = platform::encodePath(folder.base).size();
@@ -253,7 +255,7 @@ private:
             path.reserve(folder.base.size() + qsizetype(sub.entry->length) + 1);
             path.append(folder.base);
             platform::appendFileName(path, listing.name(*sub.entry), sub.entry->length);
-            if (!m_options.leaveOut.isEmpty() && path == m_options.leaveOut)
+            if (!m_options.leaveOut.isEmpty() && (path + QLatin1Char('/')).startsWith(m_options.leaveOut))
                 continue; // the backup's own target
             paths.emplace_back(std::move(path), sub.whole);
         }
@@ -599,5 +601,7 @@ QString TargetInsideSource(const QString& FromDir, const QString& ToDir) {
     if (from.isEmpty() || to.isEmpty() || !to.startsWith(prefix))
         return QString();
     const QString base = FromDir.endsWith(QLatin1Char('/')) ? FromDir : FromDir + QLatin1Char('/');
-    return base + to.mid(prefix.size());
+    // A FromDir ending in "/" joins the rest straight onto ToDir: then the copies begin with ToDir's text alone.
+    const bool joined = FromDir.endsWith(QLatin1Char('/')) && !ToDir.endsWith(QLatin1Char('/'));
+    return base + to.mid(prefix.size()) + (joined ? QString() : QStringLiteral("/"));
 }

@@ -69,7 +69,8 @@ struct WalkOptions {
     // Files whose modification and status change times are both no later than this are left out (kNoFileTime:
     // none). A subfolder whose status change time is later (moved in, renamed) is taken whole.
     FileTimeNs since = kNoFileTime;
-    // A folder the walk does not enter, as the walk spells paths (a target inside its own source).
+    // The text that begins the walk's paths of a target inside its own source: those files and folders are the
+    // backup itself and are left out.
     QString leaveOut;
 };
 
@@ -98,8 +99,9 @@ void CollectListedCandidates(const QStringList& Paths, CandidateRecords& Out, Fi
 int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTime& Since,
                        WalkProblems* Problems = nullptr);
 
-// The folder of a target that lies inside its source, spelled as the walk of FromDir spells paths; empty
-// when the target is elsewhere. Paths are compared with links resolved.
+// For a target that lies inside its source, the text that begins the walk's paths of everything below the target
+// (the copies are ToDir joined to the path after FromDir); empty when the target is elsewhere. Paths are
+// compared with links resolved.
 QString TargetInsideSource(const QString& FromDir, const QString& ToDir);
 
 // ---- Exclusions -------------------------------------------------------------------------------------

@@ -3,8 +3,10 @@
 #include "platform/NativePath.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,8 +34,9 @@ bool HasAsciiLetter(const char* name) {
     return false;
 }
 
-// An entry of the folder looked up under its name with the letter case swapped: the same file, or none.
-// -1 when the folder holds no entry to tell by.
+// An entry of the folder looked up under its name with the letter case swapped: found, though no entry of that
+// name is listed, means the file system folds case (inode numbers cannot tell: some FUSE drivers number each
+// lookup anew). -1 when the folder holds no entry to tell by.
 int CaseFoldedByEntry(int folder) {
     const int listing = ::dup(folder);
     if (listing < 0)
@@ -43,22 +46,20 @@ int CaseFoldedByEntry(int folder) {
         ::close(listing);
         return -1;
     }
-    int result = -1;
-    while (const struct dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.' && (entry->d_name[1] == 0 || (entry->d_name[1] == '.' && entry->d_name[2] == 0)))
-            continue;
-        if (!HasAsciiLetter(entry->d_name))
-            continue;
-        struct stat named, swapped;
-        if (::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        const QByteArray other = SwapAsciiCase(QByteArray(entry->d_name));
-        result = ::fstatat(folder, other.constData(), &swapped, AT_SYMLINK_NOFOLLOW) == 0 &&
-                 swapped.st_dev == named.st_dev && swapped.st_ino == named.st_ino;
-        break;
-    }
+    QSet<QByteArray> names;
+    while (const struct dirent* entry = ::readdir(dir))
+        names.insert(QByteArray(entry->d_name));
     ::closedir(dir);
-    return result;
+    for (const QByteArray& name : std::as_const(names)) {
+        if (name == "." || name == ".." || !HasAsciiLetter(name.constData()))
+            continue;
+        const QByteArray other = SwapAsciiCase(name);
+        if (names.contains(other))
+            continue;
+        struct stat st;
+        return ::fstatat(folder, other.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 1 : 0;
+    }
+    return -1;
 }
 
 } // namespace
@@ -78,10 +79,8 @@ bool namesIgnoreCase(const QString& folder) {
         const int probe = ::openat(handle, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         folded = 0;
         if (probe >= 0) {
-            struct stat named, swapped;
-            folded = ::fstat(probe, &named) == 0 &&
-                     ::fstatat(handle, SwapAsciiCase(name).constData(), &swapped, 0) == 0 &&
-                     swapped.st_ino == named.st_ino && swapped.st_dev == named.st_dev;
+            struct stat swapped;
+            folded = ::fstatat(handle, SwapAsciiCase(name).constData(), &swapped, AT_SYMLINK_NOFOLLOW) == 0;
             ::unlinkat(handle, name.constData(), 0);
             ::close(probe);
         }
