@@ -100,7 +100,7 @@ public:
     }
 
 private:
-    enum class Outcome { Copied, Vanished, Interrupted, KeptChanging };
+    enum class Outcome { Copied, Vanished, Interrupted, Cancelled, KeptChanging };
 
     // One candidate from its decision to its report. False ends the copy phase.
     bool entry(int E) {
@@ -140,6 +140,9 @@ private:
             m_progress.recordFailed(E, kTextFileMissingPrefix + platform::displayName(c.path) + kTextKeptChangingSuffix,
                                     m_failed);
             return true;
+        case Outcome::Cancelled:
+            m_host.MarkRunIncomplete(); // stopped in the middle of a file: as a cancel between files
+            return false;
         case Outcome::Interrupted:
             break;
         }
@@ -209,8 +212,14 @@ private:
                 return Outcome::Vanished;
             // Any other error is the copy's to raise.
             if (m_plan.fromLength >= 0) {
-                if (!CopyWholeFile(c.path, dest, protect))
+                switch (CopyWholeFile(c.path, dest, protect, &m_host)) {
+                case CopyOutcome::Copied:
+                    break;
+                case CopyOutcome::SourceMissing:
                     return Outcome::Vanished;
+                case CopyOutcome::Cancelled:
+                    return Outcome::Cancelled;
+                }
             } else if (!CopyFileBuffered(m_host, c.path, m_plan.ToDir, c.size, protect)) {
                 return Outcome::Interrupted;
             }
