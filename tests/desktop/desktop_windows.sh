@@ -146,6 +146,7 @@ if [ "${HOZAMO_DESKTOP_INSIDE:-}" = 1 ]; then
       local i=1 name source target
       for spec in "$@"; do
         IFS='|' read -r name source target <<<"$spec"
+        mkdir -p "$target" # a run never makes a missing target root
         printf 'ID_%02d=FROM_DIR=%s>TO_DIR=%s\nNAME_%02d=%s\n' "$i" "$source" "$target" "$i" "$name"
         i=$((i + 1))
       done
