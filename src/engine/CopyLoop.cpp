@@ -225,7 +225,10 @@ private:
             }
             if (SourceCopiedProbe)
                 SourceCopiedProbe(c.path, attempt);
-            if (error == 0 && platform::readStatus(c.path, after, kWanted) == 0 && SameContentStatus(before, after))
+            // A status the system would not give (though the file could be read) leaves nothing to compare.
+            if (error != 0)
+                return Outcome::Copied;
+            if (platform::readStatus(c.path, after, kWanted) == 0 && SameContentStatus(before, after))
                 return Outcome::Copied;
         }
         // The copy holds bytes of no one moment: its time must not let the next run take it for up to date.
