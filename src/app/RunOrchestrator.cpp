@@ -1,12 +1,17 @@
 #include "app/RunOrchestrator.h"
 
+#include "app/RunHistory.h"
 #include "app/RunWindowState.h"
 #include "cloud/CloudRunHook.h"
 #include "engine/BackupRuns.h"
 #include "engine/EngineTexts.h"
 #include "engine/ProfileRunLock.h"
 #include "engine/RunHost.h"
+<<<<<<< HEAD
+#include "platform/FileNameCodec.h"
 #include "platform/FileOperations.h"
+    =======
+>>>>>>> main
 #include "platform/FileStatus.h"
 #include "settings/AppError.h"
 #include "settings/BackupTime.h"
@@ -17,31 +22,44 @@
 
 #include <QDateTime>
 
-namespace {
+    namespace {
 
-// Clears the busy flag and, for the commands that drop it, the S3 service, on every way out.
-class CommandScope {
-public:
-    CommandScope(bool& running, CloudRunHook* cloud, bool dropCloud)
-        : m_running(running), m_cloud(dropCloud ? cloud : nullptr) {
-        m_running = true;
+    // Clears the busy flag and, for the commands that drop it, the S3 service, on every way out.
+    class CommandScope {
+    public:
+        CommandScope(bool& running, CloudRunHook* cloud, bool dropCloud)
+            : m_running(running), m_cloud(dropCloud ? cloud : nullptr) {
+            m_running = true;
+        }
+        ~CommandScope() {
+            m_running = false;
+            if (m_cloud)
+                m_cloud->Free();
+        }
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+
+    private:
+        bool& m_running;
+        CloudRunHook* m_cloud;
+    };
+
+    // The text of the exception being handled.
+    QString CurrentErrorText() {
+        try {
+            throw;
+        } catch (const AppError& error) {
+            return error.text();
+        } catch (const std::exception& error) {
+            return QString::fromLocal8Bit(error.what());
+        } catch (...) {
+            return QStringLiteral("不明なエラーで終了しました");
+        }
     }
-    ~CommandScope() {
-        m_running = false;
-        if (m_cloud)
-            m_cloud->Free();
+
+    QString UpdatedFilesText(qsizetype count) {
+        return QString::number(count) + QStringLiteral("ファイルを更新しました");
     }
-    CommandScope(const CommandScope&) = delete;
-    CommandScope& operator=(const CommandScope&) = delete;
-
-private:
-    bool& m_running;
-    CloudRunHook* m_cloud;
-};
-
-QString UpdatedFilesText(qsizetype count) {
-    return QString::number(count) + QStringLiteral("ファイルを更新しました");
-}
 
 } // namespace
 
@@ -100,6 +118,11 @@ int RunOrchestrator::RunProfile(const QString& name) {
     qErrFiles.clear();
     qCopyFiles.clear();
     int result = 0;
+    RunRecord record;
+    record.profile = name;
+    record.start = QDateTime::currentDateTimeUtc();
+    int status = 2;
+    QString error = QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(name);
     try {
         TDirBuckupInfo profile;
         if (ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile, &exclusions)) {
@@ -123,8 +146,17 @@ int RunOrchestrator::RunProfile(const QString& name) {
                 result = RunEngine(profile, since, candidates, exclusions);
             m_host.TakeRunNotes(); // what the engine did not show is of no use to the next run
             // A cancel that came after the engine's last poll point still leaves files unchecked.
-            if (m_host.CancelRequested())
+            const bool cancelled = m_host.CancelRequested();
+            if (cancelled)
                 m_host.MarkRunIncomplete();
+            error.clear();
+            status = cancelled ? 3 : (!qErrFiles.isEmpty() || m_host.RunIncomplete()) ? 1 : 0;
+            if (!qErrFiles.isEmpty())
+                error = QStringLiteral("更新に失敗しました: ") + qErrFiles.first();
+            if (profile.Storage == ProfileKind::Cloud && m_cloud && !m_cloud->HasService()) {
+                status = 2;
+                error = QStringLiteral("AWS S3 に接続できなかったため実行できませんでした");
+            }
             if (ProfileFinished)
                 ProfileFinished(name, result);
 
@@ -145,13 +177,16 @@ int RunOrchestrator::RunProfile(const QString& name) {
         }
     } catch (...) {
         RestoreAfterRun();
+        ReportRunEnded(record, 2, CurrentErrorText());
         throw;
     }
     m_window.SetStatusText(UpdatedFilesText(qCopyFiles.size()));
     RestoreAfterRun();
+    ReportRunEnded(record, status, error);
     return result;
 }
 
+<<<<<<< HEAD
 QDateTime RunOrchestrator::SinceTime(const QString& name, const QDateTime& t0, QString& stored) {
     stored = ReadIniString(Ini::LAST_UpDateTime::Section, name);
     if (m_window.GetCopyMode() != RunWindowState::CopyMode::Fast || stored.isEmpty())
@@ -189,16 +224,34 @@ bool RunOrchestrator::TargetRootReady(const TDirBuckupInfo& profile) {
         st.type == platform::FileType::Directory)
         return true;
     // An unmounted share leaves its mount point empty: a run must not fill the local disk in its place.
-    if (m_host.AskYesNo(TargetMissingQuestion(profile.ToDir)) == RunHost::Answer::Yes) {
+    const QString shown = platform::displayName(profile.ToDir);
+    if (m_host.AskYesNo(TargetMissingQuestion(shown)) == RunHost::Answer::Yes) {
         if (platform::makeFolders(profile.ToDir) == 0)
             return true;
-        m_host.ShowMessage(profile.ToDir + kTextCannotCreateSuffix);
+        m_host.ShowMessage(shown + kTextCannotCreateSuffix);
     }
     MissingTargets.append(profile.ToDir);
-    qErrFiles.append(QStringLiteral("コピー先のディレクトリ= ") + profile.ToDir +
+    qErrFiles.append(QStringLiteral("コピー先のディレクトリ= ") + shown +
                      QStringLiteral(" がないため、バックアップしませんでした"));
     m_host.MarkRunIncomplete();
     return false;
+=======
+void RunOrchestrator::ReportRunEnded(RunRecord& record, int status, const QString& error) {
+    if (!RunEnded)
+        return;
+    record.end = QDateTime::currentDateTimeUtc();
+    record.status = status;
+    record.error = QString(error).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    record.copied = qCopyFiles.size();
+    record.failed = qErrFiles.size();
+    // The sizes the copies were made from; a file gone since counts nothing.
+    for (const QString& file : qCopyFiles) {
+        platform::FileStatus fileStatus;
+        if (platform::readStatus(file, fileStatus, platform::StatusField::Size) == 0)
+            record.bytes += fileStatus.size;
+    }
+    RunEnded(record);
+>>>>>>> main
 }
 
 void RunOrchestrator::RestoreAfterRun() {

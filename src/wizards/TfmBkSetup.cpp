@@ -7,6 +7,7 @@
 #include "settings/SettingsKeys.h"
 #include "settings/WindowPosition.h"
 #include "ui/MessageBox.h"
+#include "ui/ShownText.h"
 #include "ui/TList_Dlg.h"
 #include "wizards/WizardControls.h"
 #include "wizards/WizardTexts.h"
@@ -153,6 +154,11 @@ QStringList TfmBkSetup::groupItems() const {
 
 // The edited names are the program's groups at once, as long as one is left.
 void TfmBkSetup::group_ComboBoxDblClick() {
+    // The groups as stored now: another program copy may have changed them since the wizard opened.
+    QStringList stored;
+    ReadNameList(kGroupSection, 0, stored);
+    if (!stored.isEmpty())
+        setGroupItems(stored);
     setGroupItems(EditNameList(QStringLiteral("グループ"), QCursor::pos(), groupItems()));
     if (group_ComboBox->count() < 1)
         return;
@@ -183,8 +189,9 @@ bool TfmBkSetup::checkTargetPage() {
     if (sourceMode() == 0 && !TargetInsideSource(FromDir_Edit->text(), target).isEmpty())
         return fail(kTextTargetInsideSource);
     if (!QFileInfo(target).isDir()) {
-        if (MessageBox::question(this, TargetMissingQuestion(target)) == QMessageBox::Yes && !QDir().mkpath(target))
-            MessageBox::critical(this, target + kTextCannotCreateSuffix);
+        if (MessageBox::question(this, TargetMissingQuestion(ShownName(target))) == QMessageBox::Yes &&
+            !QDir().mkpath(target))
+            MessageBox::critical(this, ShownName(target) + kTextCannotCreateSuffix);
     }
     return QFileInfo(target).isDir();
 }
