@@ -7,11 +7,8 @@
 #include "engine/EngineTexts.h"
 #include "engine/ProfileRunLock.h"
 #include "engine/RunHost.h"
-<<<<<<< HEAD
 #include "platform/FileNameCodec.h"
 #include "platform/FileOperations.h"
-    =======
->>>>>>> main
 #include "platform/FileStatus.h"
 #include "settings/AppError.h"
 #include "settings/BackupTime.h"
@@ -22,44 +19,44 @@
 
 #include <QDateTime>
 
-    namespace {
+namespace {
 
-    // Clears the busy flag and, for the commands that drop it, the S3 service, on every way out.
-    class CommandScope {
-    public:
-        CommandScope(bool& running, CloudRunHook* cloud, bool dropCloud)
-            : m_running(running), m_cloud(dropCloud ? cloud : nullptr) {
-            m_running = true;
-        }
-        ~CommandScope() {
-            m_running = false;
-            if (m_cloud)
-                m_cloud->Free();
-        }
-        CommandScope(const CommandScope&) = delete;
-        CommandScope& operator=(const CommandScope&) = delete;
-
-    private:
-        bool& m_running;
-        CloudRunHook* m_cloud;
-    };
-
-    // The text of the exception being handled.
-    QString CurrentErrorText() {
-        try {
-            throw;
-        } catch (const AppError& error) {
-            return error.text();
-        } catch (const std::exception& error) {
-            return QString::fromLocal8Bit(error.what());
-        } catch (...) {
-            return QStringLiteral("不明なエラーで終了しました");
-        }
+// Clears the busy flag and, for the commands that drop it, the S3 service, on every way out.
+class CommandScope {
+public:
+    CommandScope(bool& running, CloudRunHook* cloud, bool dropCloud)
+        : m_running(running), m_cloud(dropCloud ? cloud : nullptr) {
+        m_running = true;
     }
-
-    QString UpdatedFilesText(qsizetype count) {
-        return QString::number(count) + QStringLiteral("ファイルを更新しました");
+    ~CommandScope() {
+        m_running = false;
+        if (m_cloud)
+            m_cloud->Free();
     }
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+private:
+    bool& m_running;
+    CloudRunHook* m_cloud;
+};
+
+// The text of the exception being handled.
+QString CurrentErrorText() {
+    try {
+        throw;
+    } catch (const AppError& error) {
+        return error.text();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return QStringLiteral("不明なエラーで終了しました");
+    }
+}
+
+QString UpdatedFilesText(qsizetype count) {
+    return QString::number(count) + QStringLiteral("ファイルを更新しました");
+}
 
 } // namespace
 
@@ -142,7 +139,8 @@ int RunOrchestrator::RunProfile(const QString& name) {
             if (ProfileStarting)
                 ProfileStarting(name);
             m_host.ClearRunIncomplete();
-            if (TargetRootReady(profile))
+            const bool targetReady = TargetRootReady(profile);
+            if (targetReady)
                 result = RunEngine(profile, since, candidates, exclusions);
             m_host.TakeRunNotes(); // what the engine did not show is of no use to the next run
             // A cancel that came after the engine's last poll point still leaves files unchecked.
@@ -157,6 +155,8 @@ int RunOrchestrator::RunProfile(const QString& name) {
                 status = 2;
                 error = QStringLiteral("AWS S3 に接続できなかったため実行できませんでした");
             }
+            if (!targetReady)
+                status = 2; // nothing was backed up: the target folder is not there
             if (ProfileFinished)
                 ProfileFinished(name, result);
 
@@ -186,7 +186,6 @@ int RunOrchestrator::RunProfile(const QString& name) {
     return result;
 }
 
-<<<<<<< HEAD
 QDateTime RunOrchestrator::SinceTime(const QString& name, const QDateTime& t0, QString& stored) {
     stored = ReadIniString(Ini::LAST_UpDateTime::Section, name);
     if (m_window.GetCopyMode() != RunWindowState::CopyMode::Fast || stored.isEmpty())
@@ -235,7 +234,8 @@ bool RunOrchestrator::TargetRootReady(const TDirBuckupInfo& profile) {
                      QStringLiteral(" がないため、バックアップしませんでした"));
     m_host.MarkRunIncomplete();
     return false;
-=======
+}
+
 void RunOrchestrator::ReportRunEnded(RunRecord& record, int status, const QString& error) {
     if (!RunEnded)
         return;
@@ -251,7 +251,6 @@ void RunOrchestrator::ReportRunEnded(RunRecord& record, int status, const QStrin
             record.bytes += fileStatus.size;
     }
     RunEnded(record);
->>>>>>> main
 }
 
 void RunOrchestrator::RestoreAfterRun() {

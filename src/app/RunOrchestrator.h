@@ -59,15 +59,12 @@ private:
     int RunEngine(const TDirBuckupInfo& profile, const QDateTime& since, QStringList& candidates,
                   QStringList& exclusions);
     void RestoreAfterRun();
-<<<<<<< HEAD
+    void ReportRunEnded(RunRecord& record, int status, const QString& error);
     // The since-time of a fast run of the profile, invalid for a full scan.
     QDateTime SinceTime(const QString& name, const QDateTime& t0, QString& stored);
     void StoreBackupTime(const QString& name, const QDateTime& t0);
     // Whether the on-premises target root is there (made after the user agreed); false: the profile does not run.
     bool TargetRootReady(const TDirBuckupInfo& profile);
-=======
-    void ReportRunEnded(RunRecord& record, int status, const QString& error);
->>>>>>> main
     void FinishMultiRun(bool ran, const QStringList& accumulated, int total, int selected,
                         const QString& nothingMessage);
 
