@@ -58,7 +58,8 @@ public:
     // any earlier client in place, when the file holds no keys or, scrambled, no owner key to unscramble them.
     bool CONECT_S3Service(bool ck_encord, const QString& qIniName);
     // Writes the three keys, the first two scrambled with the owner key, in one atomic replace of the file
-    // (mode 0600). Throws AppError when the owner key is empty or cannot scramble these keys safely.
+    // (mode 0600) under the file's write lock. Throws AppError when the owner key is empty, has blanks at its
+    // ends or control codes, or the file cannot be written.
     bool CONECT_S3Service_Save(const QString& qIniName, const QString& tgAccessKey, const QString& tgSecretAccessKey,
                                const QString& tgSecretOnerKey);
     // Connects with the given keys (an empty one keeps the current setting) and lists the buckets. True with

@@ -160,20 +160,21 @@ void TfmAwsAcount::sb_SaveIniClick() {
     });
 }
 
+// The scrambled fields show the texts as the file stores them: a control code never reaches the field.
 void TfmAwsAcount::Button1Click() {
     if (!ownerKeyGiven())
         return;
     const QString owner = lbl_SecretOwnerKey->text();
-    lbl_AccountKey_encord->setText(ScrambleCredential(0, lbl_AccountKey->text(), owner));
-    lbl_AccountName_encord->setText(ScrambleCredential(0, lbl_AccountName->text(), owner));
+    lbl_AccountKey_encord->setText(storedCredentialText(ScrambleCredential(0, lbl_AccountKey->text(), owner)));
+    lbl_AccountName_encord->setText(storedCredentialText(ScrambleCredential(0, lbl_AccountName->text(), owner)));
 }
 
 void TfmAwsAcount::Button2Click() {
     if (!ownerKeyGiven())
         return;
     const QString owner = lbl_SecretOwnerKey->text();
-    lbl_AccountKey_encord->setText(ScrambleCredential(1, lbl_AccountKey_encord->text(), owner));
-    lbl_AccountName_encord->setText(ScrambleCredential(1, lbl_AccountName_encord->text(), owner));
+    for (QLineEdit* field : {lbl_AccountKey_encord, lbl_AccountName_encord})
+        field->setText(storedCredentialText(ScrambleCredential(1, scrambledCredentialText(field->text()), owner)));
 }
 
 void TfmAwsAcount::charView_CheckBoxClick() {

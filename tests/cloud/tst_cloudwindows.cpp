@@ -225,7 +225,9 @@ private slots:
         QCOMPARE(dialog->lbl_SecretOwnerKey->text(), kOwnerKey);
         const QString storedName = dialog->lbl_AccountName_encord->text();
         const QString storedKey = dialog->lbl_AccountKey_encord->text();
-        QCOMPARE(storedName, ScrambleCredential(0, QStringLiteral("S3RVER"), kOwnerKey));
+        // As the file stores them: this owner key gives control codes, which are shown escaped.
+        QCOMPARE(storedName, storedCredentialText(ScrambleCredential(0, QStringLiteral("S3RVER"), kOwnerKey)));
+        QVERIFY(storedName.startsWith(kStoredCredentialMarker));
 
         // "暗号化" gives what is stored; "復号化" gives the plain texts back, and a second press goes on.
         dialog->lbl_AccountName_encord->clear();
@@ -237,7 +239,8 @@ private slots:
         QCOMPARE(dialog->lbl_AccountName_encord->text(), QStringLiteral("S3RVER"));
         QCOMPARE(dialog->lbl_AccountKey_encord->text(), QStringLiteral("S3RVER"));
         dialog->Button2->click();
-        QCOMPARE(dialog->lbl_AccountName_encord->text(), ScrambleCredential(1, QStringLiteral("S3RVER"), kOwnerKey));
+        QCOMPARE(dialog->lbl_AccountName_encord->text(),
+                 storedCredentialText(ScrambleCredential(1, QStringLiteral("S3RVER"), kOwnerKey)));
 
         // Without an owner key neither button changes anything.
         MessageBox::clearShownTexts();
