@@ -173,6 +173,12 @@ bool TdmAws::CONECT_S3Service_Check(const QString& qAccessKey, const QString& qS
     return false;
 }
 
+void TdmAws::ForgetTestedKeys(const QString& accountName, const QString& accountKey) {
+    s3Service_1.reset();
+    AmazonConnectionInfo1.AccountName = accountName;
+    AmazonConnectionInfo1.AccountKey = accountKey;
+}
+
 void TdmAws::Free_S3Service(bool ck_nil) {
     // The field is cleared either way: a freed client left in it could only be used after it is gone.
     Q_UNUSED(ck_nil);

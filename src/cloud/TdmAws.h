@@ -65,6 +65,9 @@ public:
     // Connects with the given keys (an empty one keeps the current setting) and lists the buckets. True with
     // qEndPoint = the storage endpoint; false with qEndPoint = the service's refusal.
     bool CONECT_S3Service_Check(const QString& qAccessKey, const QString& qSecretAccessKey, QString& qEndPoint);
+    // After keys were tested and not saved: drops the client built on them and puts back the account name and
+    // key set before, so that the next user connects with the stored keys again.
+    void ForgetTestedKeys(const QString& accountName, const QString& accountKey);
     // Frees the shared client; with ck_nil the next user connects anew.
     void Free_S3Service(bool ck_nil);
     void DataModuleDestroy();

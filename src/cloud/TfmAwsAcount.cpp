@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -137,6 +138,14 @@ void TfmAwsAcount::sb_SaveIniClick() {
     const QString accessKey = lbl_AccountName->text();
     const QString secretKey = lbl_AccountKey->text();
     const QString ownerKey = lbl_SecretOwnerKey->text();
+    // Keys that are not saved are not kept in use either: the viewer and the next run go on with the stored ones.
+    const QString previousName = dmAws->AmazonConnectionInfo1.AccountName;
+    const QString previousKey = dmAws->AmazonConnectionInfo1.AccountKey;
+    bool saved = false;
+    const auto forgetUnsaved = qScopeGuard([&] {
+        if (!saved && dmAws)
+            dmAws->ForgetTestedKeys(previousName, previousKey);
+    });
     guardCloudAction(this, [&] {
         QString endPoint;
         bool accepted = false;
@@ -155,12 +164,12 @@ void TfmAwsAcount::sb_SaveIniClick() {
             StatusBar1->setPanelText(1, QStringLiteral("アカウント情報を保存できませんでした"));
             throw;
         }
+        saved = true;
         StatusBar1->setPanelText(1, TdmAws::CredentialsFile(TdmAws::kCredentialsFileName) +
                                         QStringLiteral("    アカウント情報を登録しました "));
     });
 }
 
-// The scrambled fields show the texts as the file stores them: a control code never reaches the field.
 void TfmAwsAcount::Button1Click() {
     if (!ownerKeyGiven())
         return;

@@ -213,6 +213,65 @@ private slots:
         QVERIFY(!dialog->StatusBar1->panelText(1).contains(kOwnerKey));
     }
 
+    // Keys typed into the dialog and not saved do not stay in use: the viewer and the next run connect with the
+    // stored keys (or find none), whatever the test of the typed keys said.
+    void unsavedKeysAreNotKeptInUse_data() {
+        QTest::addColumn<QString>("storedSecret"); // empty: no keys stored
+        QTest::addColumn<QString>("typedSecret");
+        QTest::addColumn<bool>("answerNo");
+        QTest::newRow("refused test, good keys stored") << "S3RVER"
+                                                        << "mistyped" << false;
+        QTest::newRow("refused test, no keys stored") << ""
+                                                      << "mistyped" << false;
+        QTest::newRow("good test answered No, other keys stored") << "stored but stale"
+                                                                  << "S3RVER" << true;
+    }
+
+    void unsavedKeysAreNotKeptInUse() {
+        QFETCH(QString, storedSecret);
+        QFETCH(QString, typedSecret);
+        QFETCH(bool, answerNo);
+        if (!storedSecret.isEmpty()) {
+            QVERIFY(m_dataModule->CONECT_S3Service_Save(TdmAws::kCredentialsFileName, QStringLiteral("S3RVER"),
+                                                        storedSecret, kOwnerKey));
+            QVERIFY(m_dataModule->CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+        }
+        const QByteArray before = readAll(credentialsPath());
+        const QString bucket = S3TestServer::uniqueBucket(QStringLiteral("unsaved"));
+        QVERIFY(m_s3->CreateBucket(bucket));
+        QVERIFY(m_s3->UploadObject(bucket, QStringLiteral("kept.txt"), "kept", {}));
+
+        TfmAwsAcount* dialog = TfmAwsAcount::instance();
+        dialog->lbl_AccountName->setText(QStringLiteral("S3RVER"));
+        dialog->lbl_AccountKey->setText(typedSecret);
+        dialog->lbl_SecretOwnerKey->setText(kOwnerKey);
+        if (answerNo)
+            MessageBox::setNextAnswer(QMessageBox::No);
+        dialog->sb_SaveIni->click();
+        QCOMPARE(MessageBox::shownTexts().size(), 1);
+        QCOMPARE(readAll(credentialsPath()), before);
+
+        // The next run connects as runs do: only when there is no client.
+        const bool connected =
+            m_dataModule->s3Service_1 || m_dataModule->CONECT_S3Service(true, TdmAws::kCredentialsFileName);
+        QCOMPARE(connected, !storedSecret.isEmpty());
+        QCOMPARE(m_dataModule->AmazonConnectionInfo1.AccountKey, storedSecret);
+        if (connected)
+            QCOMPARE(m_dataModule->s3Service_1->ConnectionInfo().AccountKey, storedSecret);
+
+        // The viewer lists with the stored keys, or says that none are saved.
+        MessageBox::clearShownTexts();
+        TfmS3data* viewer = TfmS3data::instance();
+        viewer->VIEW_PUCKET_DATA(bucket, QString(), false);
+        if (storedSecret == QLatin1String("S3RVER")) {
+            QCOMPARE(rowCaptions(viewer->lvObjects), QStringList{QStringLiteral("kept.txt")});
+            QVERIFY(MessageBox::shownTexts().isEmpty());
+        } else {
+            QCOMPARE(viewer->lvObjects->topLevelItemCount(), 0);
+            QCOMPARE(MessageBox::shownTexts().size(), 1);
+        }
+    }
+
     void accountDialogReadsAndScrambles() {
         storeGoodKeys();
         TfmAwsAcount* dialog = TfmAwsAcount::instance();
