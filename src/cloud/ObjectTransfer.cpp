@@ -23,7 +23,8 @@ std::optional<S3ObjectProperties> headObject(QWidget* window, const S3Connection
         found = client.HeadObject(bucket, key, properties, &info);
     });
     if (!found) {
-        MessageBox::critical(window, refusalText(key, info.StatusMessage));
+        MessageBox::critical(
+            window, refusalText(QStringLiteral("オブジェクト %1 を取得できません").arg(key), info.StatusMessage));
         return std::nullopt;
     }
     return properties;
@@ -39,7 +40,8 @@ std::optional<QByteArray> fetchObject(QWidget* window, const S3ConnectionInfo& c
         fetched = client.GetObject(bucket, key, data, &info);
     });
     if (!fetched) {
-        MessageBox::critical(window, refusalText(key, info.StatusMessage));
+        MessageBox::critical(
+            window, refusalText(QStringLiteral("オブジェクト %1 を取得できません").arg(key), info.StatusMessage));
         return std::nullopt;
     }
     return data;
@@ -92,7 +94,8 @@ bool downloadObject(QWidget* parent, const S3ConnectionInfo& connection, const Q
     tick.stop();
     progress.close();
     if (!stored) {
-        MessageBox::critical(parent, refusalText(key, info.StatusMessage));
+        MessageBox::critical(parent, refusalText(QStringLiteral("オブジェクト %1 をダウンロードできません").arg(key),
+                                                 info.StatusMessage));
         return false;
     }
     return true;

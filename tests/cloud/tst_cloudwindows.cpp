@@ -1,5 +1,6 @@
 #include "S3TestServer.h"
 #include "cloud/CredentialScramble.h"
+#include "cloud/DataModuleCloudHook.h"
 #include "cloud/ObjectTransfer.h"
 #include "cloud/TS3ClientForm.h"
 #include "cloud/TdmAws.h"
@@ -452,14 +453,22 @@ private slots:
         MessageBox::clearShownTexts();
         viewer->lvObjectsDblClick();
         QCOMPARE(MessageBox::shownTexts().size(), 1);
-        QVERIFY(MessageBox::shownTexts().first().startsWith(QStringLiteral("photo.Jpg\n")));
+        QVERIFY(
+            MessageBox::shownTexts().first().startsWith(QStringLiteral("オブジェクト photo.Jpg を取得できません\n")));
         QCOMPARE(readAll(target), picture);
     }
 
     void clientWindowManagesBucketsAndObjects() {
-        storeGoodKeys();
+        // Without stored keys the window says so instead of passing on the service's refusal of an empty key;
+        // keys saved while it is open are taken up.
         TS3ClientForm* form = TS3ClientForm::instance();
         QCOMPARE(form->windowTitle(), S3TestServer::endpoint());
+        form->btnListBuckets->click();
+        QCOMPARE(MessageBox::shownTexts(), QStringList{boxText(DataModuleCloudHook::kNotConnectedText)});
+        MessageBox::clearShownTexts();
+        storeGoodKeys();
+        form->btnListBuckets->click();
+        QVERIFY(MessageBox::shownTexts().isEmpty());
         QCOMPARE(form->AmazonConnectionInfo1.AccountName, QStringLiteral("S3RVER"));
         QCOMPARE(form->edBucketName->text(), QStringLiteral("new_bucket999"));
         QCOMPARE(form->edFileName->text(), QStringLiteral("Sample.jpg"));
@@ -508,18 +517,20 @@ private slots:
         form->lvObjectsDblClick();
         QCOMPARE(form->Image1->pixmap().size(), QSize(30, 20));
 
-        // A bucket that still holds objects: the service's refusal is shown.
+        // A bucket that still holds objects: what failed, then the service's reason; the bucket stays selected,
+        // so that its objects can be deleted at once.
         QVERIFY(MessageBox::shownTexts().isEmpty());
         selectRow(form->lvBuckets, bucket);
         form->btnDelete->click();
         QCOMPARE(MessageBox::shownTexts().size(), 1);
-        QVERIFY(MessageBox::shownTexts().first().contains(QLatin1String("BucketNotEmpty")));
+        const QString refusal = MessageBox::shownTexts().first();
+        QVERIFY2(refusal.startsWith(QStringLiteral("バケット %1 を削除できません\n").arg(bucket)), qPrintable(refusal));
+        QVERIFY(refusal.contains(QLatin1String("BucketNotEmpty")));
         QVERIFY(rowCaptions(form->lvBuckets).contains(bucket));
+        QCOMPARE(form->CurrentBucketName(), bucket);
         MessageBox::clearShownTexts();
 
         // Delete the objects, then the bucket, each listed again.
-        selectRow(form->lvBuckets, bucket);
-        form->lvBucketsDblClick();
         selectRow(form->lvObjects, QStringLiteral("pic.jpg"));
         form->btnDelObj->click();
         QCOMPARE(rowCaptions(form->lvObjects), QStringList{QStringLiteral("note.txt")});
