@@ -23,6 +23,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -80,6 +81,15 @@ int seed(const QString& bucket) {
     return 0;
 }
 
+// The viewer lists in the background: its rows are there once the listing is done.
+void waitForListing(TfmS3data* viewer) {
+    if (!viewer->isListing())
+        return;
+    QEventLoop loop;
+    QObject::connect(viewer, &TfmS3data::listingDone, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 qint64 peakResidentKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -123,6 +133,7 @@ int main(int argc, char** argv) {
             FileDialog::setNextFileName(args.value(4));
             TfmS3data* viewer = TfmS3data::instance();
             viewer->VIEW_PUCKET_DATA(args.value(2), QString(), false);
+            waitForListing(viewer);
             const auto rows = viewer->lvObjects->findItems(args.value(3), Qt::MatchExactly, 0);
             if (rows.isEmpty())
                 throw AppError(QStringLiteral("no object ") + args.value(3));
@@ -151,6 +162,7 @@ int main(int argc, char** argv) {
             viewer->show();
             viewer->Combo_FolderName->addItems({QStringLiteral("docs"), QStringLiteral("photos")});
             viewer->VIEW_PUCKET_DATA(args.value(2), args.value(3), !args.value(3).isEmpty());
+            waitForListing(viewer);
             if (viewer->lvObjects->topLevelItemCount() > 1)
                 viewer->lvObjects->setCurrentItem(viewer->lvObjects->topLevelItem(1));
         } else if (mode == QLatin1String("client")) {

@@ -1,4 +1,5 @@
 #include "S3TestServer.h"
+#include "app/TfmFileSave.h"
 #include "cloud/CredentialScramble.h"
 #include "cloud/DataModuleCloudHook.h"
 #include "cloud/ObjectTransfer.h"
@@ -20,14 +21,22 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -85,6 +94,25 @@ class TestCloudWindows : public QObject {
     std::unique_ptr<S3StorageService> m_s3;
 
     static QString credentialsPath() { return TdmAws::CredentialsFile(TdmAws::kCredentialsFileName); }
+
+    // flaky-server.js in mode slowBucket, with the credentials file pointing the shared connection at it.
+    struct SlowServer : QProcess {
+        ~SlowServer() override {
+            kill();
+            waitForFinished();
+        }
+    };
+    void startSlowServer(QProcess& server) {
+        server.start(qEnvironmentVariable("HOZAMO_NODE"),
+                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), QStringLiteral("slowBucket")});
+        QVERIFY(server.waitForStarted() && server.waitForReadyRead(10000));
+        const QString first = QString::fromUtf8(server.readLine()).trimmed();
+        QVERIFY2(first.startsWith(QLatin1String("port ")), qPrintable(first));
+        writeFile(credentialsPath(), QStringLiteral("[connection]\nEndpoint=127.0.0.1:%1\nProtocol=http\nPathStyle=1\n")
+                                         .arg(first.mid(5))
+                                         .toUtf8());
+        storeGoodKeys();
+    }
 
     void storeGoodKeys() {
         QVERIFY(m_dataModule->CONECT_S3Service_Save(TdmAws::kCredentialsFileName, QStringLiteral("S3RVER"),
@@ -264,6 +292,7 @@ private slots:
         MessageBox::clearShownTexts();
         TfmS3data* viewer = TfmS3data::instance();
         viewer->VIEW_PUCKET_DATA(bucket, QString(), false);
+        QTRY_VERIFY(!viewer->isListing());
         if (storedSecret == QLatin1String("S3RVER")) {
             QCOMPARE(rowCaptions(viewer->lvObjects), QStringList{QStringLiteral("kept.txt")});
             QVERIFY(MessageBox::shownTexts().isEmpty());
@@ -351,6 +380,7 @@ private slots:
 
         // Folder a: every key holding "a/", not only those starting with it.
         viewer->VIEW_PUCKET_DATA(bucket, QStringLiteral("a"), true);
+        QTRY_VERIFY(!viewer->isListing());
         QCOMPARE(viewer->lbl_BucketName->text(), bucket);
         QVERIFY(viewer->dir_CheckBox->isChecked());
         QCOMPARE(rowCaptions(viewer->lvObjects),
@@ -361,6 +391,7 @@ private slots:
 
         // The box unchecked by the user: every object; the status follows the selection.
         viewer->dir_CheckBox->click();
+        QTRY_VERIFY(!viewer->isListing());
         QCOMPARE(viewer->lvObjects->topLevelItemCount(), 10);
         QCOMPARE(viewer->StatusBar1->panelText(0), QStringLiteral("0/10"));
         viewer->lvObjects->setCurrentItem(viewer->lvObjects->topLevelItem(2));
@@ -371,17 +402,167 @@ private slots:
         emit viewer->Combo_FolderName->activated(1);
         QCOMPARE(viewer->lvObjects->topLevelItemCount(), 10);
         viewer->dir_CheckBox->click();
+        QTRY_VERIFY(!viewer->isListing());
         QCOMPARE(rowCaptions(viewer->lvObjects),
                  (QStringList{QStringLiteral("ab/6.txt"), QStringLiteral("b/4.txt"), QStringLiteral("b/a/5.txt")}));
         viewer->VIEW_PUCKET_DATA(bucket, QString(), true);
+        QTRY_VERIFY(!viewer->isListing());
         QCOMPARE(viewer->lvObjects->topLevelItemCount(), 9);
 
         // A bucket that is not there is an error, not an empty list that looks like success.
         MessageBox::clearShownTexts();
         viewer->VIEW_PUCKET_DATA(bucket + QStringLiteral("-gone"), QString(), false);
+        QTRY_VERIFY(!viewer->isListing());
         QCOMPARE(viewer->lvObjects->topLevelItemCount(), 0);
         QCOMPARE(MessageBox::shownTexts().size(), 1);
         QVERIFY(MessageBox::shownTexts().first().contains(QLatin1String("NoSuchBucket")));
+    }
+
+    // A second profile's bucket while the first is still listed: the first listing is stopped and dropped, so
+    // the window shows the second bucket's objects only, under its name.
+    void viewerShowsOneBucketAtATime() {
+        SlowServer server;
+        startSlowServer(server);
+        TfmS3data* viewer = TfmS3data::instance();
+        viewer->show();
+        viewer->VIEW_PUCKET_DATA(QStringLiteral("stalled"), QString(), false);
+        QVERIFY(viewer->isListing());
+        QTest::qWait(200);
+        viewer->VIEW_PUCKET_DATA(QStringLiteral("second"), QString(), false);
+        QTRY_VERIFY(!viewer->isListing());
+        QCOMPARE(viewer->lbl_BucketName->text(), QStringLiteral("second"));
+        QCOMPARE(rowCaptions(viewer->lvObjects),
+                 (QStringList{QStringLiteral("second.txt"), QStringLiteral("big.bin"), QStringLiteral("huge.bin"),
+                              QStringLiteral("endless.bin")}));
+        // The stopped request has ended too, and nothing was said about it.
+        QTRY_COMPARE_WITH_TIMEOUT(viewer->listingsInFlight(), 0, 5000);
+        QCOMPARE(viewer->lvObjects->topLevelItemCount(), 4);
+        QVERIFY(MessageBox::shownTexts().isEmpty());
+        viewer->close();
+    }
+
+    // A listing that takes long shows a busy line after a moment, with "中止"; the window can be closed meanwhile.
+    void slowListingShowsBusyAndStops() {
+        SlowServer server;
+        startSlowServer(server);
+        TfmS3data* viewer = TfmS3data::instance();
+        viewer->show();
+        for (const bool byClosing : {false, true}) {
+            viewer->show();
+            viewer->VIEW_PUCKET_DATA(QStringLiteral("stalled"), QString(), false);
+            QVERIFY(!viewer->BusyPanel->isVisible());
+            QVERIFY(viewer->isEnabled());
+            QTRY_VERIFY(viewer->BusyPanel->isVisible());
+            QCOMPARE(viewer->BusyText->text(), QStringLiteral("バケット stalled の一覧を取得しています…"));
+            QCOMPARE(viewer->BusyCancel->text(), QStringLiteral("中止"));
+            if (byClosing) {
+                QVERIFY(viewer->close());
+                QVERIFY(!viewer->isVisible());
+            } else {
+                QTest::mouseClick(viewer->BusyCancel, Qt::LeftButton);
+                QVERIFY(!viewer->BusyPanel->isVisible());
+                QCOMPARE(viewer->StatusBar1->panelText(1), QStringLiteral("一覧の取得を中止しました"));
+                QCOMPARE(viewer->StatusBar1->panelText(0), QStringLiteral("0/0"));
+            }
+            QVERIFY(!viewer->isListing());
+            QTRY_COMPARE_WITH_TIMEOUT(viewer->listingsInFlight(), 0, 5000);
+            QCOMPARE(viewer->lvObjects->topLevelItemCount(), 0);
+            QVERIFY(MessageBox::shownTexts().isEmpty());
+        }
+    }
+
+    // A download that cannot fit says so as a run does: before anything is fetched when the folder has too
+    // little room, and when the disk fills up on the way (a small file system, mounted by the test as root).
+    void downloadToAFullDisk_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("smallFileSystem");
+        QTest::newRow("no room before") << "huge.bin" << false;
+        QTest::newRow("full on the way") << "endless.bin" << true;
+    }
+
+    void downloadToAFullDisk() {
+        QFETCH(QString, key);
+        QFETCH(bool, smallFileSystem);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        if (smallFileSystem &&
+            ::mount("hozamo-test", QFile::encodeName(folder.path()).constData(), "tmpfs", 0, "size=512k") != 0)
+            QSKIP("a small tmpfs cannot be mounted here (mounting needs root)");
+        const auto unmount = qScopeGuard([&] {
+            if (smallFileSystem)
+                ::umount2(QFile::encodeName(folder.path()).constData(), MNT_DETACH);
+        });
+        SlowServer server;
+        startSlowServer(server);
+        TfmS3data* viewer = TfmS3data::instance();
+        viewer->VIEW_PUCKET_DATA(QStringLiteral("bucket"), QString(), false);
+        QTRY_VERIFY(!viewer->isListing());
+        selectRow(viewer->lvObjects, key);
+        const QString target = QDir(folder.path()).filePath(key);
+        FileDialog::setNextFileName(target);
+        viewer->lvObjectsDblClick();
+        QCOMPARE(MessageBox::shownTexts().size(), 2);
+        const QString shown = MessageBox::shownTexts().last();
+        QVERIFY2(shown.startsWith(target + QStringLiteral("に書き込めません\nディスクの空き容量が不足しています")),
+                 qPrintable(shown));
+        QVERIFY(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    // Closing the main window while the viewer downloads asks first. "いいえ" keeps both going; "はい" stops the
+    // download, leaving no file behind, and then closes the window, which ends the program.
+    void closingTheMainWindowDuringADownload_data() {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("keep downloading") << false;
+        QTest::newRow("stop and end") << true;
+    }
+
+    void closingTheMainWindowDuringADownload() {
+        QFETCH(bool, stop);
+        SlowServer server;
+        startSlowServer(server);
+        TfmFileSave window;
+        window.show();
+        QSignalSpy closed(&window, &TfmFileSave::closed);
+        TfmS3data* viewer = TfmS3data::instance();
+        viewer->show();
+        viewer->VIEW_PUCKET_DATA(QStringLiteral("bucket"), QString(), false);
+        QTRY_VERIFY(!viewer->isListing());
+        selectRow(viewer->lvObjects, QStringLiteral("big.bin"));
+        QTemporaryDir folder;
+        const QString target = QDir(folder.path()).filePath(QStringLiteral("big.bin"));
+        FileDialog::setNextFileName(target);
+
+        int underWay = -1;
+        bool stillOpen = false;
+        QTimer::singleShot(500, &window, [&] {
+            underWay = downloadsInFlight();
+            if (!stop)
+                MessageBox::setNextAnswer(QMessageBox::No);
+            window.Close_Btn->click();
+            stillOpen = window.isVisible();
+            if (!stop)
+                viewer->findChild<QProgressDialog*>(QStringLiteral("DownloadProgress"))
+                    ->findChild<QPushButton*>()
+                    ->click();
+        });
+        viewer->lvObjectsDblClick(); // returns when the download has ended
+        QCOMPARE(underWay, 1);
+        QVERIFY2(MessageBox::shownTexts().size() == 2, qPrintable(MessageBox::shownTexts().join(u'|')));
+        QCOMPARE(MessageBox::shownTexts().last(),
+                 QStringLiteral("ダウンロード中のファイルがあります。\nダウンロードを中止して終了しますか？"));
+        // The window waits for the download to let go before it closes.
+        QVERIFY(stillOpen);
+        if (stop) {
+            QTRY_COMPARE(closed.count(), 1);
+            QVERIFY(!window.isVisible());
+        } else {
+            QTest::qWait(100);
+            QCOMPARE(closed.count(), 0);
+            QVERIFY(window.isVisible());
+        }
+        QCOMPARE(downloadsInFlight(), 0);
+        QVERIFY(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        viewer->close();
     }
 
     void viewerShowsPicturesAndDownloadsOthers() {
@@ -395,6 +576,7 @@ private slots:
 
         TfmS3data* viewer = TfmS3data::instance();
         viewer->VIEW_PUCKET_DATA(bucket, QString(), false);
+        QTRY_VERIFY(!viewer->isListing());
         QCOMPARE(viewer->lvObjects->topLevelItemCount(), 3);
 
         selectRow(viewer->lvObjects, QStringLiteral("photo.JPG"));
@@ -430,11 +612,18 @@ private slots:
         QCOMPARE(MessageBox::shownTexts(), QStringList{question});
         QCOMPARE(readAll(target), QByteArray("the user's older file"));
 
-        // Yes, but the save dialog cancelled: nothing written either.
+        // Yes, but the save dialog cancelled: nothing written either. The dialog opened in the user's download
+        // folder with the object's name.
+        const QString downloads = m_config.filePath(QStringLiteral("ダウンロード"));
+        QVERIFY(QDir().mkpath(downloads));
+        writeFile(m_config.filePath(QStringLiteral("user-dirs.dirs")),
+                  QStringLiteral("XDG_DOWNLOAD_DIR=\"%1\"\n").arg(downloads).toUtf8());
         MessageBox::clearShownTexts();
         FileDialog::setNextFileName(QString());
         viewer->lvObjectsDblClick();
         QCOMPARE(readAll(target), QByteArray("the user's older file"));
+        QCOMPARE(viewer->SaveDialog1->directory().absolutePath(), downloads);
+        QCOMPARE(viewer->SaveDialog1->selectedFiles().value(0), QDir(downloads).filePath(QStringLiteral("photo.Jpg")));
 
         // Saved: the whole object under the chosen name, put there by a rename of a finished temporary file.
         MessageBox::clearShownTexts();
@@ -447,6 +636,12 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
         QVERIFY(after.st_ino != before.st_ino);
         QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("saved.jpg")});
+        // The next download starts in the folder of this one.
+        MessageBox::setNextAnswer(QMessageBox::No);
+        viewer->lvObjectsDblClick();
+        FileDialog::setNextFileName(QString());
+        viewer->lvObjectsDblClick();
+        QCOMPARE(viewer->SaveDialog1->directory().absolutePath(), m_files.path());
 
         // An object gone since the listing: the service's reason, the file as it was.
         QVERIFY(m_s3->DeleteObject(bucket, QStringLiteral("photo.Jpg")));

@@ -470,6 +470,7 @@ private slots:
         // The double-click: the viewer on the profile's bucket and folder, the folders of the bucket to choose.
         window->SetSelectedIndex(0);
         window->ckl_ActionNameDblClick();
+        QTRY_VERIFY(!TfmS3data::instance()->isListing());
         TfmS3data* viewer = TfmS3data::instance();
         QVERIFY(viewer->isVisible());
         QCOMPARE(viewer->lbl_BucketName->text(), m_bucket);
@@ -487,6 +488,7 @@ private slots:
         window->LoadProfileList();
         window->SetSelectedIndex(2);
         window->ckl_ActionNameDblClick();
+        QTRY_VERIFY(!TfmS3data::instance()->isListing());
         QVERIFY(!viewer->isVisible());
         QVERIFY(MessageBox::shownTexts().isEmpty());
     }
