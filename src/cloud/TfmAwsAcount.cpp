@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -161,15 +162,35 @@ void TfmAwsAcount::sb_SaveIniClick() {
         try {
             dmAws->CONECT_S3Service_Save(TdmAws::kCredentialsFileName, accessKey, secretKey, ownerKey);
         } catch (const AppError&) {
-            StatusBar1->setPanelText(1, QStringLiteral("アカウント情報を保存できませんでした"));
+            showSaveOutcome(QStringLiteral("アカウント情報を保存できませんでした"));
             throw;
         }
         saved = true;
-        StatusBar1->setPanelText(1, TdmAws::CredentialsFile(TdmAws::kCredentialsFileName) +
-                                        QStringLiteral("    アカウント情報を登録しました "));
+        showSaveOutcome(TdmAws::CredentialsFile(TdmAws::kCredentialsFileName) +
+                        QStringLiteral("    アカウント情報を登録しました "));
     });
 }
 
+// The outcome names the whole path of the file: the dialog widens, as far as the screen allows, until it fits.
+void TfmAwsAcount::showSaveOutcome(const QString& text) {
+    StatusBar1->setPanelText(1, text);
+    auto* panel = StatusBar1->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel1"));
+    if (!panel)
+        return;
+    panel->setToolTip(text);
+    if (layout())
+        layout()->activate();
+    const int missing = panel->sizeHint().width() - panel->width();
+    if (missing <= 0)
+        return;
+    const QRect room = screen() ? screen()->availableGeometry() : QRect();
+    const int wanted = width() + missing;
+    resize(room.isValid() ? qMin(wanted, room.width() - (frameGeometry().width() - width())) : wanted, height());
+    if (room.isValid() && isVisible() && frameGeometry().right() > room.right())
+        move(qMax(room.left(), room.right() - frameGeometry().width() + 1), y());
+}
+
+// The scrambled fields show the texts as the file stores them: a control code never reaches the field.
 void TfmAwsAcount::Button1Click() {
     if (!ownerKeyGiven())
         return;

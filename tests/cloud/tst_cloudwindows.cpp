@@ -224,10 +224,19 @@ private slots:
                                      QStringLiteral("\r\nS3RVER"))});
         QCOMPARE(readAll(credentialsPath()), before);
 
-        // "Yes": written, owner-only, and the connection section kept.
+        // "Yes": written, owner-only, and the connection section kept. The outcome fits its panel, the dialog
+        // widened as far as needed.
+        dialog->show();
+        dialog->resize(420, dialog->height());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
         dialog->sb_SaveIni->click();
         QCOMPARE(dialog->StatusBar1->panelText(1),
                  credentialsPath() + QStringLiteral("    アカウント情報を登録しました "));
+        auto* panel = dialog->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel1"));
+        QTRY_VERIFY2(panel->width() >= panel->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1 < %2").arg(panel->width()).arg(panel->sizeHint().width())));
+        QVERIFY(dialog->width() > 420);
+        dialog->hide();
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(credentialsPath()).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
