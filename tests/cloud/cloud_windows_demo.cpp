@@ -3,6 +3,8 @@
 //   hozamo_cloud_demo seed BUCKET                 a bucket with a few folders, texts and pictures
 //   hozamo_cloud_demo put BUCKET KEY FILE         uploads one file (streamed)
 //   hozamo_cloud_demo account | picture | viewer BUCKET FOLDER | client BUCKET | wizard PAGE BUCKET SOURCE
+//   hozamo_cloud_demo wizard-picture BUCKET       the wizard shown modally, as the main window shows it; a
+//                                                 moment later photos/IMG_0002.jpg is opened from its list
 //   hozamo_cloud_demo download BUCKET KEY PATH    the viewer's double-click, answered Yes, saved to PATH;
 //                                                 prints the peak resident memory
 #include "app/GuiMain.h"
@@ -195,6 +197,26 @@ int main(int argc, char** argv) {
                 wizard->lvBucketsDblClick();
             }
             wizard->RE_ActiveSheet(args.value(2).toInt());
+        } else if (mode == QLatin1String("wizard-picture")) {
+            auto* wizard = new TfmBkSetupS3;
+            wizard->RE_ActiveSheet(2);
+            wizard->sb_bucketClick();
+            const auto rows = wizard->lvBuckets->findItems(args.value(2), Qt::MatchExactly, 0);
+            if (rows.isEmpty())
+                throw AppError(QStringLiteral("no bucket ") + args.value(2));
+            wizard->lvBuckets->setCurrentItem(rows.first());
+            wizard->lvBucketsDblClick();
+            QTimer::singleShot(1500, wizard, [wizard] {
+                const auto pictures =
+                    wizard->lvObjects->findItems(QStringLiteral("photos/IMG_0002.jpg"), Qt::MatchExactly, 0);
+                if (pictures.isEmpty())
+                    return;
+                wizard->lvObjects->setCurrentItem(pictures.first());
+                wizard->lvObjectsDblClick();
+            });
+            QTimer::singleShot(60000, wizard, &QDialog::reject);
+            wizard->exec();
+            return 0;
         } else {
             err << "unknown mode " << mode << Qt::endl;
             return 2;

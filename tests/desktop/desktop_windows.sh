@@ -373,6 +373,39 @@ if [ "${HOZAMO_DESKTOP_INSIDE:-}" = 1 ]; then
       kill_program
     done
     ;;
+  cloudpicture)
+    # A picture opened from the cloud wizard, which is modal, opens above the wizard and takes the user's input.
+    demo="${HOZAMO_CLOUD_DEMO:?the cloud demo program is needed}"
+    [ -s "${HOZAMO_S3_STATE:-}/port" ] || fail "no S3 test server (HOZAMO_S3_STATE)"
+    bucket="picture-$$-$RANDOM"
+    for base in "$(basename "$program")" "$(basename "$demo")"; do
+      mkdir -p "$work/config/Mirudo/$base"
+      printf '[connection]\nEndpoint=127.0.0.1:%s\nProtocol=http\nPathStyle=1\n' "$(cat "$HOZAMO_S3_STATE/port")" \
+        >"$work/config/Mirudo/$base/amazon_Security.ini"
+    done
+    printf 'S3RVER\nS3RVER\nOwner2026key\n' | XDG_CONFIG_HOME="$work/config" "$program" --set-credentials >/dev/null
+    cp "$settings_dir/amazon_Security.ini" "$work/config/Mirudo/$(basename "$demo")/"
+    XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen "$demo" seed "$bucket" || fail "the bucket was not seeded"
+    : >"$work/program.log"
+    XDG_CONFIG_HOME="$work/config" "$demo" wizard-picture "$bucket" >>"$work/program.log" 2>&1 &
+    pid=$!
+    wizard="$(window_of '^バックアップウイザード-AWS$' 60)"
+    [ -n "$wizard" ] || fail "the cloud wizard did not appear"
+    picture="$(window_of '^fmPicture$' 60)"
+    [ -n "$picture" ] || fail "the picture window did not appear"
+    settled_frame_rect "$picture" >/dev/null
+    shot cloudpicture
+    stacked_above "$picture" "$wizard" || fail "the picture window opened under the modal wizard"
+    # Not blocked by the wizard's modality: the window manager's close reaches it, and the wizard stays.
+    xdotool windowactivate --sync "$picture" >/dev/null 2>&1 || true
+    wait_until 10 active_is "$picture" || fail "the picture window could not be activated"
+    xdotool key --clearmodifiers alt+F4
+    wait_until 10 bash -c "! xdotool search --all --onlyvisible --pid $pid --name '^fmPicture$' | grep -q ." ||
+      fail "the picture window did not close: the modal wizard blocks it"
+    visible_window '^バックアップウイザード-AWS$' || fail "the wizard closed with the picture"
+    log "the picture window opened above the modal wizard and closed on its own"
+    kill_program
+    ;;
   *)
     fail "unknown scene $scene"
     ;;
