@@ -7,6 +7,7 @@
 #include "cloud/DataModuleCloudHook.h"
 #include "cloud/SetCredentialsCommand.h"
 #include "cloud/TdmAws.h"
+#include "platform/FileNameCodec.h"
 #include "platform/Terminal.h"
 #include "settings/AppError.h"
 #include "settings/IniFile.h"
@@ -228,8 +229,10 @@ int RunBackupCommand(const Options& options, ProgressHost* presentation) {
     orchestrator.ProfileFinished = [&](const QString&, int) {
         host.FlushCopiedFiles();
         host.WatchCopiedFiles(nullptr);
+        // A name is shown as on standard output: one line, no control character of its own.
         for (const QString& file : orchestrator.qErrFiles)
-            host.PrintError(QStringLiteral("更新に失敗しました: ") + file);
+            host.PrintError(QStringLiteral("更新に失敗しました: ") +
+                            EscapeControlCharacters(platform::displayName(file), LineBreaks::Escape));
         failedFiles += static_cast<int>(orchestrator.qErrFiles.size());
     };
 

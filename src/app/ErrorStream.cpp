@@ -8,12 +8,6 @@ namespace {
 
 constexpr qsizetype kBufferLimit = 64 * 1024;
 
-QString PlainText(QStringView text) {
-    QString plain = text.toString();
-    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return plain;
-}
-
 bool IsControl(char16_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
@@ -66,11 +60,14 @@ ErrorStream::~ErrorStream() {
     flush();
 }
 
+// Control characters are shown escaped whether or not standard error is a terminal: a log that is read later
+// on one, or piped into a pager, carries names as well.
 void ErrorStream::appendLine(QStringView text) {
-    if (m_terminal)
+    bool control = false;
+    for (const QChar c : text)
+        control = control || IsControl(c.unicode());
+    if (control)
         appendEncoded(EscapeControlCharacters(text, LineBreaks::KeepCrLf));
-    else if (text.contains(u'\r'))
-        appendEncoded(PlainText(text));
     else
         appendEncoded(text);
 }
@@ -88,7 +85,7 @@ void ErrorStream::appendEncoded(QStringView text) {
 
 void ErrorStream::print(const QString& text) {
     clearProgressLine();
-    const QString shown = m_terminal ? EscapeControlCharacters(text, LineBreaks::Keep) : PlainText(text);
+    const QString shown = EscapeControlCharacters(text, LineBreaks::Keep);
     m_buffer += (shown + u'\n').toLocal8Bit();
     flush();
 }

@@ -96,7 +96,8 @@ private slots:
         QVERIFY(!GET_Bucket_FileInfo(host, &s3, bucket + QStringLiteral("-missing"), names, dates));
         QCOMPARE(host.messages.size(), 1);
         QVERIFY(host.messages.first().startsWith(QStringLiteral("GET_Bucket_FileInfo False --- bucketInfo=nil\r\n"
-                                                                "BucketName = %1-missing\r\ns3Service.ClassName = ")
+                                                                "BucketName = %1-missing\r\ns3Service.ClassName = "
+                                                                "TAmazonStorageService")
                                                      .arg(bucket)));
         QVERIFY(host.messages.first().contains(QLatin1String("NoSuchBucket")));
 
