@@ -5,6 +5,7 @@
 #include "settings/AppError.h"
 #include "ui/MessageBox.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QList>
 #include <QPointer>
@@ -29,11 +30,23 @@ QList<std::pair<QPointer<QObject>, std::function<void()>>>& waitingForDownloads(
     return waiting;
 }
 
+// From the event loop, and not while a modal window (a message the download's window still shows) has its own
+// loop on the stack.
+void runOutsideModalLoops(const QPointer<QObject>& context, const std::function<void()>& then) {
+    if (!context)
+        return;
+    QTimer::singleShot(QApplication::activeModalWidget() ? 100 : 0, context.data(), [context, then] {
+        if (QApplication::activeModalWidget())
+            runOutsideModalLoops(context, then);
+        else
+            then();
+    });
+}
+
 void runWaiting() {
     const auto waiting = std::exchange(waitingForDownloads(), {});
     for (const auto& [context, then] : waiting)
-        if (context)
-            QTimer::singleShot(0, context.data(), then);
+        runOutsideModalLoops(context, then);
 }
 
 class DownloadUnderWay {

@@ -14,6 +14,7 @@
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/PanelStatusBar.h"
+#include "ui/SharedDialogs.h"
 
 #include <QBuffer>
 #include <QButtonGroup>
@@ -25,6 +26,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -532,7 +534,9 @@ private slots:
         TfmFileSave window;
         window.show();
         QSignalSpy closed(&window, &TfmFileSave::closed);
-        TfmS3data* viewer = TfmS3data::instance();
+        // As at program end: the shared windows go once the main window has closed.
+        QPointer<TfmS3data> viewer = TfmS3data::instance();
+        connect(&window, &TfmFileSave::closed, this, [] { DestroySharedDialogs(); });
         viewer->show();
         viewer->VIEW_PUCKET_DATA(QStringLiteral("bucket"), QString(), false);
         QTRY_VERIFY(!viewer->isListing());
@@ -564,6 +568,7 @@ private slots:
         if (stop) {
             QTRY_COMPARE(closed.count(), 1);
             QVERIFY(!window.isVisible());
+            QVERIFY(!viewer);
         } else {
             QTest::qWait(100);
             QCOMPARE(closed.count(), 0);
@@ -571,7 +576,8 @@ private slots:
         }
         QCOMPARE(downloadsInFlight(), 0);
         QVERIFY(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
-        viewer->close();
+        if (viewer)
+            viewer->close();
     }
 
     void viewerShowsPicturesAndDownloadsOthers() {
