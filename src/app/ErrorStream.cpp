@@ -14,38 +14,6 @@ bool IsControl(char16_t c) {
 
 } // namespace
 
-QString EscapeControlCharacters(QStringView text, LineBreaks lineBreaks) {
-    qsizetype first = 0;
-    while (first < text.size() && !IsControl(text[first].unicode()))
-        ++first;
-    if (first == text.size())
-        return text.toString();
-    QString out = text.left(first).toString();
-    for (qsizetype i = first; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (!IsControl(c)) {
-            out += QChar(c);
-            continue;
-        }
-        const bool crLf = c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
-        if (crLf && lineBreaks != LineBreaks::Escape) {
-            out += u'\n';
-            ++i;
-        } else if (c == u'\n' && lineBreaks == LineBreaks::Keep) {
-            out += u'\n';
-        } else if (c == u'\n') {
-            out += QStringLiteral("\\n");
-        } else if (c == u'\r') {
-            out += QStringLiteral("\\r");
-        } else if (c == u'\t') {
-            out += QStringLiteral("\\t");
-        } else {
-            out += QStringLiteral("\\x") + QString::number(c, 16).rightJustified(2, u'0');
-        }
-    }
-    return out;
-}
-
 ErrorStream::ErrorStream() {
     m_terminal = platform::isTerminal(platform::StandardStream::Error);
     if (m_terminal) {

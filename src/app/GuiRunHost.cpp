@@ -3,6 +3,7 @@
 #include "engine/BusyCursor.h"
 #include "engine/ProcessDlg.h"
 #include "ui/MessageBox.h"
+#include "ui/ShownText.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -51,8 +52,10 @@ void GuiRunHost::ProcessEvents() {
 void GuiRunHost::SetStatusText(const QString& text) {
     if (!m_statusPanel)
         return;
-    if (m_statusPanel->text() != text)
-        m_statusPanel->setText(text);
+    // The run's paths on one line, never turned around.
+    const QString shown = ShownName(text);
+    if (m_statusPanel->text() != shown)
+        m_statusPanel->setText(shown);
     if (m_statusPaint.due()) {
         m_statusPanel->repaint();
         m_statusPaint.drawn();

@@ -1,6 +1,7 @@
 #include "S3TestServer.h"
 #include "cloud/CloudBackup.h"
 #include "cloud/S3StorageService.h"
+#include "cloud/UploadJournal.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPaths.h"
 #include "support/RecordingHost.h"
@@ -105,6 +106,7 @@ private slots:
         REQUIRE_S3_SERVER();
         QVERIFY(m_config.isValid() && m_root.isValid());
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        qputenv("XDG_STATE_HOME", (m_config.path() + QStringLiteral("/state")).toLocal8Bit());
         QVERIFY(ResolveSettingsPaths());
         m_s3 = std::make_unique<S3StorageService>(S3TestServer::connection());
     }
@@ -376,6 +378,31 @@ private slots:
         r = run(again, profile());
         QCOMPARE(r.count, 0);
         QVERIFY(r.copied.isEmpty() && r.failed.isEmpty());
+    }
+
+    // Uploads a killed run of the profile left open are aborted when it next runs; another profile's are kept.
+    void theJournalsOpenUploadsAreAbortedByTheProfilesNextRun() {
+        writeFile(QStringLiteral("a.txt"), "alpha");
+        const auto ours = m_s3->InitiateMultipartUpload(m_bucket, QStringLiteral("backup/big one.bin"), {});
+        const auto theirs = m_s3->InitiateMultipartUpload(m_bucket, QStringLiteral("other/big.bin"), {});
+        QVERIFY(ours && theirs);
+        UploadJournal journal(profile().ActionName);
+        journal.add(m_bucket, QStringLiteral("backup/big one.bin"), *ours);
+        journal.add(m_bucket, QStringLiteral("backup/gone.bin"), QStringLiteral("no-such-upload"));
+        UploadJournal other(QStringLiteral("another profile"));
+        other.add(m_bucket, QStringLiteral("other/big.bin"), *theirs);
+        QCOMPARE(journal.entries().size(), 2);
+
+        RecordingHost host;
+        QCOMPARE(run(host, profile()).count, 1);
+        QVERIFY(journal.entries().isEmpty());
+        const auto open = m_s3->ListMultipartUploads(m_bucket, QString());
+        QVERIFY(open);
+        QCOMPARE(open->size(), 1);
+        QCOMPARE(open->first().UploadId, *theirs);
+        QCOMPARE(other.entries().size(), 1);
+        QVERIFY(m_s3->AbortMultipartUpload(m_bucket, QStringLiteral("other/big.bin"), *theirs));
+        other.remove(*theirs);
     }
 
     void missingSourceOrBucketRunsNothing() {

@@ -2,13 +2,16 @@
 #include "cloud/File64Utils.h"
 #include "cloud/SetCredentialsCommand.h"
 #include "cloud/TdmAws.h"
+#include "settings/AppError.h"
 #include "settings/SettingsPaths.h"
 #include "support/RecordingHost.h"
 
 #include <QBuffer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 // The data module and the bucket helpers against the loopback S3 server.
 class TestTdmAws : public QObject {
@@ -46,6 +49,45 @@ private slots:
         // Two empty keys test the keys already set: still the wrong secret.
         QVERIFY(!dm.CONECT_S3Service_Check(QString(), QString(), endPoint));
         QVERIFY(dm.CONECT_S3Service_Check(QString(), QStringLiteral("S3RVER"), endPoint));
+    }
+
+    // A window runs the check on a worker thread while its own waits in an event loop: the shared client is
+    // still replaced, by the waiting thread, and the errors of the credentials file still reach the caller.
+    void aCheckOnAWorkerThreadReplacesTheClientOnTheWindowsThread() {
+        TdmAws dm;
+        bool accepted = false;
+        QString endPoint;
+        std::exception_ptr error;
+        const auto onWorker = [&](const std::function<void()>& work) {
+            QThread* thread = QThread::create([&] {
+                try {
+                    work();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            });
+            QEventLoop loop;
+            connect(thread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+            thread->start();
+            loop.exec();
+            thread->wait();
+            delete thread;
+        };
+        onWorker([&] {
+            accepted = dm.CONECT_S3Service_Check(QStringLiteral("S3RVER"), QStringLiteral("S3RVER"), endPoint);
+        });
+        QVERIFY(!error);
+        QVERIFY(accepted);
+        QVERIFY(dm.s3Service_1);
+        QCOMPARE(endPoint, S3TestServer::endpoint());
+
+        QFile f(credentialsPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[connection]\nTransfers=0\n");
+        f.close();
+        onWorker([&] { dm.CONECT_S3Service_Check(QString(), QString(), endPoint); });
+        QVERIFY(error);
+        QVERIFY_THROWS_EXCEPTION(AppError, std::rethrow_exception(error));
     }
 
     void savedKeysReachTheServer() {

@@ -48,6 +48,9 @@ async function main() {
   const sha = crypto.createHash('sha256').update('abc').digest('base64');
   assert.strictEqual((await put('sha.txt', 'abc', { 'x-amz-checksum-sha256': sha })).status, 200);
   assert.strictEqual(code(await put('sha-bad.txt', 'abd', { 'x-amz-checksum-sha256': sha })), 'BadDigest');
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(require('zlib').crc32 ? require('zlib').crc32('abc') >>> 0 : 0x352441c2);
+  assert.strictEqual((await put('crc.txt', 'abc', { 'x-amz-checksum-crc32': crc.toString('base64') })).status, 200);
   const hex = crypto.createHash('sha256').update('abc').digest('hex');
   assert.strictEqual(code(await put('hash.txt', 'abd', { 'content-md5': md5('abd'), 'x-amz-content-sha256': hex })),
     'XAmzContentSHA256Mismatch');

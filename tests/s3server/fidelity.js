@@ -4,12 +4,13 @@
 // - listings asked for with encoding-type=url encode keys as S3 does: as form data, a space as "+";
 // - ListMultipartUploads and AbortMultipartUpload exist, and a part or completion for an upload that is gone
 //   is refused with NoSuchUpload;
-// - Content-MD5, x-amz-checksum-sha256 and a hex x-amz-content-sha256 are checked against the body of an object
-//   or part write, and a write that carries neither of the first two is refused, so that every upload the
-//   program sends is one the service verifies.
+// - Content-MD5, the x-amz-checksum-* headers it can compute and a hex x-amz-content-sha256 are checked against
+//   the body of an object or part write, and a write that carries neither a Content-MD5 nor an x-amz-checksum-*
+//   header is refused, so that every upload the program sends is one the service verifies.
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
+const zlib = require('zlib');
 const { Readable } = require('stream');
 const S3Error = require('@20minutes/s3rver/lib/models/error');
 const authentication = require('@20minutes/s3rver/lib/middleware/authentication');
@@ -158,17 +159,31 @@ function checksums() {
     const payloadHash = ctx.headers['x-amz-content-sha256'] || '';
     if (!write || payloadHash.startsWith('STREAMING-')) return next();
     const md5 = ctx.headers['content-md5'];
-    const sha256 = ctx.headers['x-amz-checksum-sha256'];
-    if (!md5 && !sha256) {
-      throw error('InvalidRequest', 'This test server requires Content-MD5 or x-amz-checksum-sha256 on every ' +
+    const checksums = Object.keys(ctx.headers).filter((h) => /^x-amz-checksum-(crc32|crc32c|crc64nvme|sha1|sha256)$/.test(h));
+    if (!md5 && checksums.length === 0) {
+      throw error('InvalidRequest', 'This test server requires Content-MD5 or an x-amz-checksum-* header on every ' +
         'object and part upload.', 400);
     }
     const body = await readBody(ctx.req);
     if (md5 && crypto.createHash('md5').update(body).digest('base64') !== md5) {
       throw error('BadDigest', 'The Content-MD5 you specified did not match what we received.', 400);
     }
-    if (sha256 && crypto.createHash('sha256').update(body).digest('base64') !== sha256) {
-      throw error('BadDigest', 'The SHA256 you specified did not match the calculated checksum.', 400);
+    for (const header of checksums) {
+      const algorithm = header.slice('x-amz-checksum-'.length);
+      let computed;
+      if (algorithm === 'sha1' || algorithm === 'sha256') {
+        computed = crypto.createHash(algorithm).update(body).digest('base64');
+      } else if (algorithm === 'crc32' && typeof zlib.crc32 === 'function') {
+        const b = Buffer.alloc(4);
+        b.writeUInt32BE(zlib.crc32(body) >>> 0);
+        computed = b.toString('base64');
+      } else {
+        continue; // not one this server can compute
+      }
+      if (computed !== ctx.headers[header]) {
+        throw error('BadDigest', `The ${algorithm.toUpperCase()} you specified did not match the calculated ` +
+          'checksum.', 400);
+      }
     }
     if (/^[0-9a-f]{64}$/.test(payloadHash) && crypto.createHash('sha256').update(body).digest('hex') !== payloadHash) {
       throw error('XAmzContentSHA256Mismatch', "The provided 'x-amz-content-sha256' header does not match what " +
