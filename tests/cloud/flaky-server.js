@@ -8,7 +8,7 @@
 // lostInitiate (the first initiate of a multipart upload is kept but its connection closed without an answer;
 // the unfinished uploads are listed, another writer's older one among them), stallParts (multipart parts are
 // read and never answered; everything else succeeds), slowBucket (path-style: the listing of the bucket "stalled"
-// is never answered; any other bucket lists BUCKET.txt, big.bin and huge.bin, of 4 bytes, 256 MiB and 1 PiB;
+// is never answered; any other bucket lists big.bin, huge.bin and BUCKET.txt, of 256 MiB, 1 PiB and 4 bytes;
 // the big ones come in small pieces, slowly, until the client goes away; endless.bin is listed with 4 bytes
 // but sends pieces without end).
 const http = require('http');
@@ -106,8 +106,9 @@ const server = http.createServer((req, res) => {
         const entry = (k, size) => `<Contents><Key>${k}</Key><LastModified>2020-01-01T00:00:00.000Z</LastModified>` +
           `<ETag>"e"</ETag><Size>${size}</Size><StorageClass>STANDARD</StorageClass></Contents>`;
         return answer(200, `<?xml version="1.0" encoding="UTF-8"?><ListBucketResult><Name>${bucket}</Name>` +
-          `<IsTruncated>false</IsTruncated>${entry(`${bucket}.txt`, 4)}${entry('big.bin', sizes['big.bin'])}` +
-          `${entry('huge.bin', sizes['huge.bin'])}${entry('endless.bin', 4)}</ListBucketResult>`);
+          `<IsTruncated>false</IsTruncated>${entry('big.bin', sizes['big.bin'])}` +
+          `${entry('huge.bin', sizes['huge.bin'])}${entry('endless.bin', 4)}${entry(`${bucket}.txt`, 4)}` +
+          '</ListBucketResult>');
       }
       if (key === 'endless.bin' && req.method === 'GET') {
         res.writeHead(200, { 'Content-Type': 'application/octet-stream' });

@@ -443,8 +443,8 @@ private slots:
         QTRY_VERIFY(!viewer->isListing());
         QCOMPARE(viewer->lbl_BucketName->text(), QStringLiteral("second"));
         QCOMPARE(rowCaptions(viewer->lvObjects),
-                 (QStringList{QStringLiteral("second.txt"), QStringLiteral("big.bin"), QStringLiteral("huge.bin"),
-                              QStringLiteral("endless.bin")}));
+                 (QStringList{QStringLiteral("big.bin"), QStringLiteral("huge.bin"), QStringLiteral("endless.bin"),
+                              QStringLiteral("second.txt")}));
         // The stopped request has ended too, and nothing was said about it.
         QTRY_COMPARE_WITH_TIMEOUT(viewer->listingsInFlight(), 0, 5000);
         QCOMPARE(viewer->lvObjects->topLevelItemCount(), 4);

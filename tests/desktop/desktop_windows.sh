@@ -523,6 +523,53 @@ if [ "${HOZAMO_DESKTOP_INSIDE:-}" = 1 ]; then
     log "the picture window opened above the modal wizard and closed on its own"
     kill_program
     ;;
+  clouddownload)
+    # Closing the main window while the bucket viewer downloads asks first; "はい" stops the download, leaves no
+    # file behind and ends the program.
+    node "$(dirname "$self")/../cloud/flaky-server.js" slowBucket >"$work/server.log" 2>&1 &
+    server=$!
+    wait_until 20 grep -qs '^port ' "$work/server.log" || fail "the slow S3 server did not start"
+    port="$(sed -n 's/^port //p' "$work/server.log")"
+    mkdir -p "$settings_dir" "$work/out"
+    # Keys in the raw scrambled form ("S3RVER" with the owner key "!!!!!!!!!!"); this server takes any keys.
+    printf '[connection]\nEndpoint=127.0.0.1:%s\nProtocol=http\nPathStyle=1\n[keys]\nAccessKey=T4SWFS\nSecretAccessKey=T4SWFS\nSecretOnerKey=!!!!!!!!!!\n' \
+      "$port" >"$settings_dir/amazon_Security.ini"
+    printf '[File_Action]\nMAX=1\nID_01=FROM_DIR=%s>BUCKET=bucket\nNAME_01=クラウド\n[fmFileSave]\nLAST_INDEX=0\n' \
+      "$small/src" >"$ini"
+    start_program
+    # The profile's first row, double-clicked: the viewer lists the bucket, big.bin first.
+    read -r mx my mw mh <<<"$(client_rect "$main")"
+    xdotool mousemove --sync $((mx + 100 * scale)) $((my + 75 * scale)) click --repeat 2 --delay 120 1
+    viewer="$(window_of '^パケットデータ$')"
+    [ -n "$viewer" ] || { kill "$server"; fail "the bucket viewer did not open"; }
+    sleep 1
+    read -r vx vy vw vh <<<"$(client_rect "$viewer")"
+    # The profile has no folder: "フォルダー名で名寄せ" off lists every object.
+    xdotool mousemove --sync $((vx + 354 * scale)) $((vy + 47 * scale)) click 1
+    sleep 1
+    shot clouddownload-viewer
+    xdotool mousemove --sync $((vx + 60 * scale)) $((vy + 104 * scale)) click --repeat 2 --delay 120 1
+    question="$(window_of 'Hozamo' 20)"
+    [ -n "$question" ] || { kill "$server"; fail "the download question did not appear"; }
+    xdotool key --clearmodifiers Return
+    sleep 1
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 "$work/out/big.bin"
+    xdotool key --clearmodifiers Return
+    progress="$(window_of '^ダウンロード$' 20)"
+    [ -n "$progress" ] || { kill "$server"; fail "the download did not start"; }
+    shot clouddownload
+    press_button Close_Btn
+    sleep 1
+    shot clouddownload-question
+    xdotool key --clearmodifiers Return
+    wait_until 30 exited "$pid" || { kill "$server"; fail "the program did not end after the download was stopped"; }
+    wait "$pid" || true
+    pid=""
+    kill "$server"
+    [ -z "$(ls -A "$work/out")" ] || fail "the stopped download left files: $(ls -A "$work/out")"
+    log "closing during a download asked, stopped it and ended the program"
+    ;;
   *)
     fail "unknown scene $scene"
     ;;
