@@ -400,6 +400,9 @@ int RunBackupCommand(const Options& options, ProgressHost* presentation) {
         host.PrintError(window.StatusText());
     if (cloud.ConnectFailed())
         return kExitError;
+    // A target folder that is not there (an unmounted share): nothing was backed up for its profile.
+    if (!orchestrator.MissingTargets.isEmpty())
+        return kExitError;
     if (host.CancelSeen())
         return kExitCancelled;
     return failedFiles > 0 ? kExitFailedFiles : kExitOk;
