@@ -31,7 +31,7 @@ void PreviewCloudBackup(RunHost& host, const TDirBuckupInfo& Profile, const QDat
         CollectListedFiles(listed, candidates, Since, &walkProblems);
         exclusions.clear(); // the run uses the list as scratch and checks no folder against it
     } else {
-        CollectChangedFiles(Profile.FromDir, candidates, false, Since, nullptr, nullptr, &walkProblems);
+        CollectChangedFiles(Profile.FromDir, candidates, false, Since, nullptr, &walkProblems);
     }
     const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
     const QString caption;
@@ -53,7 +53,9 @@ void PreviewCloudBackup(RunHost& host, const TDirBuckupInfo& Profile, const QDat
             host.MarkRunIncomplete();
             break;
         }
-        const QString source = CandidatePath(candidates.at(i));
+        QString source;
+        qint64 size = 0;
+        ParseCandidateEntry(candidates.at(i), source, size);
         const QString key = CloudObjectKey(Profile.BucketDir, source);
         const auto owner = keyOwners.constFind(key);
         if (owner == keyOwners.cend()) {
@@ -63,7 +65,9 @@ void PreviewCloudBackup(RunHost& host, const TDirBuckupInfo& Profile, const QDat
             continue;
         }
         const bool caseVariants = foldedKeys.value(ObjectDateIndex::foldedHash(key)) <= 1;
-        const CopyDecision decision = DecideCopyAgainstTime(host, source, objects.LookupInstant(key, caseVariants));
+        Candidate candidate{source, size};
+        const CopyDecision decision =
+            DecideCopy(host, candidate, CopyStatus::fromTime(objects.LookupInstant(key, caseVariants)));
         if (decision == CopyDecision::Stop)
             break;
         if (decision == CopyDecision::Copy)

@@ -24,6 +24,8 @@ QString ProblemText(const WalkProblem& problem) {
     case WalkProblem::Kind::NotAFile:
         return QStringLiteral("通常のファイルではありません");
     case WalkProblem::Kind::File:
+    case WalkProblem::Kind::LinkToFolder:
+    case WalkProblem::Kind::DanglingLink:
         break;
     }
     return platform::systemErrorText(problem.error);
@@ -58,7 +60,7 @@ std::vector<BackupSourceFile> CollectBackupSources(const TDirBuckupInfo& profile
         CollectListedFiles(listed, entries, QDateTime(), &problems);
     } else {
         CollectChangedFiles(profile.FromDir, entries, profile.Storage == ProfileKind::OnPremises, QDateTime(), nullptr,
-                            nullptr, &problems);
+                            &problems);
     }
     const QStringList keywords = ParseExclusionKeywords(profile.JOGAI_EXT);
     const bool directoryExclusions = !fileList || profile.Storage == ProfileKind::Cloud;
@@ -84,6 +86,8 @@ std::vector<BackupSourceFile> CollectBackupSources(const TDirBuckupInfo& profile
         out.push_back(std::move(file));
     }
     for (const WalkProblem& problem : problems) {
+        if (problem.passedOver()) // nothing a run could have backed up
+            continue;
         if (directoryExclusions && IsExcludedByDirectory(problem.path, exclusions))
             continue;
         differences.push_back({BackupDifference::Kind::Unreadable, problem.path, ProblemText(problem)});

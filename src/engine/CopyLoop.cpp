@@ -127,6 +127,11 @@ private:
         if (step == CopyPhaseProgress::EntryStep::Next)
             return true;
 
+        // A preview decides every file as the run does and copies none.
+        if (PreviewScope::active()) {
+            m_progress.recordCopied(c.path, c.size, m_copied);
+            return true;
+        }
         m_statuses.written();
         switch (copyChecked(c)) {
         case Outcome::Copied:

@@ -28,8 +28,8 @@ void SetAsideTarget(const QString& P);
 // Throws AppError(aside + "を\r\n" + P + "へ書き戻すことができません") when that rename fails.
 void PutBackTarget(const QString& P);
 
-// While one exists (a preview), the copy functions below open the source and answer as if they had copied,
-// and TargetFolderMaker makes no folder: a run then decides everything as usual and writes nothing.
+// While one exists (a preview), the run's copy loop decides every file and copies none, TargetFolderMaker
+// makes no folder, and the copy functions below open the source and answer as if they had copied.
 class PreviewScope {
 public:
     PreviewScope();

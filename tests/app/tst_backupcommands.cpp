@@ -63,6 +63,8 @@ class TestBackupCommands : public QObject {
                             {QStringLiteral("D"), QStringLiteral("F")});
         ini.writeNameList(QStringLiteral("J_Group_NameList"), 0, {QStringLiteral("G")});
         ini.writeNameList(QStringLiteral("F_FILESDIR"), 0, {path("src/x.txt"), path("src/sub/deeper/z.txt")});
+        // A run copies only into a target folder that is there.
+        QVERIFY(QDir().mkpath(path("bk")) && QDir().mkpath(path("bk_f")));
         for (const char* profile : {"D", "F"}) {
             const Result r = run({QStringLiteral("--run"), QString::fromLatin1(profile)});
             QVERIFY2(r.exitCode == 0, qPrintable(r.err));
