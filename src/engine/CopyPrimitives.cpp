@@ -209,7 +209,7 @@ bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest,
     return true;
 }
 
-CopyOutcome CopyWholeFile(const QString& Source, const QString& Dest, bool SetAside, RunHost* host) {
+CopyOutcome CopyWholeFile(const QString& Source, const QString& Dest, bool SetAside, RunHost* host, bool OwnFolder) {
     platform::InputFile in;
     if (const ErrorCode error = in.open(Source)) {
         if (platform::isMissingError(error))
@@ -224,7 +224,9 @@ CopyOutcome CopyWholeFile(const QString& Source, const QString& Dest, bool SetAs
     if (PreviewScope::active())
         return CopyOutcome::Copied;
 
-    platform::TemporaryFile out(Dest, st.permissions & 01777);
+    platform::TemporaryFile out(Dest, st.permissions & 01777,
+                                OwnFolder ? platform::TemporaryFile::Ownership::Unlocked
+                                          : platform::TemporaryFile::Ownership::Locked);
     if (!out.isOpen())
         ThrowSystemError(out.error(), Dest);
 

@@ -1,6 +1,7 @@
 #include "engine/RestoreRun.h"
 
 #include "engine/CopyPrimitives.h"
+#include "engine/ProgressCore.h"
 #include "engine/RunHost.h"
 #include "platform/DirectoryReader.h"
 #include "platform/FileNameCodec.h"
@@ -166,6 +167,7 @@ void RestoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const
 
     host.ShowProgress(root + QStringLiteral("　→→→　") + dest, int(RunHost::ProgressClip::CopyFiles));
     TargetFolderMaker folders;
+    RedrawThrottle throttle;
     qint64 done = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         const RestoreItem& item = items[i];
@@ -176,12 +178,17 @@ void RestoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const
         }
         const QString source = root + QLatin1Char('/') + item.relative;
         const QString target = dest + QLatin1Char('/') + item.relative;
-        const int position = total > 0 ? int(done * 100 / total) : int(i * 100 / items.size());
-        host.UpdateProgress(position, platform::displayName(item.relative) + QStringLiteral("を復元中･････ "),
-                            QStringLiteral("%1 / %2").arg(i + 1).arg(items.size()));
+        // The texts are made only when the window can show them: most files of a large tree pass unseen.
+        if (throttle.due()) {
+            throttle.drawn();
+            const int position = total > 0 ? int(done * 100 / total) : int(i * 100 / items.size());
+            host.UpdateProgress(position, platform::displayName(item.relative) + QStringLiteral("を復元中･････ "),
+                                QStringLiteral("%1 / %2").arg(i + 1).arg(items.size()));
+        }
         try {
             folders.ensure(FolderOfPath(target));
-            switch (CopyWholeFile(source, target, false, &host)) {
+            // The destination was empty or absent: the restore owns it, and no run cleans up there.
+            switch (CopyWholeFile(source, target, false, &host, true)) {
             case CopyOutcome::Copied:
                 result.Restored.append(target);
                 break;

@@ -64,7 +64,7 @@ struct timespec timespecOf(FileTimeNs t) {
 
 } // namespace
 
-TemporaryFile::TemporaryFile(const QString& target, std::optional<quint32> permissions)
+TemporaryFile::TemporaryFile(const QString& target, std::optional<quint32> permissions, Ownership ownership)
     : m_target(encodePath(target)), m_permissions(permissions ? *permissions : (0666 & ~kUmask)) {
     const qsizetype slash = m_target.lastIndexOf('/');
     QByteArray name = m_target.mid(slash + 1);
@@ -79,6 +79,11 @@ TemporaryFile::TemporaryFile(const QString& target, std::optional<quint32> permi
             if (errno == EEXIST)
                 continue;
             m_error = errno;
+            return;
+        }
+        if (ownership == Ownership::Unlocked) {
+            m_handle = handle;
+            m_abortSlot = registerFileInFlight(m_path.constData());
             return;
         }
         // The lock marks the file as owned. A clean-up that locked it first (between the creation and here)
