@@ -148,8 +148,8 @@ void RestoreCloudFolder(RunHost& host, S3StorageService& service, const QString&
     host.ShowProgress(caption, int(RunHost::ProgressClip::CopyFiles));
     // Objects come down side by side, each on a connection of its own, into temporary files; this thread puts
     // them in place in the listing's order, so the output, the failures and which of two keys of one name wins
-    // are those of a download one at a time. At most `transfers` objects are ahead of the one placed next, so
-    // no more temporary files than that are open.
+    // are those of a download one at a time. Up to twice `transfers` objects may be ahead of the one placed next,
+    // so a slow object does not leave the other connections idle, and no more temporary files than that are open.
     const S3ConnectionInfo& info = service.ConnectionInfo();
     const size_t transfers = size_t(std::max(1, info.Transfers));
     std::vector<Download> downloads(items.size());
@@ -193,7 +193,7 @@ void RestoreCloudFolder(RunHost& host, S3StorageService& service, const QString&
                 size_t i = 0;
                 {
                     std::unique_lock lock(mutex);
-                    workReady.wait(lock, [&] { return stop || next >= items.size() || next < placed + transfers; });
+                    workReady.wait(lock, [&] { return stop || next >= items.size() || next < placed + 2 * transfers; });
                     if (stop || next >= items.size())
                         return;
                     i = next++;

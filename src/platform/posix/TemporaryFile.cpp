@@ -27,7 +27,7 @@ const mode_t kUmask = [] {
 
 void fillRandomName(char* out, int n) {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static quint64 state = [] {
+    static thread_local quint64 state = [] {
         quint64 seed = 0;
         if (::getrandom(&seed, sizeof seed, 0) != sizeof seed)
             seed = quint64(::getpid()) * 0x9E3779B97F4A7C15ull ^ quint64(::time(nullptr));
