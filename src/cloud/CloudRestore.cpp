@@ -180,7 +180,10 @@ void RestoreCloudFolder(RunHost& host, S3StorageService& service, const QString&
     };
     std::vector<std::thread> workers;
     const auto joinWorkers = qScopeGuard([&] {
-        stop = true;
+        {
+            std::lock_guard lock(mutex); // a worker about to wait sees it
+            stop = true;
+        }
         workReady.notify_all();
         for (std::thread& worker : workers)
             worker.join();
