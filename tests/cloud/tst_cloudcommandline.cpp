@@ -202,6 +202,7 @@ private slots:
         credentials.writeString(QStringLiteral("connection"), QStringLiteral("Endpoint"),
                                 QStringLiteral("127.0.0.1:") + first.mid(5));
         credentials.writeString(QStringLiteral("connection"), QStringLiteral("Protocol"), QStringLiteral("http"));
+        credentials.writeString(QStringLiteral("connection"), QStringLiteral("StallSeconds"), QStringLiteral("1"));
         writeSource(QStringLiteral("src/a.txt"), "alpha");
         IniFile ini = settings();
         ini.writeIdNameList(
@@ -209,6 +210,8 @@ private slots:
             {QStringLiteral("FROM_DIR=") + path(QStringLiteral("src")) + QStringLiteral(">BUCKET=stalled")},
             {QStringLiteral("S3")});
 
+        QElapsedTimer elapsed;
+        elapsed.start();
         const Result r = run({QStringLiteral("--run"), QStringLiteral("S3")}); // waits two minutes at most
         server.terminate();
         server.waitForFinished();
@@ -216,6 +219,8 @@ private slots:
         QVERIFY(r.out.isEmpty());
         QVERIFY2(r.err.contains(QStringLiteral("通信できません")), qPrintable(r.err));
         QVERIFY(ini.readString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("S3")).isEmpty());
+        // The connection's stall window was used: the default one takes over a minute and a half here.
+        QVERIFY2(elapsed.elapsed() < 60000, qPrintable(QString::number(elapsed.elapsed())));
     }
 
     // A second Ctrl-C ends the run at once, but not before the unfinished multipart upload is aborted on the

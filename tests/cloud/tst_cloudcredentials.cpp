@@ -259,6 +259,12 @@ private slots:
         QTest::newRow("Transfers 65") << "Transfers"
                                       << "65"
                                       << "Transfers";
+        QTest::newRow("StallSeconds 0") << "StallSeconds"
+                                        << "0"
+                                        << "StallSeconds";
+        QTest::newRow("StallSeconds 3601") << "StallSeconds"
+                                           << "3601"
+                                           << "StallSeconds";
         QTest::newRow("CaFile that is no certificate") << "CaFile"
                                                        << "@notcert"
                                                        << "notcert.pem";
@@ -303,6 +309,16 @@ private slots:
             ini.writeString(QStringLiteral("connection"), key, QString());
             QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
             QCOMPARE(dm.s3Service_1->ConnectionInfo().Transfers, 8);
+        }
+        if (key == QLatin1String("StallSeconds")) {
+            for (const int n : {1, 3600}) {
+                ini.writeString(QStringLiteral("connection"), key, QString::number(n));
+                QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+                QCOMPARE(dm.s3Service_1->ConnectionInfo().StallSeconds, n);
+            }
+            ini.writeString(QStringLiteral("connection"), key, QString());
+            QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+            QCOMPARE(dm.s3Service_1->ConnectionInfo().StallSeconds, 10);
         }
     }
 };
