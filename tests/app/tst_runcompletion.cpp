@@ -59,6 +59,7 @@ void TestRunCompletion::initTestCase() {
 }
 
 void TestRunCompletion::init() {
+    m_asUser.clear();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_config = path(QStringLiteral("config"));
