@@ -119,17 +119,15 @@ void TestCommandLine::commands_data() {
 
     const QString listing = QStringLiteral("A\tonpremises-directory\tG1\nF\tonpremises-files\t\n"
                                            "S_S3\tcloud-directory\t\nT_S3\tcloud-files\t\n");
+    // clang-format off
     QTest::newRow("list") << QStringList{"--list"} << 0 << listing << "";
-    QTest::newRow("run") << QStringList{"--run", "A"} << 0 << "<A>"
-                         << "3ファイルを更新しました";
+    QTest::newRow("run") << QStringList{"--run", "A"} << 0 << "<A>" << "3ファイルを更新しました";
     QTest::newRow("run, name in other case") << QStringList{"--run=a", "--full-scan"} << 0 << "<A>"
                                              << "A < 3 ファイルを更新>";
     QTest::newRow("run checked") << QStringList{"--run-checked", "onpremises"} << 0 << "<A>"
                                  << "Hozamo < 3 ファイルを更新>";
-    QTest::newRow("run group") << QStringList{"--run-group", "G1"} << 0 << "<A>"
-                               << "3ファイルを更新しました";
-    QTest::newRow("help") << QStringList{"--help"} << 0 << "*使い方"
-                          << "";
+    QTest::newRow("run group") << QStringList{"--run-group", "G1"} << 0 << "<A>" << "3ファイルを更新しました";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "*使い方" << "";
     QTest::newRow("version") << QStringList{"--version"} << 0 << QStringLiteral("hozamo " HOZAMO_VERSION "\n") << "";
 
     QTest::newRow("unknown profile") << QStringList{"--run", "Nobody"} << 2 << ""
@@ -138,16 +136,12 @@ void TestCommandLine::commands_data() {
                                               << "保存プロファイルをひとつ以上チェックしてください";
     QTest::newRow("group without member") << QStringList{"--run-group", "g1"} << 2 << ""
                                           << "保存グループをチェックしてください";
-    QTest::newRow("missing name") << QStringList{"--run"} << 2 << ""
-                                  << "--run には値を指定してください";
-    QTest::newRow("bad kind") << QStringList{"--run-checked", "local"} << 2 << ""
-                              << "onpremises か cloud";
-    QTest::newRow("two commands") << QStringList{"--list", "--run", "A"} << 2 << ""
-                                  << "ひとつだけ";
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
-                                    << "不明な引数です: --bogus";
-    QTest::newRow("mode without command") << QStringList{"--full-scan"} << 2 << ""
-                                          << "コマンドを指定してください";
+    QTest::newRow("missing name") << QStringList{"--run"} << 2 << "" << "--run には値を指定してください";
+    QTest::newRow("bad kind") << QStringList{"--run-checked", "local"} << 2 << "" << "onpremises か cloud";
+    QTest::newRow("two commands") << QStringList{"--list", "--run", "A"} << 2 << "" << "ひとつだけ";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "" << "不明な引数です: --bogus";
+    QTest::newRow("mode without command") << QStringList{"--full-scan"} << 2 << "" << "コマンドを指定してください";
+    // clang-format on
 }
 
 void TestCommandLine::commands() {

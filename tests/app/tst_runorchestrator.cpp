@@ -299,16 +299,13 @@ void TestRunOrchestrator::singleRunStatusTexts_data() {
     QTest::addColumn<bool>("withFile");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("status");
-    QTest::newRow("one file") << "A" << true << "A < 1 ファイルを更新>"
-                              << "1ファイルを更新しました";
-    QTest::newRow("nothing to copy") << "A" << false << "A<更新したファイルはありません>"
-                                     << "0ファイルを更新しました";
-    QTest::newRow("name in other letter case") << "a" << true << "a < 1 ファイルを更新>"
-                                               << "1ファイルを更新しました";
-    QTest::newRow("unknown profile") << "Gone" << true << "Hozamo"
-                                     << "0ファイルを更新しました";
-    QTest::newRow("no profile on the button") << "" << true << "Hozamo"
-                                              << "0ファイルを更新しました";
+    // clang-format off
+    QTest::newRow("one file") << "A" << true << "A < 1 ファイルを更新>" << "1ファイルを更新しました";
+    QTest::newRow("nothing to copy") << "A" << false << "A<更新したファイルはありません>" << "0ファイルを更新しました";
+    QTest::newRow("name in other letter case") << "a" << true << "a < 1 ファイルを更新>" << "1ファイルを更新しました";
+    QTest::newRow("unknown profile") << "Gone" << true << "Hozamo" << "0ファイルを更新しました";
+    QTest::newRow("no profile on the button") << "" << true << "Hozamo" << "0ファイルを更新しました";
+    // clang-format on
 }
 
 void TestRunOrchestrator::singleRunStatusTexts() {
