@@ -61,8 +61,9 @@ bool TfmFileSave::LoadProfileList() {
     m_settingsFolderFailed = !ResolveSettingsPaths();
     if (m_settingsFolderFailed) {
         MessageBox::information(nullptr, SettingsFolderErrorText());
-        // The program ends as soon as it reaches its event loop; start-up finishes first.
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
+        // The program ends as soon as it reaches its event loop; start-up finishes first. Tied to this window:
+        // once exit() is called every event loop returns at once, which must not outlive a window already gone.
+        QTimer::singleShot(0, this, [] { QCoreApplication::exit(1); });
     }
 
     ReadIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, ProfileDefinitions, ProfileNames);

@@ -12,6 +12,7 @@
 #include "ui/UiFont.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -61,6 +62,8 @@ void TestProcessDlg::initTestCase() {
 
 void TestProcessDlg::cleanup() {
     TProcessDlg::DestroyInstance();
+    // A position stored by one test (the dialog stores its own when destroyed) is not the next one's.
+    QFile::remove(SettingsFile);
 }
 
 void TestProcessDlg::updateBeforeFirstShowDoesNothing() {
