@@ -191,8 +191,8 @@ int ListProfiles() {
     return kExitOk;
 }
 
-int RunBackupCommand(const Options& options, ProgressHost* presentation) {
-    CommandLineHost host(presentation);
+int RunBackupCommand(const Options& options) {
+    CommandLineHost host;
     host.SetNullTerminated(options.nullTerminated);
     HeadlessWindowState window;
     window.Load(options.fullScan ? RunWindowState::CopyMode::FullScan : RunWindowState::CopyMode::Fast);
@@ -272,7 +272,7 @@ int RunBackupCommand(const Options& options, ProgressHost* presentation) {
     return failedFiles > 0 ? kExitFailedFiles : kExitOk;
 }
 
-int RunCommand(const Options& options, ProgressHost* presentation) {
+int RunCommand(const Options& options) {
     switch (options.command) {
     case Command::Help:
         Print(stdout, UsageText());
@@ -303,12 +303,12 @@ int RunCommand(const Options& options, ProgressHost* presentation) {
     LoadProfileTable();
     if (options.command == Command::List)
         return ListProfiles();
-    return RunBackupCommand(options, presentation);
+    return RunBackupCommand(options);
 }
 
 } // namespace
 
-int RunCommandLine(int& argc, char** argv, ProgressHost* presentation) {
+int RunCommandLine(int& argc, char** argv) {
     std::unique_ptr<QCoreApplication> app;
     if (!QCoreApplication::instance())
         app = std::make_unique<QCoreApplication>(argc, argv);
@@ -316,5 +316,5 @@ int RunCommandLine(int& argc, char** argv, ProgressHost* presentation) {
     Options options;
     if (const auto error = ParseArguments(QCoreApplication::arguments().mid(1), options))
         return UsageError(*error);
-    return RunCommand(options, presentation);
+    return RunCommand(options);
 }

@@ -237,8 +237,7 @@ void TfmFileSave::SetCaption(const QString& caption) {
 }
 
 void TfmFileSave::SetStatusText(const QString& text) {
-    m_statusPanel1->setText(text);
-    m_statusPanel1->repaint();
+    m_host.SetStatusTextNow(text);
 }
 
 QString TfmFileSave::SaveButtonCaption() const {
