@@ -1,6 +1,6 @@
 // The command line as a real process: exit statuses, standard output and the messages on standard error.
 
-#include "settings/IniFile.h"
+#include "support/ProgramFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,17 +12,7 @@
 #include <csignal>
 #include <memory>
 
-namespace {
-
-struct Result {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-} // namespace
-
-class TestCommandLine : public QObject {
+class TestCommandLine : public QObject, ProgramFixture {
     Q_OBJECT
 
 private slots:
@@ -38,29 +28,14 @@ private slots:
     void namesWithControlCharacters();
     void unstorableNameBreaksNoOtherProfile();
     void interruptCancelsTheRun();
-
-private:
-    QString path(const QString& relative) const { return m_dir->filePath(relative); }
-    void writeFile(const QString& relative);
-    IniFile settings() const { return IniFile(m_config + QStringLiteral("/Mirudo/hozamo/hozamo.ini")); }
-    QProcessEnvironment environment() const;
-    Result run(const QStringList& args);
-
-    QString m_binary;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_config;
 };
 
 void TestCommandLine::initTestCase() {
-    m_binary = qEnvironmentVariable("HOZAMO_BINARY");
-    QVERIFY2(QFileInfo(m_binary).isExecutable(), qPrintable(m_binary));
+    checkProgram();
 }
 
 void TestCommandLine::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_config = path(QStringLiteral("config"));
-    QVERIFY(QDir().mkpath(m_config + QStringLiteral("/Mirudo/hozamo")));
+    makeProgramHome();
 
     // A: a small tree in group G1, checked at start; F: a file list; two cloud profiles.
     writeFile(QStringLiteral("a/x.txt"));
@@ -78,37 +53,6 @@ void TestCommandLine::init() {
     ini.writeIdNameList(QStringLiteral("File_Action"), 200, definitions, names);
     ini.writeNameList(QStringLiteral("J_Group_NameList"), 0, {QStringLiteral("G1")});
     ini.writeString(QStringLiteral("fmFileSave"), QStringLiteral("SAVE_ALL"), QStringLiteral("A"));
-}
-
-void TestCommandLine::writeFile(const QString& relative) {
-    const QString file = path(relative);
-    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("content\n");
-}
-
-// No display and no Qt platform: every command must run as a scheduled job on a machine without a desktop.
-QProcessEnvironment TestCommandLine::environment() const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return env;
-}
-
-Result TestCommandLine::run(const QStringList& args) {
-    QProcess process;
-    process.setProcessEnvironment(environment());
-    process.start(m_binary, args);
-    Result result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
 }
 
 void TestCommandLine::commands_data() {

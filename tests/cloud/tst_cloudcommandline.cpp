@@ -1,6 +1,7 @@
 #include "S3TestServer.h"
 #include "cloud/S3StorageService.h"
-#include "settings/IniFile.h"
+#include "support/FailingServer.h"
+#include "support/ProgramFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,23 +14,12 @@
 
 // The program itself, as a process: storing the account keys and running cloud profiles against the
 // loopback S3 server.
-class TestCloudCommandLine : public QObject {
+class TestCloudCommandLine : public QObject, ProgramFixture {
     Q_OBJECT
 
-    struct Result {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
-
-    QString m_binary;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_folder; // the settings folder of the program
     std::unique_ptr<S3StorageService> m_s3;
 
-    QString path(const QString& relative) const { return m_dir->filePath(relative); }
-    QString credentialsPath() const { return m_folder + QStringLiteral("/amazon_Security.ini"); }
-    IniFile settings() const { return IniFile(m_folder + QStringLiteral("/hozamo.ini")); }
+    QString credentialsPath() const { return settingsFolder() + QStringLiteral("/amazon_Security.ini"); }
 
     QByteArray readAll(const QString& file) const {
         QFile f(file);
@@ -37,31 +27,11 @@ class TestCloudCommandLine : public QObject {
     }
 
     void writeSource(const QString& relative, const QByteArray& content) {
-        const QString file = path(relative);
-        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        f.flush();
+        writeFile(relative, content);
+        QFile f(path(relative));
+        QVERIFY(f.open(QIODevice::ReadWrite));
         // Older than the second of its upload, which the service keeps without fractions.
         f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
-    }
-
-    Result run(const QStringList& args, const QByteArray& input = {}) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        process.setProcessEnvironment(env);
-        process.start(m_binary, args);
-        process.write(input);
-        process.closeWriteChannel();
-        Result r;
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-            return r;
-        r.exitCode = process.exitCode();
-        r.out = QString::fromUtf8(process.readAllStandardOutput());
-        r.err = QString::fromUtf8(process.readAllStandardError());
-        return r;
     }
 
     void storeKeys() {
@@ -72,16 +42,12 @@ class TestCloudCommandLine : public QObject {
 private slots:
     void initTestCase() {
         REQUIRE_S3_SERVER();
-        m_binary = qEnvironmentVariable("HOZAMO_BINARY");
-        QVERIFY2(QFileInfo(m_binary).isExecutable(), qPrintable(m_binary));
+        checkProgram();
         m_s3 = std::make_unique<S3StorageService>(S3TestServer::connection());
     }
 
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_folder = path(QStringLiteral("config/Mirudo/hozamo"));
-        QVERIFY(QDir().mkpath(m_folder));
+        makeProgramHome();
         QFile f(credentialsPath());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(S3TestServer::connectionSection().toUtf8());
@@ -192,15 +158,11 @@ private slots:
     void aStalledServerIsGivenUp() {
         storeKeys();
         QProcess server;
-        server.start(qEnvironmentVariable("HOZAMO_NODE"),
-                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), QStringLiteral("stall")});
-        QVERIFY(server.waitForStarted());
-        QVERIFY(server.waitForReadyRead(10000));
-        const QString first = QString::fromUtf8(server.readLine()).trimmed();
-        QVERIFY2(first.startsWith(QLatin1String("port ")), qPrintable(first));
+        const QString port = startFailingServer(server, QStringLiteral("stall"));
+        QVERIFY(!port.isEmpty());
         IniFile credentials(credentialsPath());
         credentials.writeString(QStringLiteral("connection"), QStringLiteral("Endpoint"),
-                                QStringLiteral("127.0.0.1:") + first.mid(5));
+                                QStringLiteral("127.0.0.1:") + port);
         credentials.writeString(QStringLiteral("connection"), QStringLiteral("Protocol"), QStringLiteral("http"));
         credentials.writeString(QStringLiteral("connection"), QStringLiteral("StallSeconds"), QStringLiteral("1"));
         writeSource(QStringLiteral("src/a.txt"), "alpha");
@@ -227,15 +189,11 @@ private slots:
     // service, so no parts are left behind to be kept and billed.
     void aSecondInterruptAbortsTheUnfinishedUpload() {
         QProcess server;
-        server.start(qEnvironmentVariable("HOZAMO_NODE"),
-                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), QStringLiteral("stallParts")});
-        QVERIFY(server.waitForStarted());
-        QVERIFY(server.waitForReadyRead(10000));
-        const QString first = QString::fromUtf8(server.readLine()).trimmed();
-        QVERIFY2(first.startsWith(QLatin1String("port ")), qPrintable(first));
+        const QString port = startFailingServer(server, QStringLiteral("stallParts"));
+        QVERIFY(!port.isEmpty());
         IniFile credentials(credentialsPath());
         credentials.writeString(QStringLiteral("connection"), QStringLiteral("Endpoint"),
-                                QStringLiteral("127.0.0.1:") + first.mid(5));
+                                QStringLiteral("127.0.0.1:") + port);
         credentials.writeString(QStringLiteral("connection"), QStringLiteral("Protocol"), QStringLiteral("http"));
         storeKeys();
         QVERIFY(QDir().mkpath(path(QStringLiteral("src"))));
@@ -249,11 +207,7 @@ private slots:
             {QStringLiteral("S3")});
 
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        process.setProcessEnvironment(env);
-        process.start(m_binary, {QStringLiteral("--run"), QStringLiteral("S3"), QStringLiteral("--full-scan")});
-        QVERIFY(process.waitForStarted());
+        start(process, {QStringLiteral("--run"), QStringLiteral("S3"), QStringLiteral("--full-scan")});
         QByteArray log;
         QElapsedTimer timer;
         timer.start();
