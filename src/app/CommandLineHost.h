@@ -34,8 +34,6 @@ public:
 
     // A line on standard error, clear of the progress line.
     void PrintError(const QString& text);
-    // Writes out what is still buffered for standard error.
-    void FlushErrors() { m_err.flush(); }
 
     ProgressCore& progress() override;
     void UpdateProgress(int position, const QString& line, const QString& detail) override;
