@@ -10,8 +10,11 @@ function(hozamo_add_test name)
     target_link_libraries(${name} PRIVATE hozamo_core Qt6::Test)
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
-  set(env "LC_ALL=C.UTF-8" "TZ=Asia/Tokyo" ${T_ENVIRONMENT})
+  # Japan time unless HOZAMO_TEST_TZ names another zone when ctest runs (scripts/test runs the engine and
+  # settings tests once more in New York time): the tests compute the local texts they expect.
+  add_test(NAME ${name} COMMAND sh -c "TZ=\"\${HOZAMO_TEST_TZ:-Asia/Tokyo}\" exec \"\$0\" \"\$@\"" $<TARGET_FILE:${name}>)
+  # Runs leave their history under the build folder, never in the user's own.
+  set(env "LC_ALL=C.UTF-8" "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state" ${T_ENVIRONMENT})
   if(T_GUI)
     # A desktop-sized screen (the plugin's own is 800 x 600): windows are kept within the screen.
     list(APPEND env "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/offscreen-screen.json")

@@ -1,12 +1,16 @@
 #include "app/CommandLine.h"
 
 #include "app/CommandLineHost.h"
+#include "app/DesktopNotifier.h"
 #include "app/ErrorStream.h"
 #include "app/HeadlessWindowState.h"
+#include "app/RunHistory.h"
 #include "app/RunOrchestrator.h"
+#include "app/UnattendedCommands.h"
 #include "cloud/DataModuleCloudHook.h"
 #include "cloud/SetCredentialsCommand.h"
 #include "cloud/TdmAws.h"
+#include "platform/FileNameCodec.h"
 #include "platform/Terminal.h"
 #include "settings/AppError.h"
 #include "settings/IniFile.h"
@@ -14,6 +18,7 @@
 #include "settings/SettingsPaths.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QStringList>
 
 #include <cstdio>
@@ -25,7 +30,20 @@ namespace {
 
 enum ExitStatus { kExitOk = 0, kExitFailedFiles = 1, kExitError = 2, kExitCancelled = 3 };
 
-enum class Command { None, Help, Version, List, Run, RunChecked, RunGroup, SetCredentials };
+enum class Command {
+    None,
+    Help,
+    Version,
+    List,
+    Run,
+    RunChecked,
+    RunGroup,
+    SetCredentials,
+    History,
+    Schedule,
+    Unschedule,
+    Schedules
+};
 
 // The words that name a profile kind on the command line and in --list.
 QString KindWord(ProfileKind kind) {
@@ -38,6 +56,9 @@ struct Options {
     ProfileKind checkedKind = ProfileKind::OnPremises; // of --run-checked
     bool fullScan = false;
     bool nullTerminated = false; // --null
+    bool scheduled = false;      // --scheduled: the run was started by a timer
+    bool group = false;          // --schedule/--unschedule --group
+    QStringList scheduleWords;   // "daily 03:00" and the like
 };
 
 QString UsageText() {
@@ -52,6 +73,15 @@ QString UsageText() {
         "  --run-group グループ            グループのプロファイルをすべて実行します\n"
         "  --set-credentials               AWS のアクセスキーID、シークレットアクセスキー、所有者キーを\n"
         "                                  標準入力から1行ずつ読み、接続を確かめてから保存します\n"
+        "  --history [名前]                最近の実行の記録を表示します (名前を指定するとそのプロファイルのみ)\n"
+        "  --schedule 名前 daily 時:分     プロファイルを毎日決まった時刻に実行するよう設定します\n"
+        "  --schedule 名前 weekly 曜日 時:分\n"
+        "                                  毎週決まった曜日 (MON TUE WED THU FRI SAT SUN) と時刻に実行します\n"
+        "  --schedule 名前 hourly          毎時 0 分に実行します\n"
+        "                                  名前の代わりに --group グループ でグループを指定できます\n"
+        "  --unschedule 名前|--group グループ\n"
+        "                                  スケジュールを解除します\n"
+        "  --schedules                     スケジュールと次回の実行日時を一覧します\n"
         "  --help                          この説明を表示します\n"
         "  --version                       バージョンを表示します\n"
         "\n"
@@ -59,6 +89,7 @@ QString UsageText() {
         "  --full-scan                     丁寧<全スキャン>モードで実行します (省略時は高速モード)\n"
         "  --null                          コピーしたファイルのパスを改行ではなく NUL 文字で区切り、\n"
         "                                  そのままのバイト列で出力します (find -print0 と同じ形式)\n"
+        "  --scheduled                     スケジュールによる実行として記録します (タイマーが指定します)\n"
         "\n"
         "標準出力: コピーしたファイルのパス (1行に1つ、コピーした順)。パスの中の改行などの制御文字は\n"
         "          \\n や \\x1b のように表示します\n"
@@ -113,7 +144,8 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
         const bool isFlag = arg == QStringLiteral("--help") || arg == QStringLiteral("-h") ||
                             arg == QStringLiteral("--version") || arg == QStringLiteral("--list") ||
                             arg == QStringLiteral("--full-scan") || arg == QStringLiteral("--set-credentials") ||
-                            arg == QStringLiteral("--null");
+                            arg == QStringLiteral("--null") || arg == QStringLiteral("--schedules") ||
+                            arg == QStringLiteral("--scheduled");
         if (isFlag && hasValue)
             return QStringLiteral("%1 は値をとりません").arg(arg);
         if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
@@ -139,6 +171,30 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
             error = setCommand(Command::RunGroup, arg);
             if (!error)
                 error = takeValue();
+        } else if (arg == QStringLiteral("--history")) {
+            error = setCommand(Command::History, arg);
+            if (hasValue)
+                options.argument = value;
+            else if (i + 1 < args.size() && !args[i + 1].startsWith(QStringLiteral("--")))
+                options.argument = args[++i];
+        } else if (arg == QStringLiteral("--schedule") || arg == QStringLiteral("--unschedule")) {
+            const bool schedule = arg == QStringLiteral("--schedule");
+            error = setCommand(schedule ? Command::Schedule : Command::Unschedule, arg);
+            if (!error && !hasValue && i + 1 < args.size() && args[i + 1] == QStringLiteral("--group")) {
+                options.group = true;
+                ++i;
+            }
+            if (!error)
+                error = takeValue();
+            // The words of the schedule run up to the next option.
+            while (!error && schedule && i + 1 < args.size() && !args[i + 1].startsWith(QStringLiteral("--")))
+                options.scheduleWords.append(args[++i]);
+            if (!error && !schedule && i + 1 < args.size() && !args[i + 1].startsWith(QStringLiteral("--")))
+                error = QStringLiteral("不明な引数です: ") + args[i + 1];
+        } else if (arg == QStringLiteral("--schedules")) {
+            error = setCommand(Command::Schedules, arg);
+        } else if (arg == QStringLiteral("--scheduled")) {
+            options.scheduled = true;
         } else if (arg == QStringLiteral("--full-scan")) {
             options.fullScan = true;
         } else if (arg == QStringLiteral("--null")) {
@@ -157,6 +213,8 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
         return QStringLiteral("--full-scan は --run、--run-checked、--run-group と一緒に指定してください");
     if (options.nullTerminated && !runs)
         return QStringLiteral("--null は --run、--run-checked、--run-group と一緒に指定してください");
+    if (options.scheduled && !runs)
+        return QStringLiteral("--scheduled は --run、--run-checked、--run-group と一緒に指定してください");
     return std::nullopt;
 }
 
@@ -201,17 +259,40 @@ int RunBackupCommand(const Options& options) {
     DataModuleCloudHook cloud(dataModule, host);
     orchestrator.SetCloudHook(&cloud);
 
+    // Every profile run goes into the history; a run nobody watches tells the desktop when it went wrong.
+    QList<RunRecord> records;
+    orchestrator.RunEnded = [&](const RunRecord& record) {
+        RunRecord run = record;
+        run.kind = options.scheduled ? RunKind::Schedule : RunKind::CommandLine;
+        if (!RunHistory::Append(run))
+            host.PrintError(QStringLiteral("実行の記録を書き込めませんでした: ") + RunHistory::HistoryFile());
+        records.append(run);
+    };
+    struct NotifyAtEnd {
+        const QList<RunRecord>& records;
+        ~NotifyAtEnd() { NotifyRunProblems(records); }
+    } notifyAtEnd{records};
+
     if (options.command == Command::Run) {
+        // A profile removed or broken since it was scheduled still leaves a line and a notice.
+        const auto refuse = [&](const QString& name, const QString& text) {
+            Print(stderr, text);
+            RunRecord record;
+            record.profile = name;
+            record.start = record.end = QDateTime::currentDateTimeUtc();
+            record.status = kExitError;
+            record.error = text;
+            orchestrator.RunEnded(record);
+            return kExitError;
+        };
         const int index = IndexOfProfile(options.argument);
-        if (index < 0) {
-            Print(stderr, QStringLiteral("プロファイル「%1」は登録されていません").arg(options.argument));
-            return kExitError;
-        }
+        if (index < 0)
+            return refuse(options.argument,
+                          QStringLiteral("プロファイル「%1」は登録されていません").arg(options.argument));
         TDirBuckupInfo profile;
-        if (!ParseProfileDefinition(ProfileNames[index], ProfileNames, ProfileDefinitions, profile)) {
-            Print(stderr, QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(ProfileNames[index]));
-            return kExitError;
-        }
+        if (!ParseProfileDefinition(ProfileNames[index], ProfileNames, ProfileDefinitions, profile))
+            return refuse(ProfileNames[index],
+                          QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(ProfileNames[index]));
         if (!IsStorableProfileName(ProfileNames[index]))
             Print(stderr, UnstorableNameWarning(ProfileNames[index]));
     }
@@ -228,8 +309,10 @@ int RunBackupCommand(const Options& options) {
     orchestrator.ProfileFinished = [&](const QString&, int) {
         host.FlushCopiedFiles();
         host.WatchCopiedFiles(nullptr);
+        // A name is shown as on standard output: one line, no control character of its own.
         for (const QString& file : orchestrator.qErrFiles)
-            host.PrintError(QStringLiteral("更新に失敗しました: ") + file);
+            host.PrintError(QStringLiteral("更新に失敗しました: ") +
+                            EscapeControlCharacters(platform::displayName(file), LineBreaks::Escape));
         failedFiles += static_cast<int>(orchestrator.qErrFiles.size());
     };
 
@@ -303,6 +386,19 @@ int RunCommand(const Options& options) {
     LoadProfileTable();
     if (options.command == Command::List)
         return ListProfiles();
+    const Schedule::Target target = options.group ? Schedule::Target::Group : Schedule::Target::Profile;
+    switch (options.command) {
+    case Command::History:
+        return PrintRunHistory(options.argument);
+    case Command::Schedule:
+        return ScheduleCommand(target, options.argument, options.scheduleWords);
+    case Command::Unschedule:
+        return UnscheduleCommand(target, options.argument);
+    case Command::Schedules:
+        return ListSchedules();
+    default:
+        break;
+    }
     return RunBackupCommand(options);
 }
 

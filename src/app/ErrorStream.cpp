@@ -8,49 +8,11 @@ namespace {
 
 constexpr qsizetype kBufferLimit = 64 * 1024;
 
-QString PlainText(QStringView text) {
-    QString plain = text.toString();
-    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return plain;
-}
-
 bool IsControl(char16_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
 } // namespace
-
-QString EscapeControlCharacters(QStringView text, LineBreaks lineBreaks) {
-    qsizetype first = 0;
-    while (first < text.size() && !IsControl(text[first].unicode()))
-        ++first;
-    if (first == text.size())
-        return text.toString();
-    QString out = text.left(first).toString();
-    for (qsizetype i = first; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (!IsControl(c)) {
-            out += QChar(c);
-            continue;
-        }
-        const bool crLf = c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
-        if (crLf && lineBreaks != LineBreaks::Escape) {
-            out += u'\n';
-            ++i;
-        } else if (c == u'\n' && lineBreaks == LineBreaks::Keep) {
-            out += u'\n';
-        } else if (c == u'\n') {
-            out += QStringLiteral("\\n");
-        } else if (c == u'\r') {
-            out += QStringLiteral("\\r");
-        } else if (c == u'\t') {
-            out += QStringLiteral("\\t");
-        } else {
-            out += QStringLiteral("\\x") + QString::number(c, 16).rightJustified(2, u'0');
-        }
-    }
-    return out;
-}
 
 ErrorStream::ErrorStream() {
     m_terminal = platform::isTerminal(platform::StandardStream::Error);
@@ -66,11 +28,14 @@ ErrorStream::~ErrorStream() {
     flush();
 }
 
+// Control characters are shown escaped whether or not standard error is a terminal: a log that is read later
+// on one, or piped into a pager, carries names as well.
 void ErrorStream::appendLine(QStringView text) {
-    if (m_terminal)
+    bool control = false;
+    for (const QChar c : text)
+        control = control || IsControl(c.unicode());
+    if (control)
         appendEncoded(EscapeControlCharacters(text, LineBreaks::KeepCrLf));
-    else if (text.contains(u'\r'))
-        appendEncoded(PlainText(text));
     else
         appendEncoded(text);
 }
@@ -88,7 +53,7 @@ void ErrorStream::appendEncoded(QStringView text) {
 
 void ErrorStream::print(const QString& text) {
     clearProgressLine();
-    const QString shown = m_terminal ? EscapeControlCharacters(text, LineBreaks::Keep) : PlainText(text);
+    const QString shown = EscapeControlCharacters(text, LineBreaks::Keep);
     m_buffer += (shown + u'\n').toLocal8Bit();
     flush();
 }

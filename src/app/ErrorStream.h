@@ -1,20 +1,11 @@
 #pragma once
 
+#include "ui/ShownText.h" // EscapeControlCharacters, shared with the windows
+
 #include <QByteArray>
 #include <QString>
 #include <QStringConverter>
 #include <QStringView>
-
-// How EscapeControlCharacters treats line breaks.
-enum class LineBreaks {
-    Escape,   // every CR and LF shown as "\r" and "\n": one line of text (a file name, the progress line)
-    KeepCrLf, // a CR LF pair stays a line break, a lone CR or LF is shown escaped (a log line)
-    Keep,     // LF and CR LF stay line breaks, a lone CR is shown escaped (a message of the program)
-};
-
-// Control characters (C0, DEL, C1) as visible escapes such as "\x1b" and "\n", so that a file name shown on a
-// terminal can neither move the cursor, retitle or clear the terminal, nor pass for two lines.
-QString EscapeControlCharacters(QStringView text, LineBreaks lineBreaks);
 
 // Standard error of the command line: messages and log lines, buffered and encoded once, and on a terminal the
 // one updating progress line, which a message erases first so the two never mix. On a terminal, control

@@ -1,8 +1,10 @@
 #include "app/GuiMain.h"
 
+#include "app/SingleInstance.h"
 #include "app/TfmFileSave.h"
 #include "cloud/TdmAws.h"
 #include "engine/ProcessDlg.h"
+#include "settings/SettingsPaths.h"
 #include "settings/WindowPlacement.h"
 #include "ui/SharedDialogs.h"
 #include "ui/UiFont.h"
@@ -12,7 +14,9 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
+#include <QSettings>
 #include <QTranslator>
+#include <memory>
 
 void PrepareGuiApplication(QApplication& app) {
     // The application title, as message boxes show it. Set as the name, not the display name, which Qt would
@@ -33,9 +37,23 @@ void PrepareGuiApplication(QApplication& app) {
     }
 }
 
+void KeepToolkitSettingsIn(const QString& folder) {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+}
+
 int RunGui(int& argc, char** argv) {
     QApplication app(argc, argv);
     PrepareGuiApplication(app);
+    // One window per settings folder: a second start shows the first window and ends. A folder that cannot
+    // be made is reported by the window.
+    std::unique_ptr<SingleInstance> instance;
+    if (ResolveSettingsPaths()) {
+        KeepToolkitSettingsIn(SettingsFolder);
+        instance = std::make_unique<SingleInstance>(SettingsFolder);
+        if (!instance->acquire())
+            return 0;
+    }
     int status = 0;
     // The data module first: it holds the shared S3 connection and outlives the main window.
     TdmAws dataModule;
@@ -43,6 +61,8 @@ int RunGui(int& argc, char** argv) {
         // Closing the main window ends the program; its destruction stores its position and settings.
         TfmFileSave window;
         QObject::connect(&window, &TfmFileSave::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        if (instance)
+            QObject::connect(instance.get(), &SingleInstance::activationRequested, &window, &TfmFileSave::bringToFront);
         window.show();
         status = app.exec();
     }

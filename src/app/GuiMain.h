@@ -1,6 +1,7 @@
 #pragma once
 
 class QApplication;
+class QString;
 
 // Starts the desktop program and runs its event loop. Returns the process exit status.
 int RunGui(int& argc, char** argv);
@@ -9,3 +10,7 @@ int RunGui(int& argc, char** argv);
 // translations (standard buttons read はい / いいえ / キャンセル / OK), the UI font and the default
 // placement rectangle from the primary screen.
 void PrepareGuiApplication(QApplication& app);
+
+// Qt keeps the file dialogs' history and sizes in a settings file of its own ("QtProject.conf"); it goes into
+// the program's settings folder instead of the user's configuration folder.
+void KeepToolkitSettingsIn(const QString& folder);

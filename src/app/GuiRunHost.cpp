@@ -2,6 +2,7 @@
 
 #include "engine/BusyCursor.h"
 #include "engine/ProcessDlg.h"
+#include "ui/ShownText.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -59,8 +60,10 @@ void GuiRunHost::SetStatusTextNow(const QString& text) {
 void GuiRunHost::showStatus(const QString& text, bool paintNow) {
     if (!m_statusPanel)
         return;
-    if (m_statusPanel->text() != text)
-        m_statusPanel->setText(text);
+    // The run's paths on one line, never turned around.
+    const QString shown = ShownName(text);
+    if (m_statusPanel->text() != shown)
+        m_statusPanel->setText(shown);
     if (paintNow || m_statusPaint.due()) {
         m_statusPanel->repaint();
         m_statusPaint.drawn();

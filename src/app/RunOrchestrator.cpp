@@ -1,10 +1,12 @@
 #include "app/RunOrchestrator.h"
 
+#include "app/RunHistory.h"
 #include "app/RunWindowState.h"
 #include "cloud/CloudRunHook.h"
 #include "engine/BackupRuns.h"
 #include "engine/ProfileRunLock.h"
 #include "engine/RunHost.h"
+#include "platform/FileStatus.h"
 #include "settings/AppError.h"
 #include "settings/BackupTime.h"
 #include "settings/MainListState.h"
@@ -35,6 +37,19 @@ private:
     bool& m_running;
     CloudRunHook* m_cloud;
 };
+
+// The text of the exception being handled.
+QString CurrentErrorText() {
+    try {
+        throw;
+    } catch (const AppError& error) {
+        return error.text();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return QStringLiteral("不明なエラーで終了しました");
+    }
+}
 
 QString UpdatedFilesText(qsizetype count) {
     return QString::number(count) + QStringLiteral("ファイルを更新しました");
@@ -93,6 +108,11 @@ int RunOrchestrator::RunProfile(const QString& name) {
     qErrFiles.clear();
     qCopyFiles.clear();
     int result = 0;
+    RunRecord record;
+    record.profile = name;
+    record.start = QDateTime::currentDateTimeUtc();
+    int status = 2;
+    QString error = QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(name);
     try {
         TDirBuckupInfo profile;
         if (ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile, &exclusions)) {
@@ -116,8 +136,17 @@ int RunOrchestrator::RunProfile(const QString& name) {
             m_host.ClearRunIncomplete();
             result = RunEngine(profile, since, candidates, exclusions);
             // A cancel that came after the engine's last poll point still leaves files unchecked.
-            if (m_host.CancelRequested())
+            const bool cancelled = m_host.CancelRequested();
+            if (cancelled)
                 m_host.MarkRunIncomplete();
+            error.clear();
+            status = cancelled ? 3 : (!qErrFiles.isEmpty() || m_host.RunIncomplete()) ? 1 : 0;
+            if (!qErrFiles.isEmpty())
+                error = QStringLiteral("更新に失敗しました: ") + qErrFiles.first();
+            if (profile.Storage == ProfileKind::Cloud && m_cloud && !m_cloud->HasService()) {
+                status = 2;
+                error = QStringLiteral("AWS S3 に接続できなかったため実行できませんでした");
+            }
             if (ProfileFinished)
                 ProfileFinished(name, result);
 
@@ -138,11 +167,30 @@ int RunOrchestrator::RunProfile(const QString& name) {
         }
     } catch (...) {
         RestoreAfterRun();
+        ReportRunEnded(record, 2, CurrentErrorText());
         throw;
     }
     m_window.SetStatusText(UpdatedFilesText(qCopyFiles.size()));
     RestoreAfterRun();
+    ReportRunEnded(record, status, error);
     return result;
+}
+
+void RunOrchestrator::ReportRunEnded(RunRecord& record, int status, const QString& error) {
+    if (!RunEnded)
+        return;
+    record.end = QDateTime::currentDateTimeUtc();
+    record.status = status;
+    record.error = QString(error).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    record.copied = qCopyFiles.size();
+    record.failed = qErrFiles.size();
+    // The sizes the copies were made from; a file gone since counts nothing.
+    for (const QString& file : qCopyFiles) {
+        platform::FileStatus fileStatus;
+        if (platform::readStatus(file, fileStatus, platform::StatusField::Size) == 0)
+            record.bytes += fileStatus.size;
+    }
+    RunEnded(record);
 }
 
 void RunOrchestrator::RestoreAfterRun() {

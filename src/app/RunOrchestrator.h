@@ -10,6 +10,7 @@ class CloudRunHook;
 class QDateTime;
 class RunHost;
 class RunWindowState;
+struct RunRecord;
 
 // The backup run commands of the main window: one profile, the checked profiles of one kind, or the
 // profiles of one group. Reads and writes the window only through RunWindowState and talks to the user only
@@ -32,6 +33,8 @@ public:
     // Optional observers around each engine call (the command line streams qCopyFiles from them).
     std::function<void(const QString& name)> ProfileStarting;
     std::function<void(const QString& name, int result)> ProfileFinished;
+    // Told of every profile run when it has ended, also by an error (the run history, notifications).
+    std::function<void(const RunRecord& record)> RunEnded;
 
     // True while a command runs. The engines let the window process events, so a click can arrive then;
     // the command entry points below refuse to start (return false at once) while this is set.
@@ -54,6 +57,7 @@ private:
     int RunEngine(const TDirBuckupInfo& profile, const QDateTime& since, QStringList& candidates,
                   QStringList& exclusions);
     void RestoreAfterRun();
+    void ReportRunEnded(RunRecord& record, int status, const QString& error);
     void FinishMultiRun(bool ran, const QStringList& accumulated, int total, int selected,
                         const QString& nothingMessage);
 

@@ -1,10 +1,14 @@
 #include "app/TfmFileSave.h"
 
+#include "app/MainWindowHistory.h"
 #include "app/RunOrchestrator.h"
+#include "app/ScheduleDialog.h"
 #include "cloud/DataModuleCloudHook.h"
 #include "cloud/TdmAws.h"
 #include "settings/SettingsKeys.h"
 #include "ui/SharedDialogs.h"
+#include "ui/ShownNameDelegate.h"
+#include "ui/ShownText.h"
 #include "ui/UiFont.h"
 
 #include <QAction>
@@ -17,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -26,7 +31,12 @@
 
 namespace {
 const QString kSaveBtnHint = QStringLiteral("登録済みのバックアップ処理を実行します");
-}
+const QString kEmptyListText = QStringLiteral(
+    "バックアッププロファイルがまだありません。\n\n"
+    "バックアッププロファイルは、どのフォルダー（またはファイル）をどこへ保存するかに名前を付けた設定です。\n"
+    "ツールバーの新規作成ボタン（「閉じる」の左）か、この一覧の右クリック →「新規作成」で作成できます。");
+const QString kNewMenuTitle = QStringLiteral("作成するバックアッププロファイルの種類");
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // TCheckListBox
@@ -71,6 +81,21 @@ void TCheckListBox::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QListWidget::mousePressEvent(event);
+}
+
+void TCheckListBox::setPlaceholderText(const QString& text) {
+    m_placeholder = text;
+    viewport()->update();
+}
+
+void TCheckListBox::paintEvent(QPaintEvent* event) {
+    QListWidget::paintEvent(event);
+    if (count() > 0 || m_placeholder.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    const QRect area = viewport()->rect().adjusted(24, 24, -24, -24);
+    painter.drawText(area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_placeholder);
 }
 
 void TCheckListBox::dragEnterEvent(QDragEnterEvent* event) {
@@ -161,6 +186,8 @@ TfmFileSave::TfmFileSave(QWidget* parent) : QMainWindow(parent), m_host(this) {
     ckl_ActionName->setObjectName(QStringLiteral("ckl_ActionName"));
     ckl_ActionName->setFont(UiFont(13));
     ckl_ActionName->setContextMenuPolicy(Qt::CustomContextMenu);
+    ckl_ActionName->setItemDelegate(new ShownNameDelegate(ckl_ActionName));
+    ckl_ActionName->setPlaceholderText(kEmptyListText);
     layout->addWidget(ckl_ActionName, 1);
     ProgressBar1 = new QProgressBar(central);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -183,6 +210,8 @@ TfmFileSave::TfmFileSave(QWidget* parent) : QMainWindow(parent), m_host(this) {
     m_statusPanel1->setObjectName(QStringLiteral("StatusBar1_Panel1"));
     m_statusPanel1->setMinimumWidth(50);
     m_statusPanel1->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A name in the text is never markup.
+    m_statusPanel1->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(m_statusPanel0);
     StatusBar1->addWidget(m_statusPanel1, 1);
     setStatusBar(StatusBar1);
@@ -192,6 +221,7 @@ TfmFileSave::TfmFileSave(QWidget* parent) : QMainWindow(parent), m_host(this) {
 
     m_host.setStatusTargets(m_statusPanel1, ProgressBar1);
     m_orchestrator = std::make_unique<RunOrchestrator>(m_host, *this);
+    m_orchestrator->RunEnded = [this](const RunRecord& record) { RecordWindowRun(ckl_ActionName, record); };
     // The data module is created before this window and outlives it.
     if (dmAws) {
         m_cloudHook = std::make_unique<DataModuleCloudHook>(*dmAws, m_host);
@@ -344,12 +374,22 @@ void TfmFileSave::createPopupMenus() {
     NewMenu = subMenu(Edit_Popup, "NewMenu", QStringLiteral("新規作成"));
     NewMenu->menuAction()->setToolTip(QStringLiteral("バックアッププロフィールを追加します"));
     NewMenu->setToolTipsVisible(true);
+    // Under the new-profile button the two kinds read like the run buttons of the same names without a title.
+    NewMenuTitle = menuItem(NewMenu, "NewMenuTitle", kNewMenuTitle);
+    NewMenuTitle->setEnabled(false);
+    QFont titleFont = NewMenuTitle->font();
+    titleFont.setBold(true);
+    NewMenuTitle->setFont(titleFont);
+    NewMenu->addSeparator();
     N6 = menuItem(NewMenu, "N6", QStringLiteral("オンプレミス"));
     N7 = menuItem(NewMenu, "N7", QStringLiteral("クラウド"));
+    N6->setToolTip(QStringLiteral("ローカルディスクやネットワーク上のフォルダーへコピーするプロファイルを作成します"));
+    N7->setToolTip(QStringLiteral("S3 のバケットへアップロードするプロファイルを作成します"));
     Edit_Popup->addMenu(NewMenu);
     Edit1 = menuItem(Edit_Popup, "Edit1", QStringLiteral("編集"));
     Delete1 = menuItem(Edit_Popup, "Delete1", QStringLiteral("削除"));
     item_save_viewe = menuItem(Edit_Popup, "item_save_viewe", QStringLiteral("表示順の保存"));
+    AddScheduleMenuItem(Edit_Popup, ckl_ActionName, this);
 
     connect(N6, &QAction::triggered, this, &TfmFileSave::N6Click);
     connect(N7, &QAction::triggered, this, &TfmFileSave::N7Click);
@@ -363,9 +403,23 @@ void TfmFileSave::createPopupMenus() {
 void TfmFileSave::showSaveButtonCaption(const QString& caption) {
     const int margin = Save_Btn->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, Save_Btn);
     const int room = Save_Btn->width() - 2 * margin - 6;
-    QString shown = Save_Btn->fontMetrics().elidedText(caption, Qt::ElideMiddle, room);
+    const QString name = ShownName(caption);
+    QString shown = Save_Btn->fontMetrics().elidedText(name, Qt::ElideMiddle, room);
     Save_Btn->setText(shown.replace(u'&', QStringLiteral("&&")));
-    Save_Btn->setToolTip(caption.isEmpty() ? kSaveBtnHint : caption + QLatin1Char('\n') + kSaveBtnHint);
+    Save_Btn->setToolTip(caption.isEmpty() ? kSaveBtnHint : name + QLatin1Char('\n') + kSaveBtnHint);
+}
+
+void TfmFileSave::bringToFront() {
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    // A wizard or a question waits for its answer above the window: it is the one to see.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 QString TfmFileSave::statusText() const {

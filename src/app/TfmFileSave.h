@@ -10,6 +10,8 @@
 
 class CloudRunHook;
 class QAction;
+class QFileSystemWatcher;
+class QTimer;
 class QDialog;
 class QFrame;
 class QLabel;
@@ -31,6 +33,9 @@ public:
 
     int columns() const { return m_columns; }
     void setColumns(int columns);
+    // Shown in the empty list, where the profiles would be.
+    QString placeholderText() const { return m_placeholder; }
+    void setPlaceholderText(const QString& text);
     // Called by a drop on the list with the drag source and the drop point in viewport coordinates.
     std::function<void(QObject* source, const QPoint& position)> onDragDrop;
 
@@ -40,10 +45,12 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void updateGrid();
 
+    QString m_placeholder;
     int m_columns = 2;
 };
 
@@ -78,7 +85,8 @@ public:
     QMenu* Copy_Popup = nullptr;
     QMenu* Group_Popup = nullptr;
     QMenu* Edit_Popup = nullptr;
-    QMenu* NewMenu = nullptr; // "新規作成"
+    QMenu* NewMenu = nullptr;        // "新規作成"
+    QAction* NewMenuTitle = nullptr; // says what the choice under the new-profile button is
     QAction* N6 = nullptr;
     QAction* N7 = nullptr;
     QAction* Edit1 = nullptr;
@@ -129,6 +137,13 @@ public:
 
     // The text of the second status panel.
     QString statusText() const;
+    // A second start of the program asked for this window: it comes to the front, or the window that
+    // waits for an answer above it does.
+    void bringToFront();
+    // Reloads the list when the settings file holds another profile table than the one shown (another
+    // program copy, a command-line run or a hand edit changed it); marks and selection stay where the
+    // names stay. True when it reloaded.
+    bool reloadIfChangedOnDisk();
     bool isFastCopyMode() const;
 
     // Handlers, named after their controls.
@@ -208,6 +223,17 @@ private:
     void FormCreate();
     void FormDestroy();
     void markBackupTempItem();
+    // The profile table and the groups as the list shows them, and as the settings file holds them now.
+    struct StoredTable {
+        QStringList names;
+        QStringList definitions;
+        QStringList groups;
+        bool operator==(const StoredTable&) const = default;
+    };
+    StoredTable readStoredTable() const;
+    void watchSettingsFile();
+    void reloadKeepingMarks();
+    void rebuildCopyPopup();
     void rebuildGroupPopup();
     void setCopyModeColour(bool fast);
     void showSaveButtonCaption(const QString& caption);
@@ -228,6 +254,9 @@ private:
     bool m_fastMode = true;
     bool m_destroyed = false;
     bool m_settingsFolderFailed = false;
+    StoredTable m_shownTable;
+    QFileSystemWatcher* m_settingsWatcher = nullptr;
+    QTimer* m_reloadTimer = nullptr;
     // sb_New was clicked before the window was on screen (a first start): its menu opens once it is.
     bool m_offerNewProfile = false;
 };

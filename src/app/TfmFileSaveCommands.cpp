@@ -14,6 +14,7 @@
 #include "settings/SettingsPaths.h"
 #include "ui/MessageBox.h"
 #include "ui/PopupMenu.h"
+#include "ui/ShownText.h"
 #include "ui/SmallHelpers.h"
 #include "ui/TErrListDlg.h"
 #include "ui/TList_Dlg.h"
@@ -169,12 +170,15 @@ void TfmFileSave::readme1Click() {
 void TfmFileSave::menue_group_editClick() {
     if (refuseWhileRunning())
         return;
+    // The groups another program copy stored since the last load are the ones edited.
+    reloadIfChangedOnDisk();
     QStringList edited;
     if (!EditNameListInto(QStringLiteral("グループ"), QCursor::pos(), GroupNames, edited))
         return;
     GroupNames = edited;
     try {
         WriteNameList(Ini::J_Group_NameList::Section, Ini::J_Group_NameList::Limit, GroupNames);
+        m_shownTable.groups = GroupNames;
     } catch (const AppError& error) {
         MessageBox::critical(this, error.text());
     }
@@ -185,15 +189,14 @@ void TfmFileSave::sb_InfoClick() {
     if (m_orchestrator->qCopyFiles.isEmpty())
         MessageBox::information(this, QStringLiteral("直前に更新したファイルはありません"));
     else
-        ShowMessageList(QStringLiteral("更新済みファイル一覧"), platform::displayNames(m_orchestrator->qCopyFiles));
+        ShowMessageList(QStringLiteral("更新済みファイル一覧"), ShownNames(m_orchestrator->qCopyFiles));
 }
 
 void TfmFileSave::sb_ErrClick() {
     if (m_orchestrator->qErrFiles.isEmpty())
         MessageBox::information(this, QStringLiteral("直前に更新に失敗したファイルはありません"));
     else
-        ShowMessageList(QStringLiteral("更新に失敗したファイルの一覧"),
-                        platform::displayNames(m_orchestrator->qErrFiles));
+        ShowMessageList(QStringLiteral("更新に失敗したファイルの一覧"), ShownNames(m_orchestrator->qErrFiles));
 }
 
 void TfmFileSave::sb_S3ConectClick() {

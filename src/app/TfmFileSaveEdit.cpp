@@ -21,7 +21,9 @@ void TfmFileSave::sb_NewClick() {
         m_offerNewProfile = true;
         return;
     }
+    // The first kind is ready for Return, as in a menu opened from the keyboard.
     NewMenu->popup(sb_New->mapToGlobal(QPoint(0, sb_New->height())));
+    NewMenu->setActiveAction(N6);
 }
 
 void TfmFileSave::showEvent(QShowEvent* event) {

@@ -1,8 +1,10 @@
 // The main window's profile list: start-up and shut-down, loading, deleting, ordering and selecting profiles,
 // and the window state the run commands read and write.
+#include "app/MainWindowHistory.h"
 #include "app/RunOrchestrator.h"
 #include "app/TfmFileSave.h"
 #include "settings/AppError.h"
+#include "settings/IniFile.h"
 #include "settings/MainListState.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsFile.h"
@@ -13,11 +15,14 @@
 #include "ui/ListMoves.h"
 #include "ui/MessageBox.h"
 #include "ui/PopupMenu.h"
+#include "ui/ShownText.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -33,6 +38,22 @@ const QColor kFullScanColour(Qt::yellow);
 } // namespace
 
 void TfmFileSave::FormCreate() {
+    // Changes of the settings file by others are gathered for a moment: a writer replaces the file once per
+    // key.
+    m_settingsWatcher = new QFileSystemWatcher(this);
+    m_reloadTimer = new QTimer(this);
+    m_reloadTimer->setSingleShot(true);
+    m_reloadTimer->setInterval(200);
+    connect(m_settingsWatcher, &QFileSystemWatcher::fileChanged, m_reloadTimer, qOverload<>(&QTimer::start));
+    connect(m_settingsWatcher, &QFileSystemWatcher::directoryChanged, m_reloadTimer, qOverload<>(&QTimer::start));
+    connect(m_reloadTimer, &QTimer::timeout, this, [this] {
+        watchSettingsFile();
+        // Not under a run: the run walks the list as it is.
+        if (m_orchestrator->IsRunning())
+            m_reloadTimer->start();
+        else
+            reloadIfChangedOnDisk();
+    });
     setCopyModeColour(true);
     ErrNetDir.clear();
     qInfoLines.clear();
@@ -75,6 +96,7 @@ bool TfmFileSave::LoadProfileList() {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
         item->setCheckState(state.checked.at(i) ? Qt::Checked : Qt::Unchecked);
     }
+    ShowLastRuns(ckl_ActionName);
 
     if (state.selected >= 0) {
         SetSelectedIndex(state.selected);
@@ -88,10 +110,7 @@ bool TfmFileSave::LoadProfileList() {
             SetStatusText(QStringLiteral("前回バックアップした日時より以降に作成、もしくは更新されたファイルのみ"));
     }
 
-    QStringList items;
-    for (int i = 0; i < ckl_ActionName->count(); ++i)
-        items.append(ckl_ActionName->item(i)->text());
-    BuildPopupMenu(30, Copy_Popup, items, [this](QAction* item) { RunProfileFromMenu(PopupItemCaption(item)); });
+    rebuildCopyPopup();
 
     ReadNameList(Ini::J_Group_NameList::Section, Ini::J_Group_NameList::Limit, GroupNames);
     sb_Menu->setEnabled(!ProfileDefinitions.isEmpty());
@@ -99,7 +118,86 @@ bool TfmFileSave::LoadProfileList() {
     BACKUP_TEMP_SIZE = state.backupTempSize;
     markBackupTempItem();
     rebuildGroupPopup();
+    m_shownTable = {ProfileNames, ProfileDefinitions, GroupNames};
+    watchSettingsFile();
     return !ProfileDefinitions.isEmpty();
+}
+
+// The file is replaced, not rewritten, at every change: its folder is watched for the new one.
+void TfmFileSave::watchSettingsFile() {
+    if (!m_settingsWatcher || SettingsFolder.isEmpty())
+        return;
+    if (!m_settingsWatcher->directories().contains(SettingsFolder))
+        m_settingsWatcher->addPath(SettingsFolder);
+    if (QFileInfo::exists(SettingsFile) && !m_settingsWatcher->files().contains(SettingsFile))
+        m_settingsWatcher->addPath(SettingsFile);
+}
+
+// An unreadable file reads as empty: it must not pass for a table without profiles.
+TfmFileSave::StoredTable TfmFileSave::readStoredTable() const {
+    if (const std::optional<QString> problem = IniFile(SettingsFile).readProblem())
+        throw AppError(SettingsFileReadErrorText(*problem));
+    StoredTable table;
+    ReadIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, table.definitions, table.names);
+    ReadNameList(Ini::J_Group_NameList::Section, Ini::J_Group_NameList::Limit, table.groups);
+    return table;
+}
+
+bool TfmFileSave::reloadIfChangedOnDisk() {
+    if (SettingsFile.isEmpty() || m_settingsFolderFailed)
+        return false;
+    StoredTable stored;
+    try {
+        stored = readStoredTable();
+    } catch (const AppError&) {
+        // Half a change or an unreadable file: the next change tells again.
+        return false;
+    }
+    if (stored == m_shownTable)
+        return false;
+    reloadKeepingMarks();
+    return true;
+}
+
+// A load resets the order, the marks and the selection to the stored ones; a change made elsewhere should not
+// take the user's unsaved order, marks, selection or status text away. Profiles new to the list follow at its end.
+void TfmFileSave::reloadKeepingMarks() {
+    QHash<QString, Qt::CheckState> marks;
+    QStringList order;
+    for (int i = 0; i < ckl_ActionName->count(); ++i) {
+        marks.insert(ckl_ActionName->item(i)->text(), ckl_ActionName->item(i)->checkState());
+        order.append(ckl_ActionName->item(i)->text());
+    }
+    const int selected = SelectedIndex();
+    const QString selectedName = selected >= 0 ? ckl_ActionName->item(selected)->text() : QString();
+    const QString saveCaption = SaveButtonCaption();
+    const QString status = statusText();
+    LoadProfileList();
+    int place = 0;
+    for (const QString& name : std::as_const(order)) {
+        for (int i = place; i < ckl_ActionName->count(); ++i) {
+            if (ckl_ActionName->item(i)->text() == name) {
+                ckl_ActionName->insertItem(place++, ckl_ActionName->takeItem(i));
+                break;
+            }
+        }
+    }
+    rebuildCopyPopup();
+    for (int i = 0; i < ckl_ActionName->count(); ++i) {
+        QListWidgetItem* item = ckl_ActionName->item(i);
+        const auto mark = marks.constFind(item->text());
+        if (mark != marks.constEnd())
+            item->setCheckState(*mark);
+    }
+    if (!selectedName.isEmpty()) {
+        for (int i = 0; i < ckl_ActionName->count(); ++i) {
+            if (ckl_ActionName->item(i)->text() == selectedName)
+                SetSelectedIndex(i);
+        }
+    }
+    if (IndexOfProfile(saveCaption) >= 0)
+        SetSaveButtonCaption(saveCaption);
+    SetStatusText(status);
 }
 
 // The stored size's item is the default item, shown bold; it moves only at a load.
@@ -111,6 +209,13 @@ void TfmFileSave::markBackupTempItem() {
         font.setBold(value == BACKUP_TEMP_SIZE);
         action->setFont(font);
     }
+}
+
+void TfmFileSave::rebuildCopyPopup() {
+    QStringList items;
+    for (int i = 0; i < ckl_ActionName->count(); ++i)
+        items.append(ckl_ActionName->item(i)->text());
+    BuildPopupMenu(30, Copy_Popup, items, [this](QAction* item) { RunProfileFromMenu(PopupItemCaption(item)); });
 }
 
 void TfmFileSave::rebuildGroupPopup() {
@@ -144,20 +249,29 @@ void TfmFileSave::Delete1Click() {
     if (index < 0 || refuseWhileRunning())
         return;
     const QString name = ckl_ActionName->item(index)->text();
-    if (MessageBox::question(this, name + QStringLiteral("を削除しますか？ ")) != QMessageBox::Yes)
+    if (MessageBox::question(this, ShownName(name) + QStringLiteral("を削除しますか？ ")) != QMessageBox::Yes)
         return;
     delete ckl_ActionName->takeItem(index);
-    const int position = IndexOfName(ProfileNames, name);
-    if (position >= 0) {
-        ProfileNames.removeAt(position);
-        if (position < ProfileDefinitions.size())
-            ProfileDefinitions.removeAt(position);
-    }
+    bool changedElsewhere = false;
     try {
+        // The table as it is on disk now: what another program copy stored since the last load stays.
+        const StoredTable stored = readStoredTable();
+        changedElsewhere = !(stored == m_shownTable);
+        ProfileNames = stored.names;
+        ProfileDefinitions = stored.definitions;
+        const int position = IndexOfName(ProfileNames, name);
+        if (position >= 0) {
+            ProfileNames.removeAt(position);
+            if (position < ProfileDefinitions.size())
+                ProfileDefinitions.removeAt(position);
+        }
         WriteIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, ProfileDefinitions, ProfileNames);
+        m_shownTable = {ProfileNames, ProfileDefinitions, stored.groups};
     } catch (const AppError& error) {
         MessageBox::critical(this, error.text());
     }
+    if (changedElsewhere)
+        reloadKeepingMarks();
 }
 
 void TfmFileSave::item_save_vieweClick() {
@@ -166,17 +280,34 @@ void TfmFileSave::item_save_vieweClick() {
     QStringList checked;
     QStringList names;
     QStringList definitions;
-    for (int i = 0; i < ckl_ActionName->count(); ++i) {
-        const QListWidgetItem* item = ckl_ActionName->item(i);
-        if (item->checkState() == Qt::Checked)
-            checked.append(item->text());
-        const int position = IndexOfName(ProfileNames, item->text());
-        if (position >= 0 && position < ProfileDefinitions.size()) {
+    try {
+        // The order of the list, over the table as it is on disk now: profiles stored by another program copy
+        // since the last load follow at the end instead of being dropped.
+        const StoredTable stored = readStoredTable();
+        ProfileNames = stored.names;
+        ProfileDefinitions = stored.definitions;
+        const qsizetype count = qMin(ProfileNames.size(), ProfileDefinitions.size());
+        QList<bool> taken(count, false);
+        const auto take = [&](qsizetype position) {
+            taken[position] = true;
             names.append(ProfileNames.at(position));
             definitions.append(ProfileDefinitions.at(position));
+        };
+        for (int i = 0; i < ckl_ActionName->count(); ++i) {
+            const QListWidgetItem* item = ckl_ActionName->item(i);
+            if (item->checkState() == Qt::Checked)
+                checked.append(item->text());
+            for (qsizetype position = 0; position < count; ++position) {
+                if (!taken[position] && ProfileNames.at(position).compare(item->text(), Qt::CaseInsensitive) == 0) {
+                    take(position);
+                    break;
+                }
+            }
         }
-    }
-    try {
+        for (qsizetype position = 0; position < count; ++position) {
+            if (!taken[position])
+                take(position);
+        }
         if (!names.isEmpty()) {
             WriteIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, definitions, names);
             SaveCheckedProfiles(checked);
@@ -232,8 +363,9 @@ void TfmFileSave::closeEvent(QCloseEvent* event) {
 
 // --- RunWindowState --------------------------------------------------------------------------------------------
 
+// Captions and status texts hold profile names and paths: shown on one line, never turned around.
 void TfmFileSave::SetCaption(const QString& caption) {
-    setWindowTitle(caption);
+    setWindowTitle(ShownName(caption));
 }
 
 void TfmFileSave::SetStatusText(const QString& text) {

@@ -3,6 +3,7 @@
 #include "cloud/File64Utils.h"
 #include "cloud/ParallelUploads.h"
 #include "cloud/S3StorageService.h"
+#include "cloud/UploadJournal.h"
 #include "engine/BackupPhases.h"
 #include "engine/BackupRuns.h"
 #include "engine/CopyPrimitives.h"
@@ -59,7 +60,9 @@ struct CloudEntry {
     QString source;
     qint64 size = 0;
     CopyDecision decision = CopyDecision::Skip;
-    int upload = -1; // the upload's number, when one was started
+    int upload = -1;   // the upload's number, when one was started
+    QString sameKeyAs; // another file of this run whose name gives the same key
+    QString key;
 };
 
 } // namespace
@@ -91,9 +94,17 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
         return 0;
 
     RunEndGuard guard(host);
-    // One listing of the whole bucket per run. When it fails every file counts as absent.
-    QStringList objectNames, objectDates;
-    GET_Bucket_FileInfo(host, &Service, BucketName, objectNames, objectDates);
+    // Multipart uploads an earlier run of this profile left open when it was killed.
+    UploadJournal journal(Profile.ActionName);
+    try {
+        journal.abortLeftovers(Service);
+    } catch (const AppError&) {
+    }
+    // One listing per run, of the folder's objects only, held as a compact index. When it fails every file
+    // counts as absent.
+    ObjectDateIndex objects;
+    GET_Bucket_FileIndex(host, &Service, BucketName, Profile.BucketDir.isEmpty() ? QString() : Profile.BucketDir + u'/',
+                         objects);
 
     const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
     WalkProblems walkProblems;
@@ -123,13 +134,27 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
     if (Candidates.isEmpty())
         return 0;
 
-    const ObjectDateIndex objects(objectNames, objectDates);
     const int total = int(Candidates.size());
+    // Keys are case-sensitive: an object stored under another case by an older run counts for a file only when
+    // no other file of this run differs from that file's key in case alone.
+    QHash<quint64, int> foldedKeys;
+    foldedKeys.reserve(total);
+    for (const QString& entry : std::as_const(Candidates)) {
+        QString source;
+        qint64 size = 0;
+        ParseCandidateEntry(entry, source, size);
+        ++foldedKeys[ObjectDateIndex::foldedHash(CloudObjectKey(Profile.BucketDir, source))];
+    }
+    // The first file of each key: a second file of another name whose key is the same (a name that is not
+    // UTF-8 and a name holding the same %XX literally) is not uploaded over it.
+    QHash<QString, QString> keyOwners;
     CopyPhaseProgress progress(host, total, totalBytes);
     progress.begin();
 
     const S3ConnectionInfo& connection = Service.ConnectionInfo();
     ParallelUploads uploads(connection, connection.Transfers, BucketName, kUploadMetadata);
+    uploads.UploadOpened = [&](const QString& key, const QString& id) { journal.add(BucketName, key, id); };
+    uploads.UploadClosed = [&](const QString&, const QString& id) { journal.remove(id); };
     SecondInterruptHold hold;
     std::vector<CloudEntry> entries;
     entries.reserve(size_t(total));
@@ -153,6 +178,17 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
         // Report the settled entries at the head, in visit order.
         while (reported < next) {
             const CloudEntry& e = entries[size_t(reported)];
+            if (!e.sameKeyAs.isEmpty()) {
+                if (!progress.checkEntry(reported, e.source))
+                    stopping = true;
+                FailedFiles.append(e.source);
+                host.UpdateProgress(int(qint64(reported + 1) * 100 / total),
+                                    e.source + QStringLiteral(" をアップロードできません: ") + e.sameKeyAs +
+                                        QStringLiteral(" と同じキー ") + e.key + QStringLiteral(" になります"),
+                                    QString());
+                ++reported;
+                continue;
+            }
             if (e.upload < 0) {
                 if (e.decision == CopyDecision::Skip && !progress.checkEntry(reported, e.source))
                     stopping = true;
@@ -197,7 +233,18 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
                 CloudEntry e;
                 ParseCandidateEntry(Candidates.at(next), e.source, e.size);
                 heldKey = CloudObjectKey(Profile.BucketDir, e.source);
-                e.decision = DecideCopyAgainstTime(host, e.source, objects.LookupInstant(heldKey));
+                e.key = heldKey;
+                const auto owner = keyOwners.constFind(heldKey);
+                if (owner == keyOwners.cend()) {
+                    keyOwners.insert(heldKey, e.source);
+                } else if (FileNameOfPath(owner.value()) != FileNameOfPath(e.source)) {
+                    e.sameKeyAs = owner.value();
+                    entries.push_back(std::move(e));
+                    ++next;
+                    continue;
+                }
+                const bool caseVariants = foldedKeys.value(ObjectDateIndex::foldedHash(heldKey)) <= 1;
+                e.decision = DecideCopyAgainstTime(host, e.source, objects.LookupInstant(heldKey, caseVariants));
                 if (e.decision == CopyDecision::Stop) {
                     stopping = true;
                     continue;
@@ -223,6 +270,13 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
         uploads.pump(kWaitSliceMs);
         if (platform::urgentInterrupt()) {
             uploads.stopNow(kAbortTimeoutMs);
+            // What is stored is still told, in visit order, before the process ends.
+            for (int i = reported; i < next; ++i) {
+                const CloudEntry& e = entries[size_t(i)];
+                if (e.upload >= 0 && uploads.state(e.upload) == ParallelUploads::State::Stored)
+                    CopiedFiles.append(e.source);
+            }
+            host.HideProgress();
             platform::exitAfterInterrupt();
         }
         if (throttle.due()) {

@@ -4,6 +4,7 @@
 #include "cloud/File64Utils.h"
 #include "cloud/S3Time.h"
 #include "cloud/TdmAws.h"
+#include "cloud/UpdateManifest.h"
 #include "cloud/UpdateSignature.h"
 #include "engine/CopyPrimitives.h"
 #include "engine/FileTime.h"
@@ -86,12 +87,42 @@ QString updatePublicKey() {
     return configured.isEmpty() ? BuiltInUpdatePublicKey() : configured;
 }
 
-// The authenticity check; a refused file is reported and left unused.
-bool passesCheck(RunHost& host, const QString& file) {
-    const UpdateSignatureResult result = VerifyUpdateSignature(file, UpdateSignatureFile(file), updatePublicKey());
-    if (!result.valid)
-        host.ShowMessage(SignatureRefusedText(file, result));
-    return result.valid;
+// A release's signed manifest, checked against the version in use. Refused: reported, and the update ends.
+enum class Offer { Refused, NotNewer, Newer };
+
+struct ReleaseCheck {
+    Offer offer = Offer::Refused;
+    UpdateManifest manifest;
+};
+
+ReleaseCheck checkRelease(RunHost& host, const QString& file, const QString& name, const QString& publicKey,
+                          const QString& runningVersion) {
+    const QString manifestFile = UpdateManifestFile(file);
+    const ManifestCheck check = ReadSignedManifest(manifestFile, publicKey, name);
+    if (!check.valid) {
+        host.ShowMessage(SignatureRefusedText(manifestFile, {false, check.reason}));
+        return {};
+    }
+    const Offer offer = CompareVersions(check.manifest.version, runningVersion) > 0 ? Offer::Newer : Offer::NotNewer;
+    return {offer, check.manifest};
+}
+
+// The file itself against its manifest; a file that differs is reported and left unused.
+bool matchesManifest(RunHost& host, const QString& file, const UpdateManifest& manifest) {
+    const QString mismatch = ManifestMismatchOfFile(file, manifest);
+    if (!mismatch.isEmpty())
+        host.ShowMessage(SignatureRefusedText(file, {false, mismatch}));
+    return mismatch.isEmpty();
+}
+
+// The manifest of name and its signature from the bucket into folder; stale copies go first, so a missing
+// object is never mistaken for the one fetched last time.
+void fetchManifest(S3StorageService* service, const QString& bucket, const QString& name, const QString& folder) {
+    const QString local = UpdateManifestFile(joinPath(folder, name));
+    QFile::remove(local);
+    QFile::remove(UpdateSignatureFile(local));
+    DownloadObjectToFile(service, bucket, UpdateManifestFile(name), local);
+    DownloadObjectToFile(service, bucket, UpdateSignatureFile(UpdateManifestFile(name)), UpdateSignatureFile(local));
 }
 
 QStringList readLines(const QString& path) {
@@ -210,13 +241,32 @@ bool TdmAws::Local_APP_UPDATE(RunHost& host, const TAppUpdateParams& params) {
 }
 
 bool TdmAws::runAppUpdate(RunHost& host, const TAppUpdateParams& params, bool fromCloud) {
+    host.ShowProgress(QStringLiteral("システムのアップデートを確認しています"), int(RunHost::ProgressClip::FindFile));
+    // Names from the host are names in the two folders and keys in the bucket, never paths.
+    for (const QString& name : {params.tgAPP, params.tgToolAPP, params.tgNote}) {
+        if (!IsBareFileName(name)) {
+            host.ShowMessage(
+                QStringLiteral("%1\r\nはファイル名として使えません(フォルダを含まない名前を指定して下さい)").arg(name));
+            return false;
+        }
+    }
+    // Without a key nothing could be checked: said before anything is fetched.
+    const QString publicKey = updatePublicKey();
+    const QString keyProblem = UpdatePublicKeyProblem(publicKey);
+    if (!keyProblem.isEmpty()) {
+        host.ShowMessage(QStringLiteral("アップデートは設定されていません\r\n") + keyProblem +
+                         QStringLiteral("(設定ファイルの [UPDATE] PublicKey)"));
+        return false;
+    }
+    const QString runningVersion =
+        params.RunningVersion.isEmpty() ? QStringLiteral(HOZAMO_VERSION) : params.RunningVersion;
+
     const QString sourceTool = joinPath(params.sorceAPPDir, params.tgToolAPP);
     const QString installedTool = joinPath(params.tgAPPDir, params.tgToolAPP);
     const QString sourceProgram = joinPath(params.sorceAPPDir, params.tgAPP);
     const QString installedProgram = joinPath(params.tgAPPDir, params.tgAPP);
     const QString sourceNote = joinPath(params.sorceAPPDir, params.tgNote);
 
-    host.ShowProgress(QStringLiteral("システムのアップデートを確認しています"), int(RunHost::ProgressClip::FindFile));
     // The cloud check connects anew and drops the client when it ends; the local one leaves it alone.
     std::optional<ClientRelease> release;
     S3StorageService* service = nullptr;
@@ -230,46 +280,51 @@ bool TdmAws::runAppUpdate(RunHost& host, const TAppUpdateParams& params, bool fr
         host.UpdateProgress(20, QStringLiteral("現在...サーバーに接続中(オンプレミス)"), QString());
     }
 
-    // The update tool.
-    bool toolWanted = false;
+    // The update tool. A tool not newer than this program is the one it came with, or an older one: it is
+    // not offered.
+    bool toolNewer = false;
     if (fromCloud) {
         const ServiceDate published = objectDate(service, UpdateBucket, params.tgToolAPP);
         const ServiceDate fetched = fileDate(sourceTool).value_or(dayCount(1));
-        toolWanted = fetched < published && host.AskYesNo(kToolQuestion) == RunHost::Answer::Yes;
-        if (toolWanted) {
-            // The signature comes first, so the tool is never left fetched without it.
-            QFile::remove(UpdateSignatureFile(sourceTool));
-            DownloadObjectToFile(service, UpdateBucket, UpdateSignatureFile(params.tgToolAPP),
-                                 UpdateSignatureFile(sourceTool));
-            toolWanted = DownloadObjectToFile(service, UpdateBucket, params.tgToolAPP, sourceTool);
-        }
+        toolNewer = fetched < published;
     } else {
         const std::optional<ServiceDate> source = fileDate(sourceTool);
         std::optional<ServiceDate> installed = fileDate(installedTool);
         if (!installed)
             host.ShowMessage(installedTool + QStringLiteral("\r\n") + QStringLiteral("がありません"));
-        toolWanted = installed.value_or(dayCount(1)) < source.value_or(dayCount(-1)) &&
-                     host.AskYesNo(kToolQuestion) == RunHost::Answer::Yes && source.has_value();
+        toolNewer = source.has_value() && installed.value_or(dayCount(1)) < *source;
     }
-    if (toolWanted) {
-        if (!passesCheck(host, sourceTool))
+    if (toolNewer) {
+        if (fromCloud)
+            fetchManifest(service, UpdateBucket, params.tgToolAPP, params.sorceAPPDir);
+        const ReleaseCheck tool = checkRelease(host, sourceTool, params.tgToolAPP, publicKey, runningVersion);
+        if (tool.offer == Offer::Refused)
             return false;
-        // The installed tool keeps its permission bits; a new one becomes executable.
-        const QFileInfo before(installedTool);
-        const QFileDevice::Permissions permissions =
-            before.exists()
-                ? QFile::permissions(installedTool)
-                : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                      QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
-        try {
-            if (!CopyFileBuffered(host, sourceTool, params.tgAPPDir, FileSizeOf(sourceTool)))
-                host.ShowMessage(QStringLiteral("アップデートに失敗しました"));
-            else
-                QFile::setPermissions(installedTool, permissions);
-        } catch (const AppError&) {
-            host.ShowMessage(QStringLiteral("管理者権限で許可されていませんので、手作業で\r\nダウンロード済の　") +
-                             sourceTool + QStringLiteral("　を ") + QStringLiteral("\r\n") + installedTool +
-                             QStringLiteral("に上書きして下さい"));
+        if (tool.offer == Offer::Newer && host.AskYesNo(kToolQuestion) == RunHost::Answer::Yes) {
+            const bool fetched =
+                !fromCloud || DownloadObjectToFile(service, UpdateBucket, params.tgToolAPP, sourceTool);
+            if (fetched) {
+                if (!matchesManifest(host, sourceTool, tool.manifest))
+                    return false;
+                // The installed tool keeps its permission bits; a new one becomes executable.
+                const QFileDevice::Permissions permissions = QFileInfo::exists(installedTool)
+                                                                 ? QFile::permissions(installedTool)
+                                                                 : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                       QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                                       QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                                       QFileDevice::ExeOther;
+                try {
+                    if (!CopyFileBuffered(host, sourceTool, params.tgAPPDir, FileSizeOf(sourceTool)))
+                        host.ShowMessage(QStringLiteral("アップデートに失敗しました"));
+                    else
+                        QFile::setPermissions(installedTool, permissions);
+                } catch (const AppError&) {
+                    host.ShowMessage(
+                        QStringLiteral("管理者権限で許可されていませんので、手作業で\r\nダウンロード済の　") +
+                        sourceTool + QStringLiteral("　を ") + QStringLiteral("\r\n") + installedTool +
+                        QStringLiteral("に上書きして下さい"));
+                }
+            }
         }
     }
 
@@ -292,6 +347,16 @@ bool TdmAws::runAppUpdate(RunHost& host, const TAppUpdateParams& params, bool fr
 
     try {
         if (needed) {
+            // The dates only say that something was published; its signed version decides.
+            if (fromCloud)
+                fetchManifest(service, UpdateBucket, params.tgAPP, params.sorceAPPDir);
+            const ReleaseCheck program = checkRelease(host, sourceProgram, params.tgAPP, publicKey, runningVersion);
+            if (program.offer == Offer::Refused)
+                return false;
+            if (program.offer == Offer::NotNewer) {
+                host.ShowMessage(VersionNotNewerText(params.tgAPP, program.manifest.version, runningVersion));
+                return false;
+            }
             QStringList note;
             const bool haveNote = fromCloud ? DownloadObjectToFile(service, UpdateBucket, params.tgNote, sourceNote)
                                             : QFileInfo(sourceNote).isFile();
@@ -299,33 +364,42 @@ bool TdmAws::runAppUpdate(RunHost& host, const TAppUpdateParams& params, bool fr
                 note = readLines(sourceNote);
                 writeLines(datedNote, note);
             }
-            const QString question =
-                QStringLiteral("システムがアップデートされています。更新しますか？\r\n"
-                               "　配布されたプログラムの作成日時＝") +
-                D1 + QStringLiteral("\r\n") + QStringLiteral("コンピュータのプログラム作成日時＝") + D2 +
-                QStringLiteral("\r\n") + QStringLiteral("\r\n") + QStringLiteral("システムアップデートのお知らせ") +
-                QStringLiteral("\r\n") + note.join(QStringLiteral("\r\n"));
+            // Versions, with the dates for what they are: when the file was published and when this
+            // program was put in place.
+            const QString question = QStringLiteral("システムがアップデートされています。更新しますか？\r\n"
+                                                    "　配布されたプログラムのバージョン＝") +
+                                     program.manifest.version + QStringLiteral("(配布日時＝") + D1 +
+                                     QStringLiteral(")\r\n") +
+                                     QStringLiteral("コンピュータのプログラムのバージョン＝") + runningVersion +
+                                     QStringLiteral("(更新日時＝") + D2 + QStringLiteral(")\r\n") +
+                                     QStringLiteral("\r\n") + QStringLiteral("システムアップデートのお知らせ") +
+                                     QStringLiteral("\r\n") + note.join(QStringLiteral("\r\n"));
             if (host.AskYesNo(question) == RunHost::Answer::Yes) {
                 host.UpdateProgress(30, QStringLiteral("システムをダウンロードしています"),
                                     QStringLiteral("そのままお待ち下さい"));
                 bool fetched = true;
                 if (fromCloud) {
-                    QFile::remove(UpdateSignatureFile(sourceProgram));
-                    DownloadObjectToFile(service, UpdateBucket, UpdateSignatureFile(params.tgAPP),
-                                         UpdateSignatureFile(sourceProgram));
                     fetched = DownloadObjectToFile(service, UpdateBucket, params.tgAPP, sourceProgram);
                     if (!fetched)
                         host.ShowMessage(QStringLiteral("プログラムをダウンロードできませんでした\r\n") +
                                          sourceProgram);
                 }
                 if (fetched) {
-                    if (!passesCheck(host, sourceProgram))
+                    if (!matchesManifest(host, sourceProgram, program.manifest))
                         return false;
-                    const QStringList arguments{
-                        QStringLiteral("--wait-pid"),   QString::number(QCoreApplication::applicationPid()),
-                        QStringLiteral("--source"),     sourceProgram,
-                        QStringLiteral("--target"),     installedProgram,
-                        QStringLiteral("--public-key"), updatePublicKey()};
+                    // The tool checks the manifest again, against the bytes it puts in place.
+                    const QStringList arguments{QStringLiteral("--wait-pid"),
+                                                QString::number(QCoreApplication::applicationPid()),
+                                                QStringLiteral("--source"),
+                                                sourceProgram,
+                                                QStringLiteral("--target"),
+                                                installedProgram,
+                                                QStringLiteral("--manifest"),
+                                                UpdateManifestFile(sourceProgram),
+                                                QStringLiteral("--installed-version"),
+                                                runningVersion,
+                                                QStringLiteral("--public-key"),
+                                                publicKey};
                     const bool started = StartUpdateTool ? StartUpdateTool(installedTool, arguments)
                                                          : QProcess::startDetached(installedTool, arguments);
                     if (!started) {

@@ -53,6 +53,20 @@ void ParallelUploads::workerLoop(Worker& worker) {
     }
 }
 
+namespace {
+
+// A refusal that says the bytes that arrived are not the ones hashed: the file changed while it was read.
+bool isDigestRefusal(const S3ResponseInfo& info) {
+    return info.ErrorCode == QLatin1String("BadDigest") || info.ErrorCode == QLatin1String("InvalidDigest") ||
+           info.ErrorCode == QLatin1String("XAmzContentSHA256Mismatch");
+}
+
+} // namespace
+
+QString ParallelUploads::changedText() {
+    return QStringLiteral("アップロード中にファイルが変更されました（%1 回試みました）").arg(MaximumTries);
+}
+
 void ParallelUploads::runJob(S3StorageService& service, Job& job) {
     const Job& file = job;
     try {
@@ -65,15 +79,24 @@ void ParallelUploads::runJob(S3StorageService& service, Job& job) {
                 s3parts::SourceFile source;
                 if (!source.open(file.path))
                     throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(file.path));
+                job.before = source.status();
                 job.size = source.size();
             }
-            if (job.size > S3StorageService::MultipartThreshold) {
-                const auto id = service.InitiateMultipartUpload(m_bucket, file.key, m_metadata, &job.info);
+            QStringList metadata = m_metadata;
+            metadata.append(s3parts::mtimeMetadata(job.before.modified));
+            if (job.size > m_threshold) {
+                const auto id = service.InitiateMultipartUpload(m_bucket, file.key, metadata, &job.info);
                 job.ok = bool(id);
                 if (id)
                     job.uploadId = *id;
             } else {
-                job.ok = service.UploadFile(m_bucket, file.key, file.path, m_metadata, &job.info);
+                job.ok = service.PutFile(m_bucket, file.key, file.path, job.size, metadata, &job.info);
+                if (job.ok && AfterSendForTest)
+                    AfterSendForTest(file.path, job.attempt);
+                job.changed = job.ok ? !s3parts::unchangedSince(file.path, job.before) : isDigestRefusal(job.info);
+                // The last try leaves no object that looks newer than the file while holding other bytes.
+                if (job.changed && job.ok && job.attempt >= MaximumTries)
+                    service.DeleteObject(m_bucket, file.key);
             }
             break;
         }
@@ -83,9 +106,17 @@ void ParallelUploads::runJob(S3StorageService& service, Job& job) {
             job.ok = bool(etag);
             if (etag)
                 job.etag = *etag;
+            else
+                job.changed = isDigestRefusal(job.info);
             break;
         }
         case Job::Kind::Complete:
+            if (AfterSendForTest)
+                AfterSendForTest(file.path, job.attempt);
+            if (!s3parts::unchangedSince(file.path, job.before)) {
+                job.changed = true; // not completed: the object keeps its earlier bytes
+                break;
+            }
             job.ok = service.CompleteMultipartUpload(m_bucket, file.key, file.uploadId, file.etags, &job.info);
             break;
         case Job::Kind::Abort:
@@ -94,6 +125,12 @@ void ParallelUploads::runJob(S3StorageService& service, Job& job) {
         }
     } catch (...) {
         job.error = std::current_exception();
+        // A file that shrank or went away while it was read is a changed file, not a failure of the run.
+        if (!m_stop && job.kind != Job::Kind::Abort && job.before.type != platform::FileType::Unknown &&
+            !s3parts::unchangedSince(file.path, job.before)) {
+            job.error = nullptr;
+            job.changed = true;
+        }
     }
     service.SetProgressCallback({});
 }
@@ -103,6 +140,8 @@ void ParallelUploads::submit(std::unique_ptr<Job> job) {
     job->key = file.key;
     job->path = file.path;
     job->uploadId = file.uploadId;
+    job->before = file.before;
+    job->attempt = file.tries;
     if (job->kind == Job::Kind::Complete)
         job->etags = file.etags;
     ++file.running;
@@ -128,11 +167,36 @@ int ParallelUploads::start(const QString& key, const QString& path) {
     file.path = path;
     m_files.push_back(std::move(file));
     m_active.push_back(index);
+    submitBegin(index);
+    return index;
+}
+
+void ParallelUploads::submitBegin(int fileIndex) {
+    FileTask& file = m_files[size_t(fileIndex)];
+    ++file.tries;
+    file.before = platform::FileStatus();
     auto job = std::make_unique<Job>();
     job->kind = Job::Kind::Begin;
-    job->file = index;
+    job->file = fileIndex;
     submit(std::move(job));
-    return index;
+}
+
+void ParallelUploads::beginAgainOrGiveUp(int fileIndex) {
+    FileTask& file = m_files[size_t(fileIndex)];
+    file.uploadId.clear();
+    file.failing = file.changed = file.completing = file.aborting = false;
+    file.error = nullptr;
+    file.sentSettled = 0;
+    file.parts = file.nextPart = file.partsDone = 0;
+    file.etags.clear();
+    if (file.tries < MaximumTries && !m_stop) {
+        submitBegin(fileIndex);
+        return;
+    }
+    file.refusal = S3ResponseInfo();
+    file.refusal.ErrorCode = QStringLiteral("FileChanged");
+    file.refusal.StatusMessage = changedText();
+    settle(file, State::Refused);
 }
 
 std::unique_ptr<ParallelUploads::Job> ParallelUploads::nextJobOf(int fileIndex) {
@@ -194,6 +258,7 @@ void ParallelUploads::finish(Job& job) {
         // The first error or refusal is the file's; the abort comes once its other requests are back.
         if (!file.failing) {
             file.failing = true;
+            file.changed = job.changed;
             file.error = job.error;
             file.refusal = job.info;
         }
@@ -201,7 +266,10 @@ void ParallelUploads::finish(Job& job) {
     switch (job.kind) {
     case Job::Kind::Begin:
         file.size = job.size;
-        if (job.error) {
+        file.before = job.before;
+        if (job.changed) {
+            beginAgainOrGiveUp(job.file);
+        } else if (job.error) {
             file.error = job.error;
             settle(file, State::Failed);
         } else if (!job.ok) {
@@ -212,7 +280,9 @@ void ParallelUploads::finish(Job& job) {
             settle(file, State::Stored);
         } else {
             file.uploadId = job.uploadId;
-            file.partSize = S3StorageService::PartSizeFor(file.size);
+            if (UploadOpened)
+                UploadOpened(file.key, file.uploadId);
+            file.partSize = m_partSize > 0 ? m_partSize : S3StorageService::PartSizeFor(file.size);
             file.parts = int((file.size + file.partSize - 1) / file.partSize);
             file.etags = QList<QByteArray>(file.parts);
         }
@@ -231,13 +301,21 @@ void ParallelUploads::finish(Job& job) {
         if (job.error || !job.ok) {
             fail();
         } else {
+            if (UploadClosed)
+                UploadClosed(file.key, file.uploadId);
             file.sentSettled = file.size;
             settle(file, State::Stored);
         }
         break;
     case Job::Kind::Abort:
         file.aborting = false;
-        settle(file, file.error ? State::Failed : State::Refused);
+        // An abort the service did not confirm stays in the journal, to be tried again by a later run.
+        if (job.ok && UploadClosed)
+            UploadClosed(file.key, file.uploadId);
+        if (file.changed && !m_stop)
+            beginAgainOrGiveUp(job.file);
+        else
+            settle(file, file.error ? State::Failed : State::Refused);
         break;
     }
     if (file.state != State::InFlight && file.running == 0)
@@ -282,6 +360,7 @@ void ParallelUploads::stopNow(int abortTimeoutMs) {
             continue;
         if (!file.error)
             file.error = std::make_exception_ptr(AppError(QStringLiteral("S3 への転送を中止しました")));
+        file.changed = false; // stopped: not sent again
         if (file.uploadId.isEmpty()) {
             settle(file, State::Failed);
             m_active.erase(std::find(m_active.begin(), m_active.end(), index));

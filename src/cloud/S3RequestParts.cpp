@@ -51,36 +51,72 @@ bool isDnsSafeBucket(const QString& bucket, bool https) {
 }
 
 bool SourceFile::open(const QString& path) {
-    platform::FileStatus status;
-    if (m_input.open(path) != 0 || m_input.status(status) != 0 || status.type != platform::FileType::Regular)
+    if (m_input.open(path) != 0 || m_input.status(m_status) != 0 || m_status.type != platform::FileType::Regular)
         return false;
-    m_size = status.size;
     return m_file.open(m_input.handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
 }
 
-QByteArray hashFileRange(const QString& path, qint64 offset, qint64 length) {
+bool unchangedSince(const QString& path, const platform::FileStatus& before) {
+    platform::FileStatus now;
+    if (platform::readStatus(path, now) != 0)
+        return false;
+    return now.type == before.type && now.size == before.size && now.modified == before.modified &&
+           now.changed == before.changed;
+}
+
+QString mtimeMetadata(FileTimeNs modified) {
+    const qint64 seconds = modified >= 0 ? modified / 1000000000 : -((-modified + 999999999) / 1000000000);
+    const qint64 nanoseconds = modified - seconds * 1000000000;
+    return QStringLiteral("mtime=%1.%2").arg(seconds).arg(nanoseconds, 9, 10, QLatin1Char('0'));
+}
+
+namespace {
+PayloadDigests finish(EVP_MD_CTX* sha, EVP_MD_CTX* md5) {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    PayloadDigests d;
+    EVP_DigestFinal_ex(sha, out, &len);
+    d.sha256Hex = QByteArray(reinterpret_cast<const char*>(out), int(len)).toHex();
+    EVP_DigestFinal_ex(md5, out, &len);
+    d.md5Base64 = QByteArray(reinterpret_cast<const char*>(out), int(len)).toBase64();
+    EVP_MD_CTX_free(sha);
+    EVP_MD_CTX_free(md5);
+    return d;
+}
+} // namespace
+
+PayloadDigests digestBytes(const QByteArray& bytes) {
+    EVP_MD_CTX* sha = EVP_MD_CTX_new();
+    EVP_MD_CTX* md5 = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(sha, EVP_sha256(), nullptr);
+    EVP_DigestInit_ex(md5, EVP_md5(), nullptr);
+    EVP_DigestUpdate(sha, bytes.constData(), size_t(bytes.size()));
+    EVP_DigestUpdate(md5, bytes.constData(), size_t(bytes.size()));
+    return finish(sha, md5);
+}
+
+PayloadDigests digestFileRange(const QString& path, qint64 offset, qint64 length) {
     SourceFile source;
     QFile& file = source.file();
     if (!source.open(path) || !file.seek(offset))
         throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(path));
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+    EVP_MD_CTX* sha = EVP_MD_CTX_new();
+    EVP_MD_CTX* md5 = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(sha, EVP_sha256(), nullptr);
+    EVP_DigestInit_ex(md5, EVP_md5(), nullptr);
     QByteArray buffer(int(qMin(length, kHashBuffer)), Qt::Uninitialized);
     qint64 left = length;
     while (left > 0) {
         const qint64 n = file.read(buffer.data(), qMin<qint64>(left, buffer.size()));
         if (n <= 0) {
-            EVP_MD_CTX_free(ctx);
+            finish(sha, md5);
             throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(path));
         }
-        EVP_DigestUpdate(ctx, buffer.constData(), size_t(n));
+        EVP_DigestUpdate(sha, buffer.constData(), size_t(n));
+        EVP_DigestUpdate(md5, buffer.constData(), size_t(n));
         left -= n;
     }
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_DigestFinal_ex(ctx, out, &len);
-    EVP_MD_CTX_free(ctx);
-    return QByteArray(reinterpret_cast<const char*>(out), int(len)).toHex();
+    return finish(sha, md5);
 }
 
 QByteArray headerValue(const QString& value) {
@@ -141,7 +177,13 @@ QString listedKey(const pugi::xml_node& contents, bool urlEncoded) {
     const char* key = contents.child("Key").text().as_string();
     if (!urlEncoded)
         return QString::fromUtf8(key);
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(QByteArray(key)));
+    return decodeListedText(QByteArray(key));
+}
+
+QString decodeListedText(const QByteArray& encoded) {
+    QByteArray text = encoded;
+    text.replace('+', ' '); // a "+" of the key itself comes as %2B
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(text));
 }
 
 } // namespace s3parts

@@ -29,16 +29,31 @@ public:
     // False when it cannot be opened or is not a regular file.
     bool open(const QString& path);
     QFile& file() { return m_file; }
-    qint64 size() const { return m_size; }
+    qint64 size() const { return m_status.size; }
+    // The status of the open file, read when it was opened.
+    const platform::FileStatus& status() const { return m_status; }
 
 private:
     platform::InputFile m_input; // owns the descriptor; m_file only borrows it and goes first
     QFile m_file;
-    qint64 m_size = 0;
+    platform::FileStatus m_status;
 };
 
-// Hex SHA-256 of a range of a file, read in blocks; throws AppError when the file cannot be read.
-QByteArray hashFileRange(const QString& path, qint64 offset, qint64 length);
+// True when the file at path still has the size, modification and change times of an earlier status (a file
+// replaced by another one under the same name has other times).
+bool unchangedSince(const QString& path, const platform::FileStatus& before);
+// The x-amz-meta-mtime entry of a metadata list: the modification time in seconds since 1970 with the fraction.
+QString mtimeMetadata(FileTimeNs modified);
+
+// The digests of a body: hex SHA-256 for the signature and base64 MD5 for Content-MD5, which the service checks
+// against what it received.
+struct PayloadDigests {
+    QByteArray sha256Hex;
+    QByteArray md5Base64;
+};
+PayloadDigests digestBytes(const QByteArray& bytes);
+// The same of a range of a file, read in blocks once; throws AppError when the file cannot be read.
+PayloadDigests digestFileRange(const QString& path, qint64 offset, qint64 length);
 // A header value; outside printable ASCII in the encoded-word form the service and its SDKs use.
 QByteArray headerValue(const QString& value);
 QString decodeHeaderValue(const QByteArray& value);
@@ -51,5 +66,7 @@ QString xmlText(const pugi::xml_node& node, const char* child);
 pugi::xml_node parseXml(pugi::xml_document& doc, const QByteArray& body, const char* root, const char* what);
 // A listing's key as stored: listings are asked for with encoding-type=url, and a service that honours it says so.
 QString listedKey(const pugi::xml_node& contents, bool urlEncoded);
+// A text of a listing asked for with encoding-type=url: the service encodes it as form data, a space as "+".
+QString decodeListedText(const QByteArray& encoded);
 
 } // namespace s3parts

@@ -1,5 +1,6 @@
 #include "cloud/S3StorageService.h"
 
+#include "cloud/ParallelUploads.h"
 #include "cloud/S3RequestParts.h"
 #include "cloud/S3Signer.h"
 #include "settings/AppError.h"
@@ -47,6 +48,7 @@ struct S3StorageService::Request {
     qint64 fileOffset = 0;
     qint64 length = 0;
     QByteArray payloadHash;
+    QByteArray contentMd5; // base64; sent and signed when set
     // A successful response's body goes here instead of memory.
     QFileDevice* sink = nullptr;
     bool reportProgress = false;
@@ -201,6 +203,30 @@ bool isTransient(CURLcode code) {
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
         return true;
+    default:
+        return false;
+    }
+}
+
+// Answers the service documents as worth sending again after a pause: its own errors, throttling, and a 400
+// RequestTimeout (the connection went idle while the body was being sent).
+bool isRetryableAnswer(const S3StorageService::Response& r) {
+    switch (r.status) {
+    case 500:
+    case 502:
+    case 503:
+    case 504:
+        return true;
+    case 400:
+    case 429: {
+        pugi::xml_document doc;
+        if (r.body.isEmpty() || !doc.load_buffer(r.body.constData(), size_t(r.body.size())))
+            return r.status == 429;
+        const QString code = xmlText(doc.child("Error"), "Code");
+        return r.status == 429 || code == QLatin1String("RequestTimeout") || code == QLatin1String("SlowDown") ||
+               code == QLatin1String("Throttling") || code == QLatin1String("ThrottlingException") ||
+               code == QLatin1String("RequestThrottled") || code == QLatin1String("TooManyRequestsException");
+    }
     default:
         return false;
     }
@@ -361,7 +387,7 @@ S3StorageService::Response S3StorageService::perform(const Request& request) {
                 continue;
             throw AppError(transportError);
         }
-        if ((response.status == 500 || response.status == 503) && attempt < MaximumRetries)
+        if (isRetryableAnswer(response) && attempt < MaximumRetries)
             continue;
         return response;
     }
@@ -388,6 +414,8 @@ S3StorageService::Response S3StorageService::performOnce(const Request& request,
     sign.amzDate = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
     sign.payloadHash = request.payloadHash.isEmpty() ? Sha256Hex(QByteArray()) : request.payloadHash;
     sign.headers = request.headers;
+    if (!request.contentMd5.isEmpty())
+        sign.headers.append({"content-md5", request.contentMd5});
     sign.headers.append({"host", address.host});
     sign.headers.append({"x-amz-date", sign.amzDate});
     sign.headers.append({"x-amz-content-sha256", sign.payloadHash});
@@ -500,9 +528,17 @@ std::optional<QList<S3BucketEntry>> S3StorageService::ListBuckets(S3ResponseInfo
 
 std::optional<QList<S3ObjectEntry>> S3StorageService::GetBucket(const QString& bucket, S3ResponseInfo* info,
                                                                 const QString& prefix) {
-    if (refuseIncomplete(info, bucket, nullptr))
-        return std::nullopt;
     QList<S3ObjectEntry> objects;
+    if (!ListObjects(
+            bucket, prefix, [&objects](const S3ObjectEntry& e) { objects.append(e); }, info))
+        return std::nullopt;
+    return objects;
+}
+
+bool S3StorageService::ListObjects(const QString& bucket, const QString& prefix,
+                                   const std::function<void(const S3ObjectEntry&)>& each, S3ResponseInfo* info) {
+    if (refuseIncomplete(info, bucket, nullptr))
+        return false;
     QString token;
     for (;;) {
         Request request;
@@ -517,24 +553,24 @@ std::optional<QList<S3ObjectEntry>> S3StorageService::GetBucket(const QString& b
         const Response r = perform(request);
         if (!r.ok()) {
             fillRefusal(info, r);
-            return std::nullopt;
+            return false;
         }
         pugi::xml_document doc;
         const auto root = parseXml(doc, r.body, "ListBucketResult", "ListObjectsV2");
         const bool urlEncoded = xmlText(root, "EncodingType").compare(QLatin1String("url"), Qt::CaseInsensitive) == 0;
+        S3ObjectEntry e;
         for (const auto& c : root.children("Contents")) {
-            S3ObjectEntry e;
             e.Name = listedKey(c, urlEncoded);
             e.LastModified = xmlText(c, "LastModified");
             e.Size = c.child("Size").text().as_llong();
             e.StorageClass = xmlText(c, "StorageClass");
             e.OwnerDisplayName = xmlText(c.child("Owner"), "DisplayName");
             e.ETag = xmlText(c, "ETag");
-            objects.append(e);
+            each(e);
         }
         if (!root.child("IsTruncated").text().as_bool()) {
             clearResponse(info, r);
-            return objects;
+            return true;
         }
         const QString next = xmlText(root, "NextContinuationToken");
         if (next.isEmpty() || next == token)
@@ -621,7 +657,9 @@ bool S3StorageService::UploadObject(const QString& bucket, const QString& key, c
     request.headers = objectHeaders(metadata);
     request.bytes = &content;
     request.length = content.size();
-    request.payloadHash = Sha256Hex(content);
+    const PayloadDigests digests = digestBytes(content);
+    request.payloadHash = digests.sha256Hex;
+    request.contentMd5 = digests.md5Base64;
     return reportOutcome(info, perform(request));
 }
 
@@ -629,20 +667,38 @@ bool S3StorageService::UploadFile(const QString& bucket, const QString& key, con
                                   const QStringList& metadata, S3ResponseInfo* info) {
     if (refuseIncomplete(info, bucket, &key))
         return false;
-    qint64 size = 0;
-    {
-        SourceFile source;
-        if (!source.open(path))
-            throw AppError(QStringLiteral("ファイル %1 を読み込めません").arg(path));
-        size = source.size();
+    ParallelUploads pool(m_info, 1, bucket, metadata);
+    const int file = pool.start(key, path);
+    while (!pool.idle()) {
+        pool.pump(50);
+        if (stopping())
+            pool.stopNow(10000);
+        else if (m_progress && pool.state(file) == ParallelUploads::State::InFlight && pool.size(file) > 0)
+            m_progress(pool.bytesSent(file), pool.size(file));
     }
-    if (size > MultipartThreshold)
-        return uploadMultipart(bucket, key, path, size, metadata, info);
-    return uploadSingle(bucket, key, path, size, metadata, info);
+    switch (pool.state(file)) {
+    case ParallelUploads::State::Stored:
+        if (m_progress)
+            m_progress(pool.size(file), pool.size(file));
+        if (info) {
+            *info = S3ResponseInfo();
+            info->StatusCode = 200;
+            info->StatusMessage = QStringLiteral("OK (HTTP 200)");
+        }
+        return true;
+    case ParallelUploads::State::Refused:
+        if (info)
+            *info = pool.refusal(file);
+        return false;
+    default:
+        std::rethrow_exception(pool.error(file));
+    }
 }
 
-bool S3StorageService::uploadSingle(const QString& bucket, const QString& key, const QString& path, qint64 size,
-                                    const QStringList& metadata, S3ResponseInfo* info) {
+bool S3StorageService::PutFile(const QString& bucket, const QString& key, const QString& path, qint64 size,
+                               const QStringList& metadata, S3ResponseInfo* info) {
+    if (refuseIncomplete(info, bucket, &key))
+        return false;
     Request request;
     request.method = "PUT";
     request.bucket = bucket;
@@ -650,49 +706,11 @@ bool S3StorageService::uploadSingle(const QString& bucket, const QString& key, c
     request.headers = objectHeaders(metadata);
     request.filePath = path;
     request.length = size;
-    request.payloadHash = hashFileRange(path, 0, size);
+    const PayloadDigests digests = digestFileRange(path, 0, size);
+    request.payloadHash = digests.sha256Hex;
+    request.contentMd5 = digests.md5Base64;
     request.reportProgress = true;
     return reportOutcome(info, perform(request));
-}
-
-bool S3StorageService::uploadMultipart(const QString& bucket, const QString& key, const QString& path, qint64 size,
-                                       const QStringList& metadata, S3ResponseInfo* info) {
-    const std::optional<QString> uploadId = InitiateMultipartUpload(bucket, key, metadata, info);
-    if (!uploadId)
-        return false;
-
-    const qint64 partSize = PartSizeFor(size);
-    QList<QByteArray> etags;
-    try {
-        for (qint64 offset = 0; offset < size; offset += partSize) {
-            const qint64 before = offset;
-            auto outer = m_progress;
-            if (outer)
-                m_progress = [&outer, before, size](qint64 done, qint64) { outer(before + done, size); };
-            std::optional<QByteArray> etag;
-            try {
-                etag = UploadPart(bucket, key, *uploadId, int(etags.size() + 1), path, offset,
-                                  qMin(partSize, size - offset), info);
-            } catch (...) {
-                m_progress = outer;
-                throw;
-            }
-            m_progress = outer;
-            if (!etag) {
-                AbortMultipartUpload(bucket, key, *uploadId);
-                return false;
-            }
-            etags.append(*etag);
-        }
-        if (!CompleteMultipartUpload(bucket, key, *uploadId, etags, info)) {
-            AbortMultipartUpload(bucket, key, *uploadId);
-            return false;
-        }
-        return true;
-    } catch (...) {
-        AbortMultipartUpload(bucket, key, *uploadId);
-        throw;
-    }
 }
 
 std::optional<QString> S3StorageService::InitiateMultipartUpload(const QString& bucket, const QString& key,
@@ -759,7 +777,9 @@ std::optional<QByteArray> S3StorageService::UploadPart(const QString& bucket, co
     part.filePath = path;
     part.fileOffset = offset;
     part.length = length;
-    part.payloadHash = hashFileRange(path, offset, length);
+    const PayloadDigests digests = digestFileRange(path, offset, length);
+    part.payloadHash = digests.sha256Hex;
+    part.contentMd5 = digests.md5Base64;
     part.reportProgress = true;
     const Response r = perform(part);
     if (!r.ok()) {
@@ -804,7 +824,9 @@ bool S3StorageService::AbortMultipartUpload(const QString& bucket, const QString
         abort.bucket = bucket;
         abort.key = key;
         abort.query = {{QStringLiteral("uploadId"), uploadId}};
-        return perform(abort).ok();
+        const Response r = perform(abort);
+        // NoSuchUpload: completed or aborted already, nothing left open.
+        return r.ok() || r.status == 404;
     } catch (const AppError&) {
         return false;
     }
@@ -846,7 +868,7 @@ S3StorageService::ListMultipartUploads(const QString& bucket, const QString& pre
         if ((nextKey.isEmpty() && nextId.isEmpty()) || (nextKey == keyMarker && nextId == idMarker))
             throw AppError(
                 QStringLiteral("S3 サーバーの応答を読み取れません（ListMultipartUploads の続きがありません）"));
-        keyMarker = urlEncoded ? QString::fromUtf8(QByteArray::fromPercentEncoding(nextKey.toUtf8())) : nextKey;
+        keyMarker = urlEncoded ? decodeListedText(nextKey.toUtf8()) : nextKey;
         idMarker = nextId;
     }
 }

@@ -71,6 +71,9 @@ public:
     // Every object of the bucket (all pages), in the service's order.
     std::optional<QList<S3ObjectEntry>> GetBucket(const QString& bucket, S3ResponseInfo* response = nullptr,
                                                   const QString& prefix = {});
+    // The same, handed over one object at a time as the pages come, so that a large bucket is not held whole.
+    bool ListObjects(const QString& bucket, const QString& prefix,
+                     const std::function<void(const S3ObjectEntry&)>& each, S3ResponseInfo* response = nullptr);
     bool GetObject(const QString& bucket, const QString& key, QByteArray& data, S3ResponseInfo* response = nullptr,
                    S3ObjectProperties* properties = nullptr);
     // Streams the object into a temporary file beside path and renames it into place when complete; a refused
@@ -84,9 +87,14 @@ public:
     // becomes the object's content type. Objects are stored private. An empty bucket or key sends nothing.
     bool UploadObject(const QString& bucket, const QString& key, const QByteArray& content, const QStringList& metadata,
                       S3ResponseInfo* response = nullptr);
-    // Streamed from the file; above MultipartThreshold in parts, so memory does not grow with the file.
+    // Streamed from the file through a ParallelUploads pool of one: above MultipartThreshold in parts, so memory
+    // does not grow with the file; a file that changes while it goes up is sent again; the object carries the
+    // file's modification time. The progress callback and the stop flag of this client apply.
     bool UploadFile(const QString& bucket, const QString& key, const QString& path, const QStringList& metadata,
                     S3ResponseInfo* response = nullptr);
+    // One PUT of the first size bytes of a file, streamed; for ParallelUploads.
+    bool PutFile(const QString& bucket, const QString& key, const QString& path, qint64 size,
+                 const QStringList& metadata, S3ResponseInfo* response = nullptr);
     // The steps of a multipart upload, for callers that send parts side by side. Parts stream from the file.
     // An initiate whose first answer was lost and that was sent again leaves an upload behind on the service:
     // that one is found in the service's list of unfinished uploads and aborted here.
@@ -98,7 +106,8 @@ public:
                                          S3ResponseInfo* response = nullptr);
     bool CompleteMultipartUpload(const QString& bucket, const QString& key, const QString& uploadId,
                                  const QList<QByteArray>& etags, S3ResponseInfo* response = nullptr);
-    // Best effort: the parts of an unfinished upload would otherwise be kept (and billed) by the service.
+    // Best effort: the parts of an unfinished upload would otherwise be kept (and billed) by the service. True
+    // when the upload is gone (also when the service no longer knows it).
     bool AbortMultipartUpload(const QString& bucket, const QString& key, const QString& uploadId);
     struct MultipartUploadEntry {
         QString Key;
@@ -135,10 +144,6 @@ public:
 private:
     Response perform(const Request& request);
     Response performOnce(const Request& request, bool& transient, QString& transportError);
-    bool uploadSingle(const QString& bucket, const QString& key, const QString& path, qint64 size,
-                      const QStringList& metadata, S3ResponseInfo* response);
-    bool uploadMultipart(const QString& bucket, const QString& key, const QString& path, qint64 size,
-                         const QStringList& metadata, S3ResponseInfo* response);
     void abortOrphanedUploads(const QString& bucket, const QString& key, const QString& uploadId, qint64 initiateMs);
     bool stopping() const { return m_stop && m_stop->load(); }
 

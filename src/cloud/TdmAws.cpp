@@ -6,14 +6,17 @@
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsPaths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <cstdio>
+#include <exception>
 
 TdmAws* dmAws = nullptr;
 
@@ -174,19 +177,61 @@ bool TdmAws::CONECT_S3Service_Save(const QString& qIniName, const QString& tgAcc
     return true;
 }
 
+namespace {
+
+// The shared client is read and replaced on the thread of the application object only. A window runs the check
+// on a worker thread while its own thread waits in an event loop: the steps that touch the data module's fields
+// are handed over to that thread, and their errors come back here.
+template <typename Step> void onOwnerThread(Step&& step) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->thread() == QThread::currentThread()) {
+        step();
+        return;
+    }
+    std::exception_ptr error;
+    QMetaObject::invokeMethod(
+        app,
+        [&] {
+            try {
+                step();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+} // namespace
+
 bool TdmAws::CONECT_S3Service_Check(const QString& qAccessKey, const QString& qSecretAccessKey, QString& qEndPoint) {
-    LoadConnectionSettings(kCredentialsFileName);
-    if (!qAccessKey.isEmpty())
-        AmazonConnectionInfo1.AccountName = qAccessKey;
-    if (!qSecretAccessKey.isEmpty())
-        AmazonConnectionInfo1.AccountKey = qSecretAccessKey;
-    replaceService();
-    qEndPoint = s3Service_1->StorageEndpoint();
-    S3ResponseInfo info;
-    if (s3Service_1->ListBuckets(&info))
-        return true;
-    qEndPoint = info.StatusMessage;
-    return false;
+    S3ConnectionInfo info;
+    onOwnerThread([&] {
+        LoadConnectionSettings(kCredentialsFileName);
+        if (!qAccessKey.isEmpty())
+            AmazonConnectionInfo1.AccountName = qAccessKey;
+        if (!qSecretAccessKey.isEmpty())
+            AmazonConnectionInfo1.AccountKey = qSecretAccessKey;
+        info = AmazonConnectionInfo1;
+    });
+    // The listing goes out on a client of its own, which becomes the shared one afterwards, also when it failed.
+    auto client = std::make_unique<S3StorageService>(info);
+    qEndPoint = client->StorageEndpoint();
+    S3ResponseInfo response;
+    std::exception_ptr error;
+    bool listed = false;
+    try {
+        listed = bool(client->ListBuckets(&response));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    onOwnerThread([&] { s3Service_1 = std::move(client); });
+    if (error)
+        std::rethrow_exception(error);
+    if (!listed)
+        qEndPoint = response.StatusMessage;
+    return listed;
 }
 
 void TdmAws::Free_S3Service(bool ck_nil) {

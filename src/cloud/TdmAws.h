@@ -20,7 +20,8 @@ struct TCredentialTexts {
     QString StoredSecretAccessKey;
 };
 
-// The parameters of the two update services. Paths are joined with "/".
+// The parameters of the two update services. Paths are joined with "/"; the three file names must be bare
+// names (no folder).
 struct TAppUpdateParams {
     qintptr tgHandle = 0;    // the window that owns the started tool (unused on this platform)
     QString tgAPP;           // file name of the program
@@ -31,6 +32,8 @@ struct TAppUpdateParams {
     bool CK_KAKUNIN = false; // also report when no update is needed
     // The executable whose date decides whether an update is needed; empty: the running program.
     QString RunningExecutable;
+    // The version a release must be newer than; empty: this program's own version.
+    QString RunningVersion;
 };
 
 // The data module: the program's one shared S3 connection and its credentials file. Created at start, before
@@ -79,7 +82,8 @@ public:
                                         const S3ConnectionInfo& defaults);
 
     // ---- Services for a host program (the program's own windows do not call them) --------------------
-    // The bucket the updates come from; each file under its bare name, its signature as <name>.sig.
+    // The bucket the updates come from; each file under its bare name, with its signed manifest as
+    // <name>.manifest and <name>.manifest.sig.
     QString UpdateBucket = QStringLiteral("mirudo-update");
     // Uploads qFromfile as S3BucketDir + "/" + qBKName, streamed from the file. True when stored; false
     // when the service refused it (its reason in the progress log). Drops the shared client at the end.

@@ -144,6 +144,14 @@ UpdateSignatureResult VerifyUpdateSignature(const QString& file, const QString& 
     return {true, QString()};
 }
 
+QString UpdatePublicKeyProblem(const QString& publicKey) {
+    if (publicKey.trimmed().isEmpty())
+        return QStringLiteral("署名を確かめる公開鍵が設定されていません");
+    if (!parsePublicKey(publicKey))
+        return QStringLiteral("設定された公開鍵を読めません");
+    return QString();
+}
+
 QString SignatureRefusedText(const QString& file, const UpdateSignatureResult& result) {
     return QStringLiteral("%1\r\nは署名の確認に失敗したため使用しませんでした\r\n(%2)").arg(file, result.reason);
 }

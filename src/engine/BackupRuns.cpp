@@ -150,7 +150,12 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
         if (!dest.endsWith(QLatin1Char('/')))
             dest += QLatin1Char('/');
         dest += FileNameOfPath(target);
-        if (!CopyWholeFile(source, dest, IsProtected(TempSize, size))) {
+        const CopyOutcome outcome = CopyWholeFile(source, dest, IsProtected(TempSize, size), &host);
+        if (outcome == CopyOutcome::Cancelled) {
+            host.MarkRunIncomplete(); // stopped in the middle of a file: as a cancel between files
+            break;
+        }
+        if (outcome == CopyOutcome::SourceMissing) {
             // The source vanished since it was looked at; the previous copy was not touched.
             host.ShowMessage(kTextFileMissingPrefix + platform::displayName(source) + kTextFileMissingSuffix);
             continue;

@@ -12,6 +12,7 @@
 #include "settings/AppError.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <charconv>
 
@@ -189,11 +190,11 @@ bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest,
     return true;
 }
 
-bool CopyWholeFile(const QString& Source, const QString& Dest, bool SetAside) {
+CopyOutcome CopyWholeFile(const QString& Source, const QString& Dest, bool SetAside, RunHost* host) {
     platform::InputFile in;
     if (const ErrorCode error = in.open(Source)) {
         if (platform::isMissingError(error))
-            return false;
+            return CopyOutcome::SourceMissing;
         ThrowSystemError(error, Source);
     }
     FileStatus st;
@@ -207,22 +208,38 @@ bool CopyWholeFile(const QString& Source, const QString& Dest, bool SetAside) {
         ThrowSystemError(out.error(), Dest);
 
     // Up to the size the source had when opened: a file still growing is copied as it was then, and
-    // its newer time brings the rest next run. Small files take a single call.
+    // its newer time brings the rest next run. Small files take a single call. Chunks are sized to take
+    // a few hundredths of a second whatever the disk's speed, so the poll point between them comes often
+    // enough for the window and seldom enough to cost nothing.
+    constexpr qint64 kMinChunk = qint64(1) << 20, kMaxChunk = qint64(32) << 20;
+    constexpr qint64 kFastNs = 15000000, kSlowNs = 50000000;
     platform::DataMover mover;
-    constexpr qint64 kChunk = qint64(1) << 30;
+    qint64 chunk = qint64(8) << 20;
     qint64 left = st.size;
+    QElapsedTimer clock;
     while (left > 0) {
-        const qint64 want = qMin(left, kChunk);
+        const qint64 want = qMin(left, chunk);
+        clock.start();
         const qint64 n = mover.move(in.handle(), out.handle(), want);
         if (n < 0)
             ThrowMoveError(mover, n, Source, Dest);
         if (n < want)
             break; // the file shrank
         left -= n;
+        if (host && left > 0) {
+            host->ProcessEvents();
+            if (host->CancelRequested())
+                return CopyOutcome::Cancelled; // the temporary file goes, the previous copy stays
+        }
+        const qint64 took = clock.nsecsElapsed();
+        if (took < kFastNs)
+            chunk = qMin(chunk * 2, kMaxChunk);
+        else if (took > kSlowNs)
+            chunk = qMax(chunk / 2, kMinChunk);
     }
     // A read-only copy is the user's way of keeping it: it is not replaced, unless it is set aside.
     PlaceCopy(out, Dest, st, true, SetAside);
-    return true;
+    return CopyOutcome::Copied;
 }
 
 QString WriteFailureText(const QString& target, platform::ErrorCode error) {

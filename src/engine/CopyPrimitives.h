@@ -40,11 +40,19 @@ qint64 CopyBufferSize(qint64 Size);
 // moved there only once the new copy is complete.
 bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest, qint64 Size, bool SetAside = false);
 
-// The whole-file copy of the directory run: contents, permission bits and exact modification time,
-// through a temporary name renamed into place. An existing read-only Dest is refused unless set aside.
-// Returns false when Source no longer exists; throws AppError with the system's message on any other
-// failure (WriteFailureText for a write). SetAside as for CopyFileBuffered.
-bool CopyWholeFile(const QString& Source, const QString& Dest, bool SetAside = false);
+// What became of a whole-file copy.
+enum class CopyOutcome {
+    Copied,
+    SourceMissing, // the source no longer exists; nothing was touched
+    Cancelled      // the user cancelled in the middle; the temporary copy is gone, the previous copy untouched
+};
+
+// The whole-file copy of the directory run: contents (holes kept), permission bits and exact modification
+// time, through a temporary name renamed into place. An existing read-only Dest is refused unless set aside.
+// A large file goes in chunks of a bounded time; between them the host's poll point runs (events, cancel),
+// so the window stays live and a cancel takes effect within a fraction of a second. Throws AppError with
+// the system's message on a failure (WriteFailureText for a write). SetAside as for CopyFileBuffered.
+CopyOutcome CopyWholeFile(const QString& Source, const QString& Dest, bool SetAside = false, RunHost* host = nullptr);
 
 // Tests only: called when a protected copy has set the previous copy aside and has not yet put the new one in
 // place, the moment a crash must not lose anything.

@@ -4,7 +4,8 @@
 namespace platform {
 
 // From now on an interrupt is kept until takeInterrupt(); a second one ends the process at once with
-// exitStatus after writing abortText (which must live as long as the handler) to standard error.
+// exitStatus after writing abortText (which must live as long as the handler) to standard error. A request to
+// end (SIGTERM) counts as that second interrupt.
 // False when the handler could not be installed.
 bool installInterruptHandler(const char* abortText, int exitStatus);
 // The handling that was there before.

@@ -369,7 +369,20 @@ void IniFile::checkNames(const QString& section, const QString* key) const {
                                             .arg(bad));
 }
 
+IniFile IniFile::fromBytes(QByteArray bytes) {
+    IniFile ini{QString()};
+    ini.m_memory = std::make_shared<Memory>();
+    ini.m_memory->bytes = std::move(bytes);
+    return ini;
+}
+
+QByteArray IniFile::bytes() const {
+    return m_memory ? m_memory->bytes : QByteArray();
+}
+
 std::optional<QString> IniFile::readProblem() const {
+    if (m_memory)
+        return std::nullopt;
     QByteArray bytes;
     const platform::ErrorCode error = platform::readWholeFile(m_path, bytes);
     if (error == 0 || platform::isMissingError(error))
@@ -378,6 +391,13 @@ std::optional<QString> IniFile::readProblem() const {
 }
 
 QString IniFile::loadText() const {
+    if (m_memory) {
+        if (!m_memory->decoded) {
+            encodingOf(m_memory->bytes, &m_memory->text);
+            m_memory->decoded = true;
+        }
+        return m_memory->text;
+    }
     QByteArray bytes;
     if (platform::readWholeFile(m_path, bytes) != 0)
         return {};
@@ -387,6 +407,8 @@ QString IniFile::loadText() const {
 }
 
 std::unique_ptr<platform::FileLock> IniFile::lockForWrite() const {
+    if (m_memory)
+        return nullptr;
     auto lock = std::make_unique<platform::FileLock>(m_path + QStringLiteral(".lock"));
     if (!lock->lock())
         throw AppError(writeFailure());
@@ -394,6 +416,8 @@ std::unique_ptr<platform::FileLock> IniFile::lockForWrite() const {
 }
 
 QByteArray IniFile::loadBytesForWrite() const {
+    if (m_memory)
+        return m_memory->bytes;
     QByteArray bytes;
     const platform::ErrorCode error = platform::readWholeFile(m_path, bytes);
     // A file that exists but cannot be read would be replaced by the new key alone.
@@ -403,6 +427,11 @@ QByteArray IniFile::loadBytesForWrite() const {
 }
 
 void IniFile::saveBytes(const QByteArray& data) const {
+    if (m_memory) {
+        m_memory->bytes = data;
+        m_memory->decoded = false;
+        return;
+    }
     const bool exists = QFileInfo::exists(m_path);
     const QFile::Permissions existing = QFile::permissions(m_path);
     QSaveFile file(m_path);

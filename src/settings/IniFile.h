@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,11 @@ public:
     static constexpr int kMaxStringLength = 2047;
 
     explicit IniFile(QString path);
+    // The same reader and writer on bytes held in memory: reads and writes work on them and nothing touches a
+    // disk (no lock, no temporary file). Copies share the bytes.
+    static IniFile fromBytes(QByteArray bytes);
+    // The bytes of an object made by fromBytes, as the writes left them.
+    QByteArray bytes() const;
 
     const QString& path() const { return m_path; }
 
@@ -78,4 +84,11 @@ private:
 
     QString m_path;
     bool m_ownerOnly = false;
+    // Set by fromBytes: the bytes held in memory, and their text once decoded (reads outnumber writes).
+    struct Memory {
+        QByteArray bytes;
+        QString text;
+        bool decoded = false;
+    };
+    std::shared_ptr<Memory> m_memory;
 };

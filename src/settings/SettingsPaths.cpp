@@ -22,6 +22,9 @@ bool ResolveSettingsPaths() {
     const QString exe =
         QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QCoreApplication::applicationName();
     ExeBaseName = QFileInfo(exe).completeBaseName();
+    // The command-line program shares the settings of the window program it comes with.
+    if (ExeBaseName.endsWith(QStringLiteral("-cli")))
+        ExeBaseName.chop(4);
     if (ExeBaseName.isEmpty())
         ExeBaseName = QStringLiteral("hozamo");
     SettingsFolder = RoamingConfigFolder() + QStringLiteral("/Mirudo/") + ExeBaseName;

@@ -9,8 +9,8 @@
 extern QStringList PrintLines;
 // The report being previewed (nullptr outside a print command); the preview's commands act on it.
 extern TQRStringsForm* CurrentReport;
-// The total shown in the page label: 1 at start, the page count of each generation, 1 again when
-// the preview closes.
+// The page count of the last generation: 1 at start, 1 again when the preview closes. (The page labels
+// show each generation's own count.)
 extern int TotalPageCount;
 // The layout as the margin dialog last took it; shared by all reports.
 extern ReportLayout LayoutRecord;

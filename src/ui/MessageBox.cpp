@@ -1,5 +1,7 @@
 #include "ui/MessageBox.h"
 
+#include "ui/ShownText.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
@@ -84,9 +86,9 @@ void MessageBox::clearShownTexts() {
 
 MessageBox::Button MessageBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                                     QMessageBox::StandardButtons buttons, Button defaultButton) {
-    // Messages are written with "\r\n" line breaks; a lone CR would show as a blank square.
-    QString shownText = text;
-    shownText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // Messages are written with "\r\n" line breaks; any other control character, and a character that would
+    // turn the text's direction, comes from a name in it and is shown escaped.
+    const QString shownText = ShownMessage(text);
     s_shown.append(shownText);
 
     if (!s_answers.isEmpty())
@@ -96,6 +98,7 @@ MessageBox::Button MessageBox::show(QWidget* parent, QMessageBox::Icon icon, con
 
     CentredMessageBox box(icon, title.isEmpty() ? QGuiApplication::applicationDisplayName() : title, shownText, buttons,
                           parent);
+    box.setTextFormat(Qt::PlainText); // a name in the text is never markup
     box.setDefaultButton(defaultButton);
     setButtonText(box, QMessageBox::Ok, QStringLiteral("OK"));
     setButtonText(box, QMessageBox::Yes, QStringLiteral("はい"));

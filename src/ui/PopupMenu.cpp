@@ -1,5 +1,7 @@
 #include "ui/PopupMenu.h"
 
+#include "ui/ShownText.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
@@ -167,8 +169,8 @@ void BuildPopupMenu(int columnLength, QMenu* menu, const QStringList& strings, c
         ++counter;
         auto* item = new QAction(menu);
         item->setObjectName(QString::fromLatin1(kItemPrefix) + QString::number(j));
-        // '&' would otherwise make an accelerator and vanish from the caption.
-        item->setText(QString(strings.at(j)).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        // '&' would otherwise make an accelerator and vanish from the caption; a tab would start a shortcut text.
+        item->setText(ShownName(strings.at(j)).replace(QLatin1Char('&'), QStringLiteral("&&")));
         item->setData(strings.at(j));
         if (columnLength > 0 && counter > columnLength) {
             ++column;

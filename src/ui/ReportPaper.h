@@ -5,12 +5,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Paper sizes and paper sources of the list report, as the paper and paper-source menus name them.
 
-// The page size a printer's paper name selects. The names holding a standard size are tested in a
-// fixed order ("A3" before "A4", so a name holding both selects A3); the rest must match exactly.
-// Any other name gives defaultSize; "Custom" keeps currentSize.
-QPageSize PaperSizeFromName(const QString& name, const QPageSize& currentSize, const QPageSize& defaultSize);
+// The page size a printer's paper name selects. Names of the ISO B sizes ("B4 (ISO)", "ISOB4") give
+// those; names holding a standard size are tested in a fixed order ("A3" before "A4", so a name holding
+// both selects A3; a plain B4 or B5 is the Japanese size); the rest must match a known name exactly.
+// "Custom" keeps currentSize; any other name gives nothing.
+std::optional<QPageSize> PaperSizeFromName(const QString& name, const QPageSize& currentSize);
 
 // Report paper sources, as the paper-source menu numbers them.
 enum ReportBin {

@@ -1,5 +1,7 @@
 #include "ui/TList_Dlg.h"
 
+#include "ui/ShownNameDelegate.h"
+
 #include "settings/WindowPosition.h"
 #include "ui/ListEditing.h"
 #include "ui/ListMoves.h"
@@ -74,6 +76,7 @@ TList_Dlg::TList_Dlg(QWidget* parent) : QDialog(parent) {
     Select_List = new DropListWidget(this);
     Select_List->setObjectName(QStringLiteral("Select_List"));
     Select_List->setFont(listFont());
+    Select_List->setItemDelegate(new ShownNameDelegate(Select_List));
     Select_List->setToolTip(QStringLiteral("ダブルクリックで指定  ESCまたは右クリックで中止"));
     Select_List->setContextMenuPolicy(Qt::CustomContextMenu);
     Select_List->setUniformItemSizes(true);

@@ -280,7 +280,7 @@ void TPrevForm::buildMenus() {
     Bin_Popup->setObjectName(QStringLiteral("Bin_Popup"));
     for (const BinMenuEntry& entry : BinMenuEntries()) {
         QAction* action = Bin_Popup->addAction(QString::fromLatin1(entry.caption));
-        action->setObjectName(QStringLiteral("Bin_") + QString::fromLatin1(entry.caption));
+        action->setObjectName(QStringLiteral("BinSource_") + QString::fromLatin1(entry.caption));
         const int bin = entry.bin;
         connect(action, &QAction::triggered, this, [this, bin] { BinChosen(bin); });
     }
@@ -337,7 +337,7 @@ void TPrevForm::startGeneration() {
 void TPrevForm::finishGeneration() {
     if (!m_report || !m_generating)
         return;
-    m_report->generate(TotalPageCount);
+    m_report->generate();
     m_generating = false;
     CloseFlg = true;
     const int pages = std::max(1, m_report->pageCount());
@@ -465,14 +465,26 @@ void TPrevForm::Size_BtnClick() {
 void TPrevForm::PaperChosen(const QString& name) {
     if (!m_report)
         return;
-    const QPageSize printerDefault = QPrinterInfo::printerInfo(printerName()).defaultPageSize();
-    const QPageSize size = PaperSizeFromName(name, m_report->pageSize,
-                                             printerDefault.isValid() ? printerDefault : QPageSize(QPageSize::A4));
-    if (!TQRStringsForm::fits(size, m_report->layout)) {
+    // The printer's own size of that name is exact; other names are read as paper names.
+    std::optional<QPageSize> size;
+    for (const QPageSize& offered : QPrinterInfo::printerInfo(printerName()).supportedPageSizes()) {
+        if (offered.isValid() && offered.name() == name) {
+            size = offered;
+            break;
+        }
+    }
+    if (!size)
+        size = PaperSizeFromName(name, m_report->pageSize);
+    if (!size) {
+        MessageBox::critical(this,
+                             QStringLiteral("用紙「%1」の大きさが分からないため、用紙を変更できません").arg(name));
+        return;
+    }
+    if (!TQRStringsForm::fits(*size, m_report->layout)) {
         MessageBox::critical(this, QStringLiteral("ペーパーサイズを設定できません"));
         return;
     }
-    m_report->pageSize = size;
+    m_report->pageSize = *size;
     startGeneration();
 }
 

@@ -4,13 +4,16 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QTextBoundaryFinder>
 #include <cmath>
 
 namespace {
@@ -35,8 +38,13 @@ QString firstInstalled(const QStringList& families) {
     return families.first();
 }
 
+// Kanji that the report fonts lack come from a font that also keeps radicals and ideographs apart.
+const QString kFallbackFamily = QStringLiteral("HanaMinA");
+
 QFont reportFont(const QString& family, double points) {
     QFont font(family);
+    if (QFontDatabase::hasFamily(kFallbackFamily))
+        font.setFamilies({family, kFallbackFamily});
     // Pixel sizes are in painting units, so the text scales with the page on every device.
     font.setPixelSize(qRound(points / 72.0 * 25.4 * kUnitsPerMM));
     font.setHintingPreference(QFont::PreferNoHinting);
@@ -66,16 +74,23 @@ bool readNumber(const QJsonObject& object, const char* key, double low, double h
 
 } // namespace
 
+// PDF text maps each glyph back to the lowest character that shows it. Fonts that draw a kanji and its
+// radical (一 U+4E00, ⼀ U+2F00) or "／" and "∕" with one glyph make a PDF read "⼀" and "∕"; the BIZ UD
+// fonts give each its own glyph, so they come first.
 QString ReportMinchoFamily() {
-    static const QString family = firstInstalled(
-        {QStringLiteral("Noto Serif CJK JP"), QStringLiteral("IPAMincho"), QStringLiteral("Noto Serif CJK")});
+    static const QString family = firstInstalled({QStringLiteral("BIZ UDMincho"), QStringLiteral("Noto Serif CJK JP"),
+                                                  QStringLiteral("IPAMincho"), QStringLiteral("Noto Serif CJK")});
     return family;
 }
 
 QString ReportGothicFamily() {
-    static const QString family = firstInstalled(
-        {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK")});
+    static const QString family = firstInstalled({QStringLiteral("BIZ UDGothic"), QStringLiteral("Noto Sans CJK JP"),
+                                                  QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK")});
     return family;
+}
+
+QString ReportLineNumber(qsizetype index) {
+    return QString::asprintf("%.2lld", static_cast<long long>(index)) + QLatin1Char(' ');
 }
 
 TQRStringsForm::TQRStringsForm() : layout(defaultLayout()) {}
@@ -112,27 +127,82 @@ bool TQRStringsForm::fits(const QPageSize& size, const ReportLayout& layout) {
            paper.width() - layout.leftMargin - layout.rightMargin >= kMinTextWidthMM;
 }
 
-int TQRStringsForm::firstPageLines() const {
+int TQRStringsForm::firstPageRows() const {
     const double height = paperSizeMM().height() - layout.topMargin - layout.bottomMargin - kTitleBandMM;
     return std::max(1, linesIn(height, layout.detailHeight));
 }
 
-int TQRStringsForm::otherPageLines() const {
-    const double height = paperSizeMM().height() - layout.topMargin - layout.bottomMargin;
+int TQRStringsForm::otherPageRows() const {
+    const double height = paperSizeMM().height() - layout.topMargin - layout.bottomMargin - kLabelRowMM;
     return std::max(1, linesIn(height, layout.detailHeight));
 }
 
-void TQRStringsForm::generate(int total) {
-    if (!m_keepStamp) {
+void TQRStringsForm::generate() {
+    if (!m_keepStamp)
         m_printedAt = QDateTime::currentDateTime();
-        m_labelTotal = total;
-    }
     m_keepStamp = false;
-    const qsizetype first = firstPageLines();
-    const qsizetype other = otherPageLines();
-    const qsizetype count = lines.size();
+    layOutRows();
+    const qsizetype first = firstPageRows();
+    const qsizetype other = otherPageRows();
+    const qsizetype count = m_rows.size();
     m_pageCount = count <= first ? 1 : int(1 + (count - first + other - 1) / other);
     m_generated = true;
+}
+
+void TQRStringsForm::layOutRows() {
+    m_rows.clear();
+    m_rows.reserve(lines.size());
+    const QFontMetricsF metrics(reportFont(ReportMinchoFamily(), 11));
+    const double width = (paperSizeMM().width() - layout.leftMargin - layout.rightMargin) * kUnitsPerMM;
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const QString& line = lines.at(index);
+        // Following rows start under the text, so the row's room is the same for all of them.
+        const double room = width - metrics.horizontalAdvance(ReportLineNumber(index));
+        if (metrics.horizontalAdvance(line) <= room) {
+            m_rows.append({index, 0, line.size()});
+            continue;
+        }
+        // Rows break between characters as the user sees them, never inside a surrogate pair or a
+        // combining sequence.
+        QList<qsizetype> breaks;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line);
+        for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+            breaks.append(at);
+        qsizetype start = 0;
+        qsizetype next = 0; // index into breaks of the first boundary after start
+        while (start < line.size()) {
+            // The longest run from start that fits, found by halving: widths grow with length.
+            qsizetype low = next;
+            qsizetype high = breaks.size() - 1;
+            qsizetype fitting = next; // at least one character a row, however narrow the page
+            while (low <= high) {
+                const qsizetype middle = (low + high) / 2;
+                if (metrics.horizontalAdvance(line.mid(start, breaks.at(middle) - start)) <= room) {
+                    fitting = middle;
+                    low = middle + 1;
+                } else {
+                    high = middle - 1;
+                }
+            }
+            // A path reads better broken after a folder separator near the row's end.
+            qsizetype end = breaks.at(fitting);
+            if (end < line.size()) {
+                for (qsizetype k = fitting; k > next && breaks.at(k) - start > (end - start) * 2 / 3; --k) {
+                    const QChar before = line.at(breaks.at(k) - 1);
+                    if (before == QLatin1Char('/') || before == QLatin1Char('\\')) {
+                        fitting = k;
+                        end = breaks.at(k);
+                        break;
+                    }
+                }
+            }
+            m_rows.append({index, start, end - start});
+            start = end;
+            next = fitting + 1;
+        }
+        if (line.isEmpty())
+            m_rows.append({index, 0, 0});
+    }
 }
 
 void TQRStringsForm::paintPage(QPainter& painter, int page) const {
@@ -140,31 +210,42 @@ void TQRStringsForm::paintPage(QPainter& painter, int page) const {
     const double left = layout.leftMargin;
     const double width = paper.width() - layout.leftMargin - layout.rightMargin;
     double y = layout.topMargin;
-    qsizetype firstLine = 0;
-    qsizetype lineCount = firstPageLines();
+    qsizetype firstRow = 0;
+    qsizetype rowCount = firstPageRows();
 
     painter.save();
     painter.setPen(Qt::black);
+    const QFont mincho = reportFont(ReportMinchoFamily(), 11);
+    // Every page says which of how many it is.
+    painter.setFont(mincho);
+    painter.drawText(unitsRect(left, y, width / 2, kLabelRowMM), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("%1／%2").arg(page + 1).arg(m_pageCount));
+    painter.drawText(unitsRect(left + width / 2, y, width / 2, kLabelRowMM), Qt::AlignRight | Qt::AlignVCenter,
+                     m_printedAt.toString(QStringLiteral("yyyy/MM/dd H:mm:ss")));
     if (page == 0) {
-        const QFont mincho = reportFont(ReportMinchoFamily(), 11);
-        painter.setFont(mincho);
-        painter.drawText(unitsRect(left, y, width / 2, kLabelRowMM), Qt::AlignLeft | Qt::AlignVCenter,
-                         QStringLiteral("%1／%2").arg(page + 1).arg(m_labelTotal));
-        painter.drawText(unitsRect(left + width / 2, y, width / 2, kLabelRowMM), Qt::AlignRight | Qt::AlignVCenter,
-                         m_printedAt.toString(QStringLiteral("yyyy/MM/dd H:mm:ss")));
-        painter.setFont(reportFont(ReportGothicFamily(), 16));
-        painter.drawText(unitsRect(left, y + kLabelRowMM, width, kTitleRowMM), Qt::AlignHCenter | Qt::AlignVCenter,
-                         title);
+        const QFont gothic = reportFont(ReportGothicFamily(), 16);
+        painter.setFont(gothic);
+        const QRectF titleRect = unitsRect(left, y + kLabelRowMM, width, kTitleRowMM);
+        const QString shown = QFontMetricsF(gothic).elidedText(title, Qt::ElideRight, titleRect.width());
+        painter.drawText(titleRect, Qt::AlignHCenter | Qt::AlignVCenter, shown);
         y += kTitleBandMM;
     } else {
-        firstLine = firstPageLines() + qsizetype(page - 1) * otherPageLines();
-        lineCount = otherPageLines();
+        firstRow = firstPageRows() + qsizetype(page - 1) * otherPageRows();
+        rowCount = otherPageRows();
+        y += kLabelRowMM;
     }
-    painter.setFont(reportFont(ReportMinchoFamily(), 11));
-    const qsizetype end = std::min(lines.size(), firstLine + lineCount);
-    for (qsizetype i = firstLine; i < end; ++i) {
-        const QString text = QString::asprintf("%.2lld", static_cast<long long>(i)) + QLatin1Char(' ') + lines.at(i);
-        painter.drawText(unitsRect(left, y, width, layout.detailHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter.setFont(mincho);
+    const QFontMetricsF metrics(mincho);
+    const qsizetype end = std::min(m_rows.size(), firstRow + rowCount);
+    for (qsizetype i = firstRow; i < end; ++i) {
+        const Row& row = m_rows.at(i);
+        const QString number = ReportLineNumber(row.line);
+        const QString part = lines.at(row.line).mid(row.start, row.length);
+        const double indent = row.start == 0 ? 0 : metrics.horizontalAdvance(number) / kUnitsPerMM;
+        // Rows were measured to fit; no clipping, so rounding never shaves a glyph.
+        painter.drawText(unitsRect(left + indent, y, width - indent, layout.detailHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip | Qt::TextSingleLine,
+                         row.start == 0 ? number + part : part);
         y += layout.detailHeight;
     }
     painter.restore();
@@ -194,8 +275,32 @@ bool TQRStringsForm::drawPages(QPagedPaintDevice& device, double dotsPerMM, int 
     return painter.end();
 }
 
+namespace {
+
+// The print support's key for the CUPS job options (a list of option, value pairs).
+const auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// A queue that takes PostScript (a PDF printer, many laser printers) turns the job into PostScript with
+// the default converter, which drops the fonts' character codes: a PDF printer's file then has no text.
+// Converted with pdftocairo, the text stays. Queues without that filter ignore the option.
+void keepTextThroughPostScript(QPrinter& printer) {
+    QPrintEngine* engine = printer.printEngine();
+    if (!engine || printer.outputFormat() != QPrinter::NativeFormat)
+        return;
+    QStringList options = engine->property(kCupsOptions).toStringList();
+    const QString renderer = QStringLiteral("pdftops-renderer");
+    const qsizetype at = options.indexOf(renderer);
+    if (at >= 0 && at % 2 == 0 && at + 1 < options.size())
+        return; // chosen in the printer dialog
+    options << renderer << QStringLiteral("pdftocairo");
+    engine->setProperty(kCupsOptions, options);
+}
+
+} // namespace
+
 bool TQRStringsForm::printTo(QPrinter& printer, int first, int last, int copies) const {
     printer.setFullPage(true);
+    keepTextThroughPostScript(printer);
     printer.setPageLayout(pageLayout());
     printer.setPaperSource(PrinterSourceFromBin(paperSource));
     int drawnCopies = 1;
@@ -240,7 +345,8 @@ bool TQRStringsForm::save(const QString& path, QString* error) const {
     root.insert(QStringLiteral("detailHeight"), layout.detailHeight);
     root.insert(QStringLiteral("paperSource"), paperSource);
     root.insert(QStringLiteral("printedAt"), m_printedAt.toString(Qt::ISODate));
-    root.insert(QStringLiteral("labelTotal"), m_labelTotal);
+    // Read by earlier versions; the label now shows the page count of each generation.
+    root.insert(QStringLiteral("labelTotal"), std::max(1, m_pageCount));
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
@@ -261,6 +367,9 @@ bool TQRStringsForm::load(const QString& path, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("%1 を開けません\r\n%2").arg(path, file.errorString()));
+    // A report of any list the program makes is far smaller; a larger file is not read at all.
+    if (file.size() > MaxReportFileBytes)
+        return fail(damaged);
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
@@ -308,7 +417,6 @@ bool TQRStringsForm::load(const QString& path, QString* error) {
     layout = readLayout;
     paperSource = int(source);
     m_printedAt = stamp;
-    m_labelTotal = int(total);
     m_keepStamp = true;
     m_generated = false;
     return true;

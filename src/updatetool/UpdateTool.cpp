@@ -1,5 +1,6 @@
 #include "updatetool/UpdateTool.h"
 
+#include "cloud/UpdateManifest.h"
 #include "cloud/UpdateSignature.h"
 #include "platform/Processes.h"
 
@@ -15,7 +16,25 @@ namespace {
 
 constexpr int kWaitSeconds = 120;
 
-enum Exit { Done = 0, BadArguments = 1, Refused = 2, StillRunning = 3, NotReplaced = 4 };
+constexpr int kVersionQueryMs = 10000;
+
+enum Exit { Done = 0, BadArguments = 1, Refused = 2, StillRunning = 3, NotReplaced = 4, NotNewer = 5 };
+
+// The version the installed program reports with --version ("hozamo 2.0.0"), or empty.
+QString askVersion(const QString& program) {
+    QProcess process;
+    process.start(program, {QStringLiteral("--version")});
+    if (!process.waitForFinished(kVersionQueryMs)) {
+        process.kill();
+        process.waitForFinished();
+        return QString();
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QString();
+    const QString first = QString::fromUtf8(process.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+    const QString version = first.trimmed().section(QLatin1Char(' '), -1);
+    return IsValidVersion(version) ? version : QString();
+}
 
 } // namespace
 
@@ -23,7 +42,9 @@ int RunUpdateTool(const QStringList& arguments, QTextStream& errors) {
     qint64 pid = 0;
     QString source;
     QString target;
+    QString manifestFile;
     QString signature;
+    QString installedVersion;
     QString publicKey = BuiltInUpdatePublicKey();
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& option = arguments.at(i);
@@ -38,8 +59,12 @@ int RunUpdateTool(const QStringList& arguments, QTextStream& errors) {
             source = value;
         else if (option == QLatin1String("--target"))
             target = value;
+        else if (option == QLatin1String("--manifest"))
+            manifestFile = value;
         else if (option == QLatin1String("--signature"))
             signature = value;
+        else if (option == QLatin1String("--installed-version"))
+            installedVersion = value;
         else if (option == QLatin1String("--public-key"))
             publicKey = value;
         else {
@@ -49,11 +74,42 @@ int RunUpdateTool(const QStringList& arguments, QTextStream& errors) {
     }
     if (source.isEmpty() || target.isEmpty()) {
         errors << "使い方: hozamo-update --wait-pid PID --source FILE --target FILE [--public-key KEY] "
-                  "[--signature FILE]\n";
+                  "[--manifest FILE] [--signature FILE] [--installed-version VERSION]\n";
         return BadArguments;
     }
+    if (!installedVersion.isEmpty() && !IsValidVersion(installedVersion)) {
+        errors << "hozamo-update: バージョン " << installedVersion << " を読めません\n";
+        return BadArguments;
+    }
+    if (manifestFile.isEmpty())
+        manifestFile = UpdateManifestFile(source);
     if (signature.isEmpty())
-        signature = UpdateSignatureFile(source);
+        signature = UpdateSignatureFile(manifestFile);
+
+    // The manifest: its signature, then that it is the target's own and newer than the installed one.
+    QFile manifestIn(manifestFile);
+    QByteArray manifestText;
+    if (manifestIn.open(QIODevice::ReadOnly))
+        manifestText = manifestIn.read(4097);
+    const QString targetName = QFileInfo(target).fileName();
+    auto refuse = [&](const QString& file, const QString& reason) {
+        errors << "hozamo-update: "
+               << SignatureRefusedText(file, {false, reason}).replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+               << "\n";
+        return Refused;
+    };
+    if (!manifestIn.isOpen())
+        return refuse(manifestFile, QStringLiteral("マニフェスト %1 がありません").arg(manifestFile));
+    const UpdateSignatureResult manifestSignature = VerifyUpdateSignatureOfBytes(manifestText, signature, publicKey);
+    if (!manifestSignature.valid)
+        return refuse(manifestFile, manifestSignature.reason);
+    QString reason;
+    const std::optional<UpdateManifest> manifest = ParseUpdateManifest(manifestText, &reason);
+    if (!manifest)
+        return refuse(manifestFile, reason);
+    if (manifest->name != targetName)
+        return refuse(manifestFile,
+                      QStringLiteral("マニフェストは %1 ではなく %2 のものです").arg(targetName, manifest->name));
 
     if (pid > 0) {
         const QDeadlineTimer deadline(kWaitSeconds * 1000);
@@ -64,6 +120,18 @@ int RunUpdateTool(const QStringList& arguments, QTextStream& errors) {
             }
             QThread::msleep(100);
         }
+    }
+
+    if (installedVersion.isEmpty() && QFileInfo(target).isFile()) {
+        installedVersion = askVersion(target);
+        if (installedVersion.isEmpty()) {
+            errors << "hozamo-update: " << target << " のバージョンを確かめられないため更新しませんでした\n";
+            return NotNewer;
+        }
+    }
+    if (!installedVersion.isEmpty() && CompareVersions(manifest->version, installedVersion) <= 0) {
+        errors << "hozamo-update: " << VersionNotNewerText(targetName, manifest->version, installedVersion) << "\n";
+        return NotNewer;
     }
 
     // The bytes that are checked are the bytes that are put in place.
@@ -77,12 +145,9 @@ int RunUpdateTool(const QStringList& arguments, QTextStream& errors) {
         errors << "hozamo-update: " << source << " を読めません\n";
         return NotReplaced;
     }
-    const UpdateSignatureResult checked = VerifyUpdateSignatureOfBytes(program, signature, publicKey);
-    if (!checked.valid) {
-        errors << "hozamo-update: "
-               << SignatureRefusedText(source, checked).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) << "\n";
-        return Refused;
-    }
+    const QString mismatch = ManifestMismatch(program, *manifest);
+    if (!mismatch.isEmpty())
+        return refuse(source, mismatch);
 
     const bool hadTarget = QFileInfo(target).isFile();
     const QFileDevice::Permissions permissions =

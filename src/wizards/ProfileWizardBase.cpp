@@ -1,10 +1,13 @@
 #include "wizards/ProfileWizardBase.h"
 
 #include "settings/AppError.h"
+#include "settings/IniFile.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
+#include "settings/SettingsPaths.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
+#include "ui/ShownText.h"
 #include "wizards/WizardControls.h"
 #include "wizards/WizardTexts.h"
 
@@ -13,9 +16,13 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShowEvent>
+#include <QTabBar>
+
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -27,7 +34,8 @@ const QString& kFilesDirSuffix = Ini::ProfileLists::FILESDIR;
 QPushButton* WizardButton(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
+    // Return presses a button that has the focus; in a field it presses the wizard's default button.
+    button->setAutoDefault(true);
     if (!hint.isEmpty())
         button->setToolTip(hint);
     return button;
@@ -63,6 +71,9 @@ ProfileWizardBase::ProfileWizardBase(const QString& formName, const QString& cap
     sbOK = WizardButton(this, "sbOK", QStringLiteral("完了"));
     Cancel_Btn = WizardButton(this, "Cancel_Btn", QStringLiteral("キャンセル"));
     sbOK->setEnabled(false);
+    Next_Btn->setDefault(true);
+    // Only the shown page's tab is there to choose: the page control takes no focus of its own.
+    PageControl1->tabBar()->setFocusPolicy(Qt::NoFocus);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -73,6 +84,7 @@ ProfileWizardBase::ProfileWizardBase(const QString& formName, const QString& cap
     m_statusPanel1 = new QLabel(StatusBar1);
     m_statusPanel1->setObjectName(QStringLiteral("StatusBar1_Panel1"));
     m_statusPanel1->setMinimumWidth(50);
+    m_statusPanel1->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(m_statusPanel0);
     StatusBar1->addWidget(m_statusPanel1, 1);
 
@@ -87,6 +99,10 @@ ProfileWizardBase::ProfileWizardBase(const QString& formName, const QString& cap
     connect(OutDir_Memo, &MemoEdit::doubleClicked, this, &ProfileWizardBase::addExcludedDirectory);
     connect(sb_FromFiles, &QPushButton::clicked, this, &ProfileWizardBase::addSourceFile);
     connect(BkName_Edit, &QLineEdit::textChanged, this, &ProfileWizardBase::reloadExcludedDirectories);
+    connect(OutDir_Memo, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_showingExclusions)
+            m_ownExclusions = OutDir_Memo->lines();
+    });
 
     // Created-form step.
     Now_Pro = -1;
@@ -162,6 +178,83 @@ void ProfileWizardBase::finishLayout(QWidget* lowerArea) {
     row->setLayout(buttons);
     layout->addWidget(row, 0);
     layout->addWidget(StatusBar1, 0);
+    setTabChain(lowerArea);
+}
+
+namespace {
+
+// The controls under `root` that Tab visits, in the order they were made; a control inside another one (the
+// edit of a combo box, the scroll bars of a list) is reached through it.
+QList<QWidget*> tabStops(QWidget* root) {
+    QList<QWidget*> stops;
+    if (!root)
+        return stops;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        // A drop-down's list lives in a window of its own.
+        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy() || widget->window() != root->window())
+            continue;
+        const bool inside = std::any_of(stops.cbegin(), stops.cend(),
+                                        [widget](const QWidget* stop) { return stop->isAncestorOf(widget); });
+        if (!inside)
+            stops.append(widget);
+    }
+    return stops;
+}
+
+} // namespace
+
+QList<QWidget*> ProfileWizardBase::pageFields(int page) const {
+    switch (page) {
+    case 1:
+        return sourceMode() == 0 ? QList<QWidget*>{FromDir_Edit, sbFromDir, Ext_Edit, sb_OutDir, OutDir_Memo}
+                                 : QList<QWidget*>{FromFiles_Memo, sb_FromFiles};
+    case 2:
+        return tabStops(TabSheet2);
+    case 3:
+        return tabStops(TabSheet3);
+    default:
+        return {};
+    }
+}
+
+// Tab follows the page from top to bottom, then the lists below it, then the buttons; the controls of the
+// hidden pages are skipped.
+void ProfileWizardBase::setTabChain(QWidget* lowerArea) {
+    QList<QWidget*> chain{PageControl_from_mode->tabBar(),
+                          FromDir_Edit,
+                          sbFromDir,
+                          Ext_Edit,
+                          sb_OutDir,
+                          OutDir_Memo,
+                          sb_FromFiles,
+                          FromFiles_Memo};
+    chain += pageFields(2);
+    chain += pageFields(3);
+    chain += tabStops(lowerArea);
+    chain += QList<QWidget*>{Prior_Btn, Next_Btn, sbOK, Cancel_Btn};
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain.at(i - 1), chain.at(i));
+}
+
+void ProfileWizardBase::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    focusFirstField();
+}
+
+void ProfileWizardBase::focusFirstField() {
+    for (QWidget* field : pageFields(activePage())) {
+        if (field->isEnabled()) {
+            field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+void ProfileWizardBase::updateDefaultButton() {
+    if (sbOK->isEnabled())
+        sbOK->setDefault(true);
+    else
+        Next_Btn->setDefault(true);
 }
 
 // --- Pages ----------------------------------------------------------------------------------------------------
@@ -179,10 +272,13 @@ void ProfileWizardBase::RE_ActiveSheet(int tgSheet) {
     }
     sbOK->setEnabled(false);
     Next_Btn->setEnabled(true);
+    updateDefaultButton();
     if (tgSheet < 1 || tgSheet > 3)
         return;
     Prior_Btn->setEnabled(tgSheet != 1);
     setStatusText(prompts[tgSheet - 1]);
+    if (isVisible())
+        focusFirstField();
 }
 
 int ProfileWizardBase::activePage() const {
@@ -201,8 +297,9 @@ QString ProfileWizardBase::statusText() const {
     return m_statusPanel1->text();
 }
 
+// The status text may hold the name of a file under the pointer: one line, never turned around.
 void ProfileWizardBase::setStatusText(const QString& text) {
-    m_statusPanel1->setText(text);
+    m_statusPanel1->setText(ShownName(text));
 }
 
 void ProfileWizardBase::Prior_BtnClick() {
@@ -225,6 +322,8 @@ void ProfileWizardBase::Next_BtnClick() {
         if (checkName()) {
             sbOK->setEnabled(true);
             Next_Btn->setEnabled(false);
+            updateDefaultButton();
+            sbOK->setFocus(Qt::OtherFocusReason);
         }
         break;
     default:
@@ -261,11 +360,24 @@ void ProfileWizardBase::addExcludedDirectory() {
     }
 }
 
-// The whole stored list: a shorter read would lose the rest of it when the profile is stored.
+// A name with a stored list shows that list, whole: a shorter read would lose the rest of it when the profile is
+// stored. Any other name (a new one, or one typed on the way to it) shows the folders the user chose, which
+// would otherwise be dropped without a word and backed up after all.
 void ProfileWizardBase::reloadExcludedDirectories() {
+    const QString section = BkName_Edit->text() + kOutDirSuffix;
+    if (!IniFile(SettingsFile).hasSection(section)) {
+        showExclusions(m_ownExclusions);
+        return;
+    }
     QStringList list;
-    ReadNameList(BkName_Edit->text() + kOutDirSuffix, WizardText::kStoredListLimit, list);
-    OutDir_Memo->setLines(list);
+    ReadNameList(section, WizardText::kStoredListLimit, list);
+    showExclusions(list);
+}
+
+void ProfileWizardBase::showExclusions(const QStringList& lines) {
+    m_showingExclusions = true;
+    OutDir_Memo->setLines(lines);
+    m_showingExclusions = false;
 }
 
 void ProfileWizardBase::addSourceFile() {
@@ -277,10 +389,13 @@ void ProfileWizardBase::addSourceFile() {
 }
 
 void ProfileWizardBase::fillSourceForEdit(const TDirBuckupInfo& info, const QStringList& exclusions) {
+    m_editedName = info.ActionName;
+    m_editedIndex = Now_Pro;
     FromDir_Edit->setText(info.FromDir);
     BkName_Edit->setText(info.ActionName);
     Ext_Edit->setText(info.JOGAI_EXT);
     OutDir_Memo->setLines(exclusions);
+    m_ownExclusions = exclusions;
     PageControl_from_mode->setCurrentIndex(0);
     if (profileModeOf(info) == ProfileMode::FileList) {
         QStringList files;
@@ -326,17 +441,39 @@ bool ProfileWizardBase::checkName() {
         return fail(WizardText::kNameEmpty);
     if (!IsStorableProfileName(name))
         return fail(WizardText::nameNotStorable(name));
-    if (Now_Pro < 0 && IndexOfProfile(name) >= 0)
+    // Two profiles whose names differ only in letter case would be one profile to every lookup: a run or a
+    // delete of one would reach the other. An edit may keep its own name in another case.
+    const QString edited = editedProfileName();
+    const bool ownName = !edited.isEmpty() && name.compare(edited, Qt::CaseInsensitive) == 0;
+    if (!ownName && IndexOfProfile(name) >= 0)
         return fail(WizardText::nameTaken(name));
     return true;
+}
+
+QString ProfileWizardBase::editedProfileName() const {
+    if (Now_Pro < 0)
+        return QString();
+    if (!m_editedName.isEmpty() && m_editedIndex == Now_Pro)
+        return m_editedName;
+    return ProfileNames.value(Now_Pro);
 }
 
 bool ProfileWizardBase::storeProfile(const QString& name, const QString& definition) {
     const ProfileMode mode = profileMode();
     const QStringList list = mode == ProfileMode::Directory ? OutDir_Memo->lines() : FromFiles_Memo->lines();
+    const QString edited = editedProfileName();
+    const QStringList shownNames = ProfileNames;
+    const QStringList shownDefinitions = ProfileDefinitions;
     try {
-        StoreProfile(Now_Pro, name, definition, mode, list);
+        // The table as it is on disk now, so that what another program copy stored meanwhile stays; the edited
+        // profile is found by its name (one deleted meanwhile is stored anew).
+        LoadProfileTable();
+        if (!checkName())
+            return false;
+        StoreProfile(edited.isEmpty() ? -1 : IndexOfProfile(edited), name, definition, mode, list);
     } catch (const AppError& error) {
+        ProfileNames = shownNames;
+        ProfileDefinitions = shownDefinitions;
         MessageBox::critical(this, error.text());
         return false;
     }

@@ -50,6 +50,8 @@ public:
     void RE_ActiveSheet(int tgSheet);
     // The page shown, 1 to 3.
     int activePage() const;
+    // The controls of a page in the order Tab visits them; the first takes the focus when the page shows.
+    QList<QWidget*> pageFields(int page) const;
     // 0: a source directory, 1: a list of files.
     int sourceMode() const;
     ProfileMode profileMode() const;
@@ -68,6 +70,7 @@ public:
 
 protected:
     ProfileWizardBase(const QString& formName, const QString& caption, QWidget* parent = nullptr);
+    void showEvent(QShowEvent* event) override;
 
     // Puts the pages, the wizard's own lower area, the buttons and the status bar together; called once by
     // the wizard after it has built its own parts.
@@ -89,11 +92,24 @@ protected:
     // Stores the profile (the table and its list section); a refused write is shown and nothing changes.
     bool storeProfile(const QString& name, const QString& definition);
     bool fail(const QString& message);
+    // The stored name of the profile being edited; empty for a new one.
+    QString editedProfileName() const;
 
 private:
     QWidget* buildSourcePage();
+    // Return presses "次へ >", or "完了" once it is enabled.
+    void updateDefaultButton();
+    void focusFirstField();
+    void setTabChain(QWidget* lowerArea);
     QLabel* m_statusPanel0 = nullptr;
     QLabel* m_statusPanel1 = nullptr;
+    // The excluded directories as the user made them, and whether a list is being shown by the program.
+    QStringList m_ownExclusions;
+    bool m_showingExclusions = false;
+    void showExclusions(const QStringList& lines);
+    // The profile an edit was filled from: its place may change while the wizard is open.
+    QString m_editedName;
+    qint32 m_editedIndex = -1;
 };
 
 // A push button with a caption, an object name and a hint.

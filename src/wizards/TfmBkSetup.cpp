@@ -5,6 +5,7 @@
 #include "settings/SettingsKeys.h"
 #include "settings/WindowPosition.h"
 #include "ui/MessageBox.h"
+#include "ui/ShownText.h"
 #include "ui/TList_Dlg.h"
 #include "wizards/WizardControls.h"
 #include "wizards/WizardTexts.h"
@@ -151,6 +152,11 @@ QStringList TfmBkSetup::groupItems() const {
 
 // The edited names are the program's groups at once, as long as one is left.
 void TfmBkSetup::group_ComboBoxDblClick() {
+    // The groups as stored now: another program copy may have changed them since the wizard opened.
+    QStringList stored;
+    ReadNameList(kGroupSection, 0, stored);
+    if (!stored.isEmpty())
+        setGroupItems(stored);
     setGroupItems(EditNameList(QStringLiteral("グループ"), QCursor::pos(), groupItems()));
     if (group_ComboBox->count() < 1)
         return;
@@ -178,10 +184,10 @@ bool TfmBkSetup::checkTargetPage() {
     if (target == FromDir_Edit->text())
         return fail(WizardText::kSameDirectoryOnPage);
     if (!QFileInfo(target).isDir()) {
-        const QString question =
-            WizardText::kTargetMissing + QStringLiteral("\r\n") + target + QStringLiteral("を作成しますか？ ");
+        const QString question = WizardText::kTargetMissing + QStringLiteral("\r\n") + ShownName(target) +
+                                 QStringLiteral("を作成しますか？ ");
         if (MessageBox::question(this, question) == QMessageBox::Yes && !QDir().mkpath(target))
-            MessageBox::critical(this, target + QStringLiteral("  を作成できませんでした"));
+            MessageBox::critical(this, ShownName(target) + QStringLiteral("  を作成できませんでした"));
     }
     return QFileInfo(target).isDir();
 }

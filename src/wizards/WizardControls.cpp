@@ -1,6 +1,7 @@
 #include "wizards/WizardControls.h"
 
 #include "ui/ListEditing.h"
+#include "ui/ShownNameDelegate.h"
 #include "ui/SmallHelpers.h"
 
 #include <QDateTime>
@@ -120,6 +121,8 @@ FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new QFile
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(false);
     setUniformItemSizes(true);
+    // A file's name on one line, never turned around; the model keeps the name itself.
+    setItemDelegate(new ShownNameDelegate(this));
     setMouseTracking(true);
     connect(this, &QAbstractItemView::entered, this,
             [this](const QModelIndex& index) { emit entryHovered(index.data(Qt::DisplayRole).toString()); });

@@ -1,29 +1,36 @@
+#include "app/GuiMain.h"
 #include "app/RunOrchestrator.h"
 #include "app/TfmFileSave.h"
 #include "cloud/DataModuleCloudHook.h"
 #include "cloud/TdmAws.h"
 #include "engine/ProcessDlg.h"
+#include "settings/IniFile.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPaths.h"
 #include "settings/WindowPlacement.h"
 #include "ui/MessageBox.h"
 #include "ui/PopupMenu.h"
+#include "ui/TErrListDlg.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -77,6 +84,11 @@ private slots:
     void settingsFolderThatCannotBeCreated();
     void cloudProfilesWithoutCredentials();
     void desktopBehaviour();
+    void listFollowsTheSettingsFile();
+    void namesAreShownHarmlessly();
+    void fileDialogHistoryStaysInTheSettingsFolder();
+    void otherCopysProfileSurvivesAWrite_data();
+    void otherCopysProfileSurvivesAWrite();
 
 private:
     // The profile table: name -> (source, target), stored in this order.
@@ -229,6 +241,14 @@ void TestMainWindow::firstStartWithoutSettingsFile() {
     QCOMPARE(m_window->sb_onpremis->toolTip(), QStringLiteral("チェックマークがついた保存プロファイルを実行します"));
     QCOMPARE(m_window->Close_Btn->text(), QStringLiteral("閉じる"));
     QCOMPARE(m_window->Save_Btn->width(), 380);
+    // The empty list says what a profile is and where one is made; the choice of kind carries a title, so its
+    // two items do not read as the run buttons of the same names.
+    QVERIFY(m_window->ckl_ActionName->placeholderText().contains(QStringLiteral("新規作成")));
+    const QList<QAction*> choice = m_window->NewMenu->actions();
+    QCOMPARE(choice.first(), m_window->NewMenuTitle);
+    QCOMPARE(m_window->NewMenuTitle->text(), QStringLiteral("作成するバックアッププロファイルの種類"));
+    QVERIFY(!m_window->NewMenuTitle->isEnabled());
+    QVERIFY(choice.indexOf(m_window->N6) > 0 && choice.indexOf(m_window->N7) > choice.indexOf(m_window->N6));
 
     // Nothing was written yet; closing ends the program, and creates the settings file.
     QSignalSpy closed(m_window.get(), &TfmFileSave::closed);
@@ -691,5 +711,129 @@ void TestMainWindow::desktopBehaviour() {
     m_window = std::make_unique<TfmFileSave>();
 }
 
+namespace {
+
+// What another program copy does: it reads the table, adds a profile and writes the table back.
+void addProfileElsewhere(const QString& name, const QString& definition) {
+    IniFile file(SettingsFile);
+    QStringList ids;
+    QStringList names;
+    file.readIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+    ids << definition;
+    names << name;
+    file.writeIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+}
+
+} // namespace
+
+// A change on disk shows without a restart; the user's unsaved marks and selection stay with their names.
+void TestMainWindow::listFollowsTheSettingsFile() {
+    storeProfiles({{"A", {path("a"), path("ta")}}, {"B", {path("b"), path("tb")}}});
+    restart();
+    m_window->ckl_ActionName->item(1)->setCheckState(Qt::Checked);
+    m_window->SetSelectedIndex(1);
+    addProfileElsewhere(QStringLiteral("C"),
+                        QStringLiteral("FROM_DIR=") + path("c") + QStringLiteral(">TO_DIR=") + path("tc"));
+    QTRY_COMPARE(listNames(), (QStringList{"A", "B", "C"}));
+    QCOMPARE(listChecks(), (QList<bool>{false, true, false}));
+    QCOMPARE(m_window->SelectedIndex(), 1);
+    QCOMPARE(PopupMenuItems(m_window->Copy_Popup).size(), 3);
+    // A write of this window's own does not reload: the marks are the user's still.
+    m_window->ckl_ActionName->item(0)->setCheckState(Qt::Checked);
+    WriteIniInt(kSection, QStringLiteral("BACKUP_TEMP_SIZE"), 0);
+    QTest::qWait(400);
+    QCOMPARE(listChecks(), (QList<bool>{true, true, false}));
+}
+
+// Another program copy stores a profile after this window loaded its list; the window's next write of the table
+// keeps it, whether or not the change was seen before.
+void TestMainWindow::otherCopysProfileSurvivesAWrite_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("seenBefore");
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("delete at once") << "delete" << false << QStringList{"A", "C"};
+    QTest::newRow("delete after the reload") << "delete" << true << QStringList{"A", "C"};
+    QTest::newRow("save the order at once") << "order" << false << QStringList{"B", "A", "C"};
+    QTest::newRow("save the order after the reload") << "order" << true << QStringList{"B", "A", "C"};
+}
+
+void TestMainWindow::otherCopysProfileSurvivesAWrite() {
+    QFETCH(QString, command);
+    QFETCH(bool, seenBefore);
+    QFETCH(QStringList, stored);
+    storeProfiles({{"A", {path("a"), path("ta")}}, {"B", {path("b"), path("tb")}}});
+    restart();
+    // B dragged to the top (not saved yet), and selected.
+    m_window->ckl_ActionName->insertItem(0, m_window->ckl_ActionName->takeItem(1));
+    m_window->SetSelectedIndex(0);
+    const QString otherDefinition = QStringLiteral("FROM_DIR=") + path("c") + QStringLiteral(">TO_DIR=") + path("tc");
+    addProfileElsewhere(QStringLiteral("C"), otherDefinition);
+    // Without the event loop turning, the window has not heard of the change when it writes.
+    if (seenBefore)
+        QTRY_COMPARE(listNames().size(), 3);
+    if (command == QLatin1String("delete"))
+        m_window->Delete1Click();
+    else
+        m_window->item_save_vieweClick();
+    QStringList ids;
+    QStringList names;
+    IniFile(SettingsFile).readIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+    QCOMPARE(names, stored);
+    QCOMPARE(ids.at(names.indexOf(QStringLiteral("C"))), otherDefinition);
+    QTRY_COMPARE(listNames().size(), stored.size());
+    QVERIFY(listNames().contains(QStringLiteral("C")));
+}
+
+// A name with a direction override and control characters shows as one line in the list, the run menu, the
+// button, the caption, the status text and a message, with its special characters escaped; the program still
+// works with the name itself. A copied file with a line break in its name is one line of the result list.
+void TestMainWindow::namesAreShownHarmlessly() {
+    const QString name = QString::fromUtf16(u"請求書\u202Efdp.exe\x1b[2J\t<b>x</b>");
+    const QString shown = QStringLiteral("請求書\\u202efdp.exe\\x1b[2J\\t<b>x</b>");
+    storeProfiles({{name, {path("a"), path("ta")}}});
+    restart();
+    QCOMPARE(listNames(), QStringList{name});
+    const QModelIndex index = m_window->ckl_ActionName->model()->index(0, 0);
+    QCOMPARE(static_cast<QStyledItemDelegate*>(m_window->ckl_ActionName->itemDelegateForIndex(index))
+                 ->displayText(index.data(), QLocale()),
+             shown);
+    const QList<QAction*> items = PopupMenuItems(m_window->Copy_Popup);
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first()->text(), shown);
+    QCOMPARE(PopupItemCaption(items.first()), name);
+    QCOMPARE(m_window->SaveButtonCaption(), name);
+    QCOMPARE(m_window->Save_Btn->text(), shown);
+
+    m_window->SetCaption(name + QStringLiteral(" < 1 ファイルを更新しました>"));
+    QCOMPARE(m_window->windowTitle(), shown + QStringLiteral(" < 1 ファイルを更新しました>"));
+    m_window->SetStatusText(QStringLiteral("前回バックアップした ") + name);
+    QCOMPARE(m_window->statusText(), QStringLiteral("前回バックアップした ") + shown);
+    QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel1"))->textFormat(), Qt::PlainText);
+
+    MessageBox::setNextAnswer(QMessageBox::No);
+    m_window->SetSelectedIndex(0);
+    m_window->Delete1Click();
+    QCOMPARE(MessageBox::shownTexts(), QStringList{shown + QStringLiteral("を削除しますか？ ")});
+
+    m_window->orchestrator().qCopyFiles = {path("改行\nあり.txt"), path(QString::fromUtf16(u"\u202Etxt.exe"))};
+    m_window->SetInfoEnabled(true);
+    m_window->sb_InfoClick();
+    QCOMPARE(MessageListDialog()->MessBox->toPlainText().split(u'\n'),
+             (QStringList{path("改行\\nあり.txt"), path(QStringLiteral("\\u202etxt.exe"))}));
+    MessageListDialog()->hide();
+}
+
+// What Qt's own file dialog remembers (its history, its last folder) is kept beside the program's settings, not
+// in a file of the user's configuration folder.
+void TestMainWindow::fileDialogHistoryStaysInTheSettingsFolder() {
+    KeepToolkitSettingsIn(SettingsFolder);
+    {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setDirectory(m_data->path());
+    }
+    QVERIFY(QFile::exists(SettingsFolder + QStringLiteral("/QtProject.conf")));
+    QVERIFY(!QFile::exists(m_config.path() + QStringLiteral("/QtProject.conf")));
+}
 QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

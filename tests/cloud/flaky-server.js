@@ -1,7 +1,8 @@
 'use strict';
 // A loopback HTTP server that fails on purpose, for the client's retry tests.
 //   node flaky-server.js MODE     prints "port N" when listening, then "request K" for every request.
-// MODE: fail503x2 (two 503 answers, then success), fail500 (always 500), drop1 (the first connection is
+// MODE: fail503x2 (two 503 SlowDown answers, then success), timeout400x1 (one 400 RequestTimeout, then success),
+// invalid400 (always 400 InvalidArgument), fail500 (always 500), drop1 (the first connection is
 // closed without an answer), refuse403 (always 403), refusePart2 (a multipart upload whose second part is
 // refused; every request is logged with its method and URL), stall (reads every request and never answers),
 // lostInitiate (the first initiate of a multipart upload is kept but its connection closed without an answer;
@@ -33,6 +34,12 @@ const server = http.createServer((req, res) => {
   switch (mode) {
     case 'fail503x2':
       return count <= 2 ? answer(503, error('SlowDown', 'Please reduce your request rate.')) : answer(200, ok);
+    case 'timeout400x1':
+      return count <= 1
+        ? answer(400, error('RequestTimeout', 'Your socket connection to the server was not read from or written to within the timeout period.'))
+        : answer(200, ok);
+    case 'invalid400':
+      return answer(400, error('InvalidArgument', 'Invalid Argument'));
     case 'fail500':
       return answer(500, error('InternalError', 'We encountered an internal error.'));
     case 'drop1':

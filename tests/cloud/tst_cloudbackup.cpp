@@ -1,6 +1,7 @@
 #include "S3TestServer.h"
 #include "cloud/CloudBackup.h"
 #include "cloud/S3StorageService.h"
+#include "cloud/UploadJournal.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPaths.h"
 #include "support/RecordingHost.h"
@@ -105,6 +106,7 @@ private slots:
         REQUIRE_S3_SERVER();
         QVERIFY(m_config.isValid() && m_root.isValid());
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        qputenv("XDG_STATE_HOME", (m_config.path() + QStringLiteral("/state")).toLocal8Bit());
         QVERIFY(ResolveSettingsPaths());
         m_s3 = std::make_unique<S3StorageService>(S3TestServer::connection());
     }
@@ -185,13 +187,51 @@ private slots:
         QCOMPARE(keys(), QStringList{QStringLiteral("a.txt")});
     }
 
-    void anObjectDifferingOnlyInCaseIsTheSameObject() {
-        writeFile(QStringLiteral("a.txt"), "old local file", QDateTime(QDate(2020, 1, 1), QTime(12, 0)));
-        QVERIFY(m_s3->UploadObject(m_bucket, QStringLiteral("BACKUP/A.TXT"), "newer in the bucket", {}));
+    // Keys are case-sensitive: README and readme are two files and two objects. An object an older run stored
+    // under another case stands for a file only when no other file of the run differs from it in case alone.
+    void namesDifferingOnlyInCaseAreTwoObjects() {
+        const QDateTime old(QDate(2020, 1, 1), QTime(12, 0));
+        const QString upper = writeFile(QStringLiteral("README"), "upper", old);
+        writeFile(QStringLiteral("readme"), "lower", old);
+        writeFile(QStringLiteral("a.txt"), "old local file", old);
+        QVERIFY(m_s3->UploadObject(m_bucket, QStringLiteral("backup/readme"), "lower, stored", {}));
+        QVERIFY(m_s3->UploadObject(m_bucket, QStringLiteral("backup/A.TXT"), "stored under another case", {}));
+        RecordingHost host;
+        Result r = run(host, profile());
+        QCOMPARE(r.copied, QStringList{upper});
+        QCOMPARE(keys(), (QStringList{QStringLiteral("backup/A.TXT"), QStringLiteral("backup/README"),
+                                      QStringLiteral("backup/readme")}));
+        QCOMPARE(object(QStringLiteral("backup/README")), QByteArray("upper"));
+        QCOMPARE(object(QStringLiteral("backup/readme")), QByteArray("lower, stored"));
+        RecordingHost again;
+        QCOMPARE(run(again, profile()).count, 0);
+    }
+
+    // A name that is not UTF-8 and a name holding its %XX form literally map to one key: the second is reported
+    // as failed, naming both, and the first stays stored.
+    void twoNamesOfOneKeyAreNotMerged() {
+        const QByteArray raw = QFile::encodeName(m_source) + "/caf\xE9.txt";
+        FILE* f = std::fopen(raw.constData(), "wb");
+        QVERIFY(f);
+        std::fputs("latin-1", f);
+        std::fclose(f);
+        const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 60, 0}};
+        QVERIFY(::utimensat(AT_FDCWD, raw.constData(), times, 0) == 0);
+        writeFile(QStringLiteral("caf%E9.txt"), "literal");
+
         RecordingHost host;
         const Result r = run(host, profile());
-        QCOMPARE(r.count, 0);
-        QCOMPARE(keys(), QStringList{QStringLiteral("BACKUP/A.TXT")});
+        const QStringList order = visited(r);
+        QCOMPARE(order.size(), 2);
+        QCOMPARE(r.count, 1);
+        QCOMPARE(r.copied, QStringList{order[0]});
+        QCOMPARE(r.failed, QStringList{order[1]});
+        QCOMPARE(host.countLines(order[1] + QStringLiteral(" をアップロードできません: ") + order[0] +
+                                 QStringLiteral(" と同じキー backup/caf%E9.txt になります")),
+                 1);
+        QCOMPARE(keys(), QStringList{QStringLiteral("backup/caf%E9.txt")});
+        QCOMPARE(object(QStringLiteral("backup/caf%E9.txt")),
+                 order[0].endsWith(QStringLiteral("caf%E9.txt")) ? QByteArray("literal") : QByteArray("latin-1"));
     }
 
     void aFileListSourceMapsSameNamesToOneKey() {
@@ -332,6 +372,31 @@ private slots:
         r = run(again, profile());
         QCOMPARE(r.count, 0);
         QVERIFY(r.copied.isEmpty() && r.failed.isEmpty());
+    }
+
+    // Uploads a killed run of the profile left open are aborted when it next runs; another profile's are kept.
+    void theJournalsOpenUploadsAreAbortedByTheProfilesNextRun() {
+        writeFile(QStringLiteral("a.txt"), "alpha");
+        const auto ours = m_s3->InitiateMultipartUpload(m_bucket, QStringLiteral("backup/big one.bin"), {});
+        const auto theirs = m_s3->InitiateMultipartUpload(m_bucket, QStringLiteral("other/big.bin"), {});
+        QVERIFY(ours && theirs);
+        UploadJournal journal(profile().ActionName);
+        journal.add(m_bucket, QStringLiteral("backup/big one.bin"), *ours);
+        journal.add(m_bucket, QStringLiteral("backup/gone.bin"), QStringLiteral("no-such-upload"));
+        UploadJournal other(QStringLiteral("another profile"));
+        other.add(m_bucket, QStringLiteral("other/big.bin"), *theirs);
+        QCOMPARE(journal.entries().size(), 2);
+
+        RecordingHost host;
+        QCOMPARE(run(host, profile()).count, 1);
+        QVERIFY(journal.entries().isEmpty());
+        const auto open = m_s3->ListMultipartUploads(m_bucket, QString());
+        QVERIFY(open);
+        QCOMPARE(open->size(), 1);
+        QCOMPARE(open->first().UploadId, *theirs);
+        QCOMPARE(other.entries().size(), 1);
+        QVERIFY(m_s3->AbortMultipartUpload(m_bucket, QStringLiteral("other/big.bin"), *theirs));
+        other.remove(*theirs);
     }
 
     void missingSourceOrBucketRunsNothing() {

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 
@@ -185,9 +186,18 @@ private slots:
         QVERIFY2(elapsed.elapsed() < 60000, qPrintable(QString::number(elapsed.elapsed())));
     }
 
-    // A second Ctrl-C ends the run at once, but not before the unfinished multipart upload is aborted on the
-    // service, so no parts are left behind to be kept and billed.
+    // A second Ctrl-C, or a request to end (SIGTERM), ends the run at once, but not before the unfinished multipart
+    // upload is aborted on the service, so no parts are left behind to be kept and billed; a file stored meanwhile
+    // is still printed.
+    void aSecondInterruptAbortsTheUnfinishedUpload_data() {
+        QTest::addColumn<QList<int>>("sent");
+        QTest::newRow("Ctrl-C twice") << QList<int>{SIGINT, SIGINT};
+        QTest::newRow("SIGTERM") << QList<int>{SIGTERM};
+        QTest::newRow("Ctrl-C, then SIGTERM") << QList<int>{SIGINT, SIGTERM};
+    }
+
     void aSecondInterruptAbortsTheUnfinishedUpload() {
+        QFETCH(QList<int>, sent);
         QProcess server;
         const QString port = startFailingServer(server, QStringLiteral("stallParts"));
         QVERIFY(!port.isEmpty());
@@ -201,6 +211,7 @@ private slots:
         QVERIFY(large.open(QIODevice::WriteOnly));
         QVERIFY(large.resize(S3StorageService::MultipartThreshold + 1));
         large.close();
+        writeSource(QStringLiteral("src/z-small.txt"), "small");
         settings().writeIdNameList(
             QStringLiteral("File_Action"), 200,
             {QStringLiteral("FROM_DIR=") + path(QStringLiteral("src")) + QStringLiteral(">BUCKET=bucket")},
@@ -211,23 +222,94 @@ private slots:
         QByteArray log;
         QElapsedTimer timer;
         timer.start();
-        while (!log.contains("partNumber=") && timer.elapsed() < 30000) {
+        while (!(log.contains("partNumber=") && log.contains("PUT /bucket/z-small.txt")) && timer.elapsed() < 30000) {
             server.waitForReadyRead(200);
             log += server.readAllStandardOutput();
         }
         QVERIFY2(log.contains("partNumber="), log.constData());
-        ::kill(pid_t(process.processId()), SIGINT);
-        QTest::qWait(300);
-        ::kill(pid_t(process.processId()), SIGINT);
+        QTest::qWait(300); // the small file's answer is taken back
+        for (const int number : sent) {
+            ::kill(pid_t(process.processId()), number);
+            QTest::qWait(300);
+        }
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitCode(), 3);
         QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("中止しました")));
+        QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), path(QStringLiteral("src/z-small.txt")) + u'\n');
         server.waitForReadyRead(500);
         log += server.readAllStandardOutput();
         server.terminate();
         server.waitForFinished();
         QVERIFY2(log.contains("DELETE /bucket/large.bin?uploadId=up-1"), log.constData());
         QVERIFY(!log.contains("POST /bucket/large.bin?uploadId=up-1"));
+        // Taken back: nothing left for the next run to abort.
+        QVERIFY(!readAll(path(QStringLiteral("state/hozamo/open-uploads.ini"))).contains("up-1"));
+    }
+
+    // A run killed outright (kill -9) in the middle of a multipart upload leaves it open on the service; the next
+    // run of the profile aborts it first, and no upload stays open.
+    void theNextRunAbortsTheUploadsOfAKilledRun() {
+        storeKeys();
+        const QString bucket = S3TestServer::uniqueBucket(QStringLiteral("killed"));
+        QVERIFY(m_s3->CreateBucket(bucket));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("src"))));
+        QFile large(path(QStringLiteral("src/large.bin")));
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(160LL * 1024 * 1024));
+        large.close();
+        settings().writeIdNameList(
+            QStringLiteral("File_Action"), 200,
+            {QStringLiteral("FROM_DIR=") + path(QStringLiteral("src")) + QStringLiteral(">BUCKET=") + bucket},
+            {QStringLiteral("S3")});
+
+        QProcess process;
+        start(process, {QStringLiteral("--run"), QStringLiteral("S3"), QStringLiteral("--full-scan")});
+        const QString journal = path(QStringLiteral("state/hozamo/open-uploads.ini"));
+        QElapsedTimer timer;
+        timer.start();
+        while (!readAll(journal).contains(" large.bin") && timer.elapsed() < 60000 &&
+               process.state() == QProcess::Running)
+            QThread::msleep(5);
+        ::kill(pid_t(process.processId()), SIGKILL);
+        QVERIFY(process.waitForFinished(30000));
+        QVERIFY2(readAll(journal).contains(" large.bin"), readAll(journal).constData());
+        auto open = m_s3->ListMultipartUploads(bucket, QString());
+        QVERIFY(open);
+        QCOMPARE(open->size(), 1);
+
+        const Result r = run({QStringLiteral("--run"), QStringLiteral("S3"), QStringLiteral("--full-scan")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.out, path(QStringLiteral("src/large.bin")) + u'\n');
+        open = m_s3->ListMultipartUploads(bucket, QString());
+        QVERIFY(open);
+        QCOMPARE(open->size(), 0);
+        QVERIFY(!readAll(journal).contains(" large.bin"));
+        S3ObjectProperties props;
+        QVERIFY(m_s3->HeadObject(bucket, QStringLiteral("large.bin"), props));
+        QCOMPARE(props.Size, 160LL * 1024 * 1024);
+        QVERIFY(m_s3->DeleteObject(bucket, QStringLiteral("large.bin")));
+    }
+
+    // Names on standard error are shown as on standard output: a line break or an escape sequence of a name
+    // never reaches the terminal or the log.
+    void namesOnStandardErrorAreEscaped() {
+        storeKeys();
+        const QString bucket = S3TestServer::uniqueBucket(QStringLiteral("names"));
+        QVERIFY(m_s3->CreateBucket(bucket));
+        // Refused by the test server: its store cannot hold a name this long.
+        const QString name = QString(236, QLatin1Char('n')) + QStringLiteral("\x1b[2J\nx.txt");
+        writeSource(QStringLiteral("src/") + name, "refused");
+        settings().writeIdNameList(
+            QStringLiteral("File_Action"), 200,
+            {QStringLiteral("FROM_DIR=") + path(QStringLiteral("src")) + QStringLiteral(">BUCKET=") + bucket},
+            {QStringLiteral("S3")});
+        const Result r = run({QStringLiteral("--run"), QStringLiteral("S3")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("更新に失敗しました: ") + path(QStringLiteral("src/")) +
+                                QString(236, QLatin1Char('n')) + QStringLiteral("\\x1b[2J\\nx.txt\n")),
+                 qPrintable(r.err));
+        QVERIFY(!r.err.contains(QStringLiteral("\x1b")));
+        QVERIFY(!r.err.contains(QStringLiteral("\nx.txt")));
     }
 };
 

@@ -130,23 +130,35 @@ private slots:
         }
     }
 
-    // The scan and the run's hashed index give the same answers, the first listed of two case twins included.
-    void objectDatesAreLookedUpIgnoringCase() {
+    // The scan and the run's index give the same answers: keys are case-sensitive, and a key listed only in
+    // another letter case counts only when it is the only one.
+    void objectDatesAreLookedUpByExactKey_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QDateTime>("expected");
+        const QDateTime absent(QDate(1899, 12, 31), QTime(0, 0));
+        QTest::newRow("exact") << "backup/Report.TXT" << QDateTime(QDate(2020, 1, 1), QTime(5, 0));
+        QTest::newRow("exact twin") << "BACKUP/REPORT.txt" << QDateTime(QDate(2021, 1, 1), QTime(9, 0));
+        QTest::newRow("case of twins") << "backup/report.txt" << absent;
+        QTest::newRow("the only case variant") << "readme" << QDateTime(QDate(2022, 6, 1), QTime(9, 0));
+        QTest::newRow("not listed") << "backup/other.txt" << absent;
+    }
+
+    void objectDatesAreLookedUpByExactKey() {
+        QFETCH(QString, key);
+        QFETCH(QDateTime, expected);
         const QStringList names{QStringLiteral("backup/Report.TXT"), QStringLiteral("a.txt"),
-                                QStringLiteral("BACKUP/REPORT.txt")};
+                                QStringLiteral("BACKUP/REPORT.txt"), QStringLiteral("README")};
         const QStringList dates{QStringLiteral("2019-12-31T20:00:00.000Z"), QStringLiteral("bad"),
-                                QStringLiteral("2021-01-01T00:00:00.000Z")};
+                                QStringLiteral("2021-01-01T00:00:00.000Z"), QStringLiteral("2022-06-01T00:00:00.000Z")};
         const ObjectDateIndex index(names, dates);
-        const std::function<QDateTime(const QString&)> lookups[] = {
-            [&](const QString& key) { return LookupObjectDate(key, names, dates); },
-            [&](const QString& key) { return index.Lookup(key); }};
-        for (const auto& lookup : lookups) {
-            QCOMPARE(lookup(QStringLiteral("BACKUP/report.txt")), QDateTime(QDate(2020, 1, 1), QTime(5, 0)));
-            const QDateTime absent = lookup(QStringLiteral("backup/other.txt"));
-            QCOMPARE(absent, QDateTime(QDate(1899, 12, 31), QTime(0, 0)));
-            QVERIFY(absent < QDateTime(QDate(1980, 1, 1), QTime(0, 0)));
-            QVERIFY_THROWS_EXCEPTION(AppError, lookup(QStringLiteral("A.TXT")));
-        }
+        QCOMPARE(LookupObjectDate(key, names, dates), expected);
+        QCOMPARE(index.Lookup(key), expected);
+        // An unreadable time is raised when a key meets it, in any case.
+        QVERIFY_THROWS_EXCEPTION(AppError, LookupObjectDate(QStringLiteral("A.TXT"), names, dates));
+        QVERIFY_THROWS_EXCEPTION(AppError, index.Lookup(QStringLiteral("A.TXT")));
+        QVERIFY_THROWS_EXCEPTION(AppError, index.Lookup(QStringLiteral("a.txt")));
+        // Where the run has two files of one key but for the case, only the exact key counts.
+        QCOMPARE(index.LookupInstant(QStringLiteral("readme"), false), S3AbsentObjectTime());
     }
 
     void savedKeysConnectAgain() {

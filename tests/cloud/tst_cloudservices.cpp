@@ -1,5 +1,6 @@
 #include "S3TestServer.h"
 #include "cloud/TdmAws.h"
+#include "cloud/UpdateManifest.h"
 #include "cloud/UpdateSignature.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPaths.h"
@@ -49,6 +50,16 @@ class TestCloudServices : public QObject {
     static QByteArray readFile(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    // A release file: path.manifest and path.manifest.sig, made by the publisher's script.
+    void signRelease(const QString& path, const QString& version) {
+        QProcess script;
+        script.start(QStringLiteral(HOZAMO_SIGN_UPDATE),
+                     {QStringLiteral("sign"), m_keys.filePath(QStringLiteral("key.pem")), version, path});
+        QVERIFY(script.waitForFinished(60000));
+        QVERIFY2(script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0,
+                 script.readAllStandardError().constData());
     }
 
     // Signs path into path.sig with the test key.
@@ -108,6 +119,7 @@ class TestCloudServices : public QObject {
             params.sorceAPPDir = source;
             params.tgNote = QStringLiteral("note.txt");
             params.RunningExecutable = install + QStringLiteral("/hozamo");
+            params.RunningVersion = QStringLiteral("2.0.0");
         }
         QString installed(const QString& name) const { return install + QLatin1Char('/') + name; }
         QString fetched(const QString& name) const { return source + QLatin1Char('/') + name; }
@@ -133,13 +145,14 @@ class TestCloudServices : public QObject {
     }
 
     // The new program, tool and note, signed, in a folder (the distribution folder of the local update).
-    void makeRelease(const QString& folder) {
+    void makeRelease(const QString& folder, const QString& programVersion = QStringLiteral("2.1.0"),
+                     const QString& toolVersion = QStringLiteral("2.1.0")) {
         writeFile(folder + QStringLiteral("/hozamo"), QByteArray(70000, 'p') + "new program");
         writeFile(folder + QStringLiteral("/hozamo-update"), "new tool");
         writeFile(folder + QStringLiteral("/note.txt"), "お知らせ一行目\n二行目\n",
                   QDateTime(QDate(2019, 5, 1), QTime(12, 30)));
-        sign(folder + QStringLiteral("/hozamo"));
-        sign(folder + QStringLiteral("/hozamo-update"));
+        signRelease(folder + QStringLiteral("/hozamo"), programVersion);
+        signRelease(folder + QStringLiteral("/hozamo-update"), toolVersion);
     }
 
     // The release in the update bucket, each file under its bare name.
@@ -147,7 +160,8 @@ class TestCloudServices : public QObject {
         QVERIFY(client().CreateBucket(setup.bucket));
         for (const QString& name :
              {QStringLiteral("hozamo"), QStringLiteral("hozamo-update"), QStringLiteral("note.txt"),
-              QStringLiteral("hozamo.sig"), QStringLiteral("hozamo-update.sig")}) {
+              QStringLiteral("hozamo.manifest"), QStringLiteral("hozamo.manifest.sig"),
+              QStringLiteral("hozamo-update.manifest"), QStringLiteral("hozamo-update.manifest.sig")}) {
             if (QFile::exists(folder + QLatin1Char('/') + name))
                 upload(setup.bucket, name, folder + QLatin1Char('/') + name);
         }
@@ -395,10 +409,12 @@ private slots:
             setup.fetched(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("_note.txt"));
         QCOMPARE(readFile(noteCopy), QByteArray("お知らせ一行目\n二行目\n"));
         const QString question = asked(host).at(1);
+        // Versions from the signed manifest and this program; the dates said for what they are.
         QVERIFY2(question.startsWith(QStringLiteral("システムがアップデートされています。更新しますか？\r\n"
-                                                    "　配布されたプログラムの作成日時＝")),
+                                                    "　配布されたプログラムのバージョン＝2.1.0(配布日時＝")),
                  qPrintable(question));
-        QVERIFY(question.contains(QStringLiteral("\r\nコンピュータのプログラム作成日時＝2020-01-01 09-00-00\r\n\r\n")));
+        QVERIFY(question.contains(
+            QStringLiteral("\r\nコンピュータのプログラムのバージョン＝2.0.0(更新日時＝2020-01-01 09-00-00)\r\n\r\n")));
         QVERIFY(question.endsWith(QStringLiteral("システムアップデートのお知らせ\r\nお知らせ一行目\r\n二行目")));
         QCOMPARE(host.lines.last(), QStringLiteral("システムをダウンロードしています"));
         QCOMPARE(host.detail, QStringLiteral("そのままお待ち下さい"));
@@ -411,6 +427,8 @@ private slots:
                  QStringList({QStringLiteral("--wait-pid"), QString::number(QCoreApplication::applicationPid()),
                               QStringLiteral("--source"), setup.fetched(QStringLiteral("hozamo")),
                               QStringLiteral("--target"), setup.installed(QStringLiteral("hozamo")),
+                              QStringLiteral("--manifest"), setup.fetched(QStringLiteral("hozamo.manifest")),
+                              QStringLiteral("--installed-version"), QStringLiteral("2.0.0"),
                               QStringLiteral("--public-key"), m_publicKey}));
         QCOMPARE(setup.endRequests, 1);
         QCOMPARE(readFile(setup.installed(QStringLiteral("hozamo"))), QByteArray("old program"));
@@ -420,32 +438,64 @@ private slots:
 
     void refusedUpdates_data() {
         QTest::addColumn<bool>("cloud");
-        QTest::addColumn<QString>("spoiled"); // the release file tampered with, or whose signature is removed
-        QTest::addColumn<bool>("removeSignature");
+        QTest::addColumn<QString>("spoil");
+        QTest::addColumn<QString>("programVersion");
+        QTest::addColumn<QString>("refused"); // the file named in the message; empty: the version message
         QTest::addColumn<QString>("reason");
-        QTest::newRow("cloud, program tampered") << true << "hozamo" << false << "署名が一致しません";
-        QTest::newRow("cloud, tool tampered") << true << "hozamo-update" << false << "署名が一致しません";
-        QTest::newRow("cloud, program unsigned") << true << "hozamo" << true << "がありません";
-        QTest::newRow("local, program tampered") << false << "hozamo" << false << "署名が一致しません";
-        QTest::newRow("local, tool tampered") << false << "hozamo-update" << false << "署名が一致しません";
-        QTest::newRow("local, tool unsigned") << false << "hozamo-update" << true << "がありません";
+        QTest::addColumn<bool>("toolTaken");
+        for (const bool cloud : {true, false}) {
+            const QByteArray where = cloud ? "cloud, " : "local, ";
+            QTest::newRow(where + "program changed after signing") << cloud << "hozamo"
+                                                                   << "2.1.0"
+                                                                   << "hozamo"
+                                                                   << "SHA-256" << true;
+            QTest::newRow(where + "tool changed after signing") << cloud << "hozamo-update"
+                                                                << "2.1.0"
+                                                                << "hozamo-update"
+                                                                << "SHA-256" << false;
+            QTest::newRow(where + "manifest changed after signing") << cloud << "hozamo.manifest"
+                                                                    << "2.1.0"
+                                                                    << "hozamo.manifest"
+                                                                    << "署名が一致しません" << true;
+            QTest::newRow(where + "older version") << cloud << ""
+                                                   << "1.9.9"
+                                                   << ""
+                                                   << "" << true;
+            QTest::newRow(where + "equal version") << cloud << ""
+                                                   << "2.0.0"
+                                                   << ""
+                                                   << "" << true;
+        }
+        QTest::newRow("cloud, manifest unsigned") << true << "hozamo.manifest.sig"
+                                                  << "2.1.0"
+                                                  << "hozamo.manifest"
+                                                  << "がありません" << true;
+        QTest::newRow("local, tool manifest missing") << false << "hozamo-update.manifest"
+                                                      << "2.1.0"
+                                                      << "hozamo-update.manifest"
+                                                      << "がありません" << false;
     }
 
     void refusedUpdates() {
         QFETCH(bool, cloud);
-        QFETCH(QString, spoiled);
-        QFETCH(bool, removeSignature);
+        QFETCH(QString, spoil);
+        QFETCH(QString, programVersion);
+        QFETCH(QString, refused);
         QFETCH(QString, reason);
+        QFETCH(bool, toolTaken);
         UpdateSetup setup;
         installOld(setup);
         QTemporaryDir release;
         const QString folder = cloud ? release.path() : setup.source;
-        makeRelease(folder);
-        const QString file = folder + QLatin1Char('/') + spoiled;
-        if (removeSignature)
-            QVERIFY(QFile::remove(UpdateSignatureFile(file)));
-        else
+        makeRelease(folder, programVersion);
+        const QString file = folder + QLatin1Char('/') + spoil;
+        if (spoil.endsWith(QLatin1String(".sig")) || spoil.endsWith(QLatin1String("update.manifest"))) {
+            QVERIFY(QFile::remove(file));
+        } else if (spoil.endsWith(QLatin1String(".manifest"))) {
+            writeFile(file, readFile(file).replace("version=2.1.0", "version=9.0.0"));
+        } else if (!spoil.isEmpty()) {
             tamper(file);
+        }
         if (cloud)
             publish(setup, folder);
         TdmAws dm;
@@ -454,19 +504,108 @@ private slots:
         host.answers = {RunHost::Answer::Yes, RunHost::Answer::Yes};
         QVERIFY(!(cloud ? dm.Cloud_APP_UPDATE(host, setup.params) : dm.Local_APP_UPDATE(host, setup.params)));
         // Told why; nothing copied over the installed files and nothing started.
-        const QString checked = (cloud ? setup.source : folder) + QLatin1Char('/') + spoiled;
         QCOMPARE(host.messages.size(), 1);
-        QVERIFY2(host.messages.first().startsWith(checked +
-                                                  QStringLiteral("\r\nは署名の確認に失敗したため使用しませんでした")),
-                 qPrintable(host.messages.first()));
-        QVERIFY(host.messages.first().contains(reason));
+        const QString message = host.messages.first();
+        if (refused.isEmpty()) {
+            QCOMPARE(message, QStringLiteral("配布された hozamo のバージョン %1 は、使用中のバージョン 2.0.0 "
+                                             "より新しくないため更新しませんでした")
+                                  .arg(programVersion));
+            // Refused before the question and before the program was fetched.
+            QCOMPARE(asked(host).size(), 1);
+            QVERIFY(!cloud || !QFile::exists(setup.fetched(QStringLiteral("hozamo"))));
+        } else {
+            const QString checked = setup.source + QLatin1Char('/') + refused;
+            QVERIFY2(message.startsWith(checked + QStringLiteral("\r\nは署名の確認に失敗したため使用しませんでした")),
+                     qPrintable(message));
+            QVERIFY2(message.contains(reason), qPrintable(message));
+        }
         // A good tool is still taken before the program is refused.
         QCOMPARE(readFile(setup.installed(QStringLiteral("hozamo-update"))),
-                 spoiled == QLatin1String("hozamo-update") ? QByteArray("old tool") : QByteArray("new tool"));
+                 toolTaken ? QByteArray("new tool") : QByteArray("old tool"));
         QCOMPARE(readFile(setup.installed(QStringLiteral("hozamo"))), QByteArray("old program"));
         QVERIFY(setup.started.isEmpty());
         QCOMPARE(setup.endRequests, 0);
         QVERIFY(ServiceMessages.isEmpty());
+    }
+
+    // Names from the host and the key are checked before anything is fetched or copied.
+    void refusedBeforeAnythingIsFetched_data() {
+        QTest::addColumn<bool>("cloud");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("key"); // "good": the test key
+        QTest::addColumn<QString>("message");
+        const QString named = QStringLiteral("はファイル名として使えません(フォルダを含まない名前を指定して下さい)");
+        for (const bool cloud : {true, false}) {
+            const QByteArray where = cloud ? "cloud, " : "local, ";
+            QTest::newRow(where + "program ../") << cloud << "../install/hozamo"
+                                                 << "hozamo-update"
+                                                 << "note.txt"
+                                                 << "good"
+                                                 << "../install/hozamo\r\n" + named;
+            QTest::newRow(where + "tool in a folder") << cloud << "hozamo"
+                                                      << "bin/hozamo-update"
+                                                      << "note.txt"
+                                                      << "good"
+                                                      << "bin/hozamo-update\r\n" + named;
+            QTest::newRow(where + "note ..") << cloud << "hozamo"
+                                             << "hozamo-update"
+                                             << ".."
+                                             << "good"
+                                             << "..\r\n" + named;
+            QTest::newRow(where + "no key")
+                << cloud << "hozamo"
+                << "hozamo-update"
+                << "note.txt"
+                << ""
+                << "アップデートは設定されていません\r\n署名を確かめる公開鍵が設定されていません(設定ファイルの "
+                   "[UPDATE] PublicKey)";
+        }
+        QTest::newRow("cloud, unreadable key")
+            << true << "hozamo"
+            << "hozamo-update"
+            << "note.txt"
+            << "not a key"
+            << "アップデートは設定されていません\r\n設定された公開鍵を読めません(設定ファイルの [UPDATE] PublicKey)";
+    }
+
+    void refusedBeforeAnythingIsFetched() {
+        QFETCH(bool, cloud);
+        QFETCH(QString, program);
+        QFETCH(QString, tool);
+        QFETCH(QString, note);
+        QFETCH(QString, key);
+        QFETCH(QString, message);
+        UpdateSetup setup;
+        installOld(setup);
+        QTemporaryDir release;
+        const QString folder = cloud ? release.path() : setup.source;
+        makeRelease(folder);
+        if (cloud)
+            publish(setup, folder);
+        const QStringList sourceBefore = QDir(setup.source).entryList(QDir::Files);
+        setup.params.tgAPP = program;
+        setup.params.tgToolAPP = tool;
+        setup.params.tgNote = note;
+        WriteIniString(QStringLiteral("UPDATE"), QStringLiteral("PublicKey"),
+                       key == QLatin1String("good") ? m_publicKey : key);
+        TdmAws dm;
+        setup.attach(dm);
+        RecordingHost host;
+        const bool ran = cloud ? dm.Cloud_APP_UPDATE(host, setup.params) : dm.Local_APP_UPDATE(host, setup.params);
+        WriteIniString(QStringLiteral("UPDATE"), QStringLiteral("PublicKey"), m_publicKey);
+        QVERIFY(!ran);
+        QCOMPARE(host.messages, QStringList(message));
+        QVERIFY(host.lines.isEmpty());
+        QVERIFY(host.questions.size() == 1); // the message itself
+        QCOMPARE(QDir(setup.source).entryList(QDir::Files), sourceBefore);
+        QCOMPARE(QDir(setup.install).entryList(QDir::Files),
+                 QStringList({QStringLiteral("hozamo"), QStringLiteral("hozamo-update")}));
+        QCOMPARE(readFile(setup.installed(QStringLiteral("hozamo"))), QByteArray("old program"));
+        QCOMPARE(readFile(setup.installed(QStringLiteral("hozamo-update"))), QByteArray("old tool"));
+        QVERIFY(setup.started.isEmpty());
+        QVERIFY(!dm.s3Service_1);
     }
 
     void localUpdate() {
@@ -503,6 +642,20 @@ private slots:
         QCOMPARE(asked(no).size(), 2);
         QVERIFY(declined.started.isEmpty());
         QVERIFY(!QFile::exists(declined.installed(QStringLiteral("hozamo-update"))));
+
+        // A tool not newer than this program is not offered; the program still is.
+        UpdateSetup sameTool;
+        installOld(sameTool);
+        makeRelease(sameTool.source, QStringLiteral("2.1.0"), QStringLiteral("2.0.0"));
+        TdmAws third;
+        sameTool.attach(third);
+        RecordingHost once;
+        QVERIFY(third.Local_APP_UPDATE(once, sameTool.params));
+        QCOMPARE(asked(once).size(), 1);
+        QVERIFY(asked(once).first().startsWith(QStringLiteral("システムがアップデートされています。")));
+        QVERIFY(once.messages.isEmpty());
+        QCOMPARE(readFile(sameTool.installed(QStringLiteral("hozamo-update"))), QByteArray("old tool"));
+        QCOMPARE(sameTool.started.size(), 1);
     }
 };
 

@@ -75,6 +75,8 @@ private slots:
         QTest::newRow("Japanese") << QStringLiteral("バックアップ/日本語のファイル名.txt");
         QTest::newRow("spaces") << QStringLiteral("with space/a  b .txt");
         QTest::newRow("plus") << QStringLiteral("plus+sign/1+1=2.txt");
+        // Listings encode keys as form data: a space comes as "+", a "+" as %2B, a "%" as %25.
+        QTest::newRow("space, plus and percent") << QStringLiteral("a b+c 100%2B%.txt");
         // The test server escapes ' and & twice in its listings, and has no route for an empty key segment
         // ("a//b"), so those are left to the signer's own tests.
         QTest::newRow("reserved marks") << QStringLiteral("mix (1)!*~$,;@=.txt");
@@ -104,6 +106,23 @@ private slots:
         QVERIFY(!m_s3->GetObject(m_bucket, key, back, &info));
         QVERIFY(back.isEmpty());
         QCOMPARE(info.ErrorCode, QStringLiteral("NoSuchKey"));
+    }
+
+    // Two keys that differ only in a space and a "+" stay two keys.
+    void aSpaceAndAPlusAreListedApart() {
+        const QString bucket = S3TestServer::uniqueBucket(QStringLiteral("plus"));
+        QVERIFY(m_s3->CreateBucket(bucket));
+        const QStringList keys{QStringLiteral("a b.txt"), QStringLiteral("a+b.txt")};
+        for (const QString& key : keys)
+            QVERIFY(m_s3->UploadObject(bucket, key, key.toUtf8(), {}));
+        QStringList listed = listedKeys(bucket);
+        listed.sort();
+        QCOMPARE(listed, keys);
+        for (const QString& key : keys) {
+            QByteArray back;
+            QVERIFY(m_s3->GetObject(bucket, key, back));
+            QCOMPARE(back, key.toUtf8());
+        }
     }
 
     void metadataAndContentTypeAreStored() {

@@ -31,7 +31,9 @@ private slots:
         QTest::addColumn<bool>("listed");
         QTest::addColumn<int>("requests");
         QTest::addColumn<QString>("errorCode");
-        QTest::newRow("503 twice, then an answer") << "fail503x2" << true << 3 << "";
+        QTest::newRow("503 SlowDown twice, then an answer") << "fail503x2" << true << 3 << "";
+        QTest::newRow("400 RequestTimeout once, then an answer") << "timeout400x1" << true << 2 << "";
+        QTest::newRow("another 400 is final") << "invalid400" << false << 1 << "InvalidArgument";
         QTest::newRow("connection dropped once") << "drop1" << true << 2 << "";
         QTest::newRow("500 every time: three retries") << "fail500" << false << 4 << "InternalError";
         QTest::newRow("a refusal is final") << "refuse403" << false << 1 << "AccessDenied";

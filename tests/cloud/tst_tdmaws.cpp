@@ -1,12 +1,15 @@
 #include "S3TestServer.h"
 #include "cloud/File64Utils.h"
 #include "cloud/TdmAws.h"
+#include "settings/AppError.h"
 #include "settings/SettingsPaths.h"
 #include "support/RecordingHost.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 // The data module and the bucket helpers against the loopback S3 server.
 class TestTdmAws : public QObject {
@@ -46,6 +49,45 @@ private slots:
         QVERIFY(dm.CONECT_S3Service_Check(QString(), QStringLiteral("S3RVER"), endPoint));
     }
 
+    // A window runs the check on a worker thread while its own waits in an event loop: the shared client is
+    // still replaced, by the waiting thread, and the errors of the credentials file still reach the caller.
+    void aCheckOnAWorkerThreadReplacesTheClientOnTheWindowsThread() {
+        TdmAws dm;
+        bool accepted = false;
+        QString endPoint;
+        std::exception_ptr error;
+        const auto onWorker = [&](const std::function<void()>& work) {
+            QThread* thread = QThread::create([&] {
+                try {
+                    work();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            });
+            QEventLoop loop;
+            connect(thread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+            thread->start();
+            loop.exec();
+            thread->wait();
+            delete thread;
+        };
+        onWorker([&] {
+            accepted = dm.CONECT_S3Service_Check(QStringLiteral("S3RVER"), QStringLiteral("S3RVER"), endPoint);
+        });
+        QVERIFY(!error);
+        QVERIFY(accepted);
+        QVERIFY(dm.s3Service_1);
+        QCOMPARE(endPoint, S3TestServer::endpoint());
+
+        QFile f(credentialsPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[connection]\nTransfers=0\n");
+        f.close();
+        onWorker([&] { dm.CONECT_S3Service_Check(QString(), QString(), endPoint); });
+        QVERIFY(error);
+        QVERIFY_THROWS_EXCEPTION(AppError, std::rethrow_exception(error));
+    }
+
     void savedKeysReachTheServer() {
         TdmAws dm;
         QVERIFY(dm.CONECT_S3Service_Save(TdmAws::kCredentialsFileName, QStringLiteral("S3RVER"),
@@ -71,7 +113,8 @@ private slots:
         QVERIFY(!GET_Bucket_FileInfo(host, &s3, bucket + QStringLiteral("-missing"), names, dates));
         QCOMPARE(host.messages.size(), 1);
         QVERIFY(host.messages.first().startsWith(QStringLiteral("GET_Bucket_FileInfo False --- bucketInfo=nil\r\n"
-                                                                "BucketName = %1-missing\r\ns3Service.ClassName = ")
+                                                                "BucketName = %1-missing\r\ns3Service.ClassName = "
+                                                                "TAmazonStorageService")
                                                      .arg(bucket)));
         QVERIFY(host.messages.first().contains(QLatin1String("NoSuchBucket")));
 

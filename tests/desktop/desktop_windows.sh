@@ -13,7 +13,7 @@ program="$(realpath "$1")"
 shift
 self="$(realpath "$0")"
 scenes=("$@")
-[ ${#scenes[@]} -gt 0 ] || scenes=(stacking status selection messagelist toolbar highdpi)
+[ ${#scenes[@]} -gt 0 ] || scenes=(stacking status selection messagelist toolbar highdpi oneinstance names keyboard)
 
 # --- inside the X server ------------------------------------------------------------------------------------
 
@@ -373,6 +373,123 @@ if [ "${HOZAMO_DESKTOP_INSIDE:-}" = 1 ]; then
       kill_program
     done
     ;;
+  names)
+    # A profile name with a right-to-left override, and copied files with one and with a line break in their
+    # names: every list, caption and status text shows them escaped, on one line, in their own order.
+    rlo=$'\u202e'
+    mkdir -p "$work/names"
+    echo a >"$work/names/請求書${rlo}fdp.exe"
+    echo b >"$work/names/改行"$'\n'"あり.txt"
+    write_settings 0 "" "見積${rlo}txt.exe|$work/names|$work/out/names" "ありません|$small/src|$work/out/plain"
+    start_program
+    settled_sum 0 0 200 200 >/dev/null
+    shot names-list
+    press_button Save_Btn
+    wait_until 60 run_finished || fail "the run did not finish"
+    caption="$(xdotool getwindowname "$main")"
+    [[ $caption == *"見積\\u202etxt.exe"* ]] || fail "the caption does not show the name escaped: $caption"
+    [[ $caption != *"$rlo"* ]] || fail "the caption holds the override itself: $caption"
+    press_button sb_Info
+    list="$(window_of '^更新済みファイル一覧$')"
+    [ -n "$list" ] || fail "the message list did not open"
+    settled_frame_rect "$list" >/dev/null
+    shot names-messagelist
+    stop_program
+    log "caption: $caption"
+    ;;
+
+  keyboard)
+    # A first start explains the empty list and offers the new-profile choice under its title; the keyboard
+    # alone then makes a profile in the wizard: the focus starts in the first field, Return is "次へ >" and then
+    # "完了", Esc is "キャンセル".
+    mkdir -p "$work/kb/src" "$work/kb/dst"
+    echo a >"$work/kb/src/a.txt"
+    start_program
+    settled_sum 0 0 400 300 >/dev/null
+    shot first-start
+    xdotool key --clearmodifiers Return
+    wizard="$(window_of '^バックアップウイザード$')"
+    [ -n "$wizard" ] || fail "the wizard did not open from the keyboard"
+    wait_until 10 active_is "$wizard" || fail "the wizard is not the active window"
+    settled_frame_rect "$wizard" >/dev/null
+    shot wizard-focus
+    xdotool type --delay 20 "$work/kb/src"
+    xdotool key --clearmodifiers Return
+    sleep 0.5
+    xdotool type --delay 20 "$work/kb/dst"
+    xdotool key --clearmodifiers Return
+    sleep 0.5
+    xdotool type --delay 20 "kbprofile"
+    xdotool key --clearmodifiers Return
+    sleep 0.5
+    shot wizard-complete
+    xdotool key --clearmodifiers Return
+    wait_until 20 bash -c "! xdotool search --all --onlyvisible --pid $pid --name '^バックアップウイザード$' | grep -q ." ||
+      fail "Return did not complete the wizard"
+    grep -q "^NAME_01=kbprofile" "$ini" || fail "the profile was not stored: $(cat "$ini")"
+    grep -q "^ID_01=FROM_DIR=$work/kb/src>TO_DIR=$work/kb/dst" "$ini" || fail "the stored profile is wrong: $(cat "$ini")"
+    # Esc closes the wizard and stores nothing.
+    read -r mx my mw mh <<<"$(client_rect "$main")"
+    click_in "$main" 300 $((mh / scale - 120)) 3
+    sleep 0.5
+    xdotool key --clearmodifiers Down Right Return
+    wizard="$(window_of '^バックアップウイザード$')"
+    [ -n "$wizard" ] || fail "the wizard did not open from the list's menu"
+    wait_until 10 active_is "$wizard" || fail "the wizard is not the active window"
+    xdotool type --delay 20 "ignored"
+    xdotool key --clearmodifiers Escape
+    wait_until 20 bash -c "! xdotool search --all --onlyvisible --pid $pid --name '^バックアップウイザード$' | grep -q ." ||
+      fail "Esc did not close the wizard"
+    [ "$(grep -c '^NAME_' "$ini")" = 1 ] || fail "Esc stored a profile: $(cat "$ini")"
+    stop_program
+    log "a profile made with the keyboard alone; Esc cancels"
+    ;;
+
+  oneinstance)
+    # A second start brings the open window back to the front and ends; a command-line run is not affected.
+    write_settings 0 "" "小さい|$small/src|$work/out/one"
+    start_program
+    xdotool windowminimize --sync "$main" >/dev/null 2>&1 || true
+    wait_until 10 bash -c "! xdotool search --all --onlyvisible --pid $pid --name '^Hozamo' | grep -q ." ||
+      fail "the main window could not be minimised"
+    started=$SECONDS
+    XDG_CONFIG_HOME="$work/config" timeout 30 "$program" >>"$work/program.log" 2>&1 ||
+      fail "the second start ended with status $?"
+    log "the second start ended after $((SECONDS - started)) s"
+    wait_until 10 visible_window '^Hozamo' || fail "the first window did not come back"
+    wait_until 10 active_is "$main" || fail "the first window is not the active one"
+    shot oneinstance
+    count="$(xdotool search --all --onlyvisible --name '^Hozamo' 2>/dev/null | wc -l)"
+    [ "$count" = 1 ] || fail "$count main windows are open"
+    listed="$(XDG_CONFIG_HOME="$work/config" timeout 30 "$program" --list 2>&1)" ||
+      fail "a command-line run next to the window failed: $listed"
+    [[ $listed == *小さい* ]] || fail "the command line did not list the profile: $listed"
+    # With the wizard open, the wizard is the window that comes to the front.
+    read -r mx my mw mh <<<"$(client_rect "$main")"
+    click_in "$main" 300 $((mh / scale - 120)) 3
+    sleep 0.5
+    xdotool key --clearmodifiers Down Right Return
+    wizard="$(window_of '^バックアップウイザード$')"
+    [ -n "$wizard" ] || fail "the wizard did not open"
+    xdotool windowminimize --sync "$wizard" >/dev/null 2>&1 || true
+    xdotool windowminimize --sync "$main" >/dev/null 2>&1 || true
+    wait_until 10 bash -c "! xdotool search --all --onlyvisible --pid $pid --name '^バックアップウイザード$' | grep -q ." ||
+      fail "the wizard could not be minimised"
+    XDG_CONFIG_HOME="$work/config" timeout 30 "$program" >>"$work/program.log" 2>&1 ||
+      fail "the second start ended with status $? while the wizard was open"
+    wait_until 10 visible_window '^バックアップウイザード$' || fail "the wizard did not come back"
+    wait_until 10 active_is "$wizard" || fail "the wizard is not the active window"
+    shot oneinstance-wizard
+    xdotool key --clearmodifiers Escape
+    wait_until 20 bash -c "! xdotool search --all --onlyvisible --pid $pid --name '^バックアップウイザード$' | grep -q ." ||
+      fail "Esc did not close the wizard"
+    stop_program
+    # Once the window is closed a start opens a window again.
+    start_program
+    stop_program
+    log "one window, raised by a second start; the command line runs beside it"
+    ;;
+
   *)
     fail "unknown scene $scene"
     ;;

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include <ctime>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +102,15 @@ inline QStringList leftoverTemps(const QString& dir) {
         if (name.contains(QStringLiteral(".hozamo-")))
             out << name;
     return out;
+}
+
+// The date text the program shows for a time, "yyyy年MM月dd日 hh時mm分" in the local zone, worked out by the C
+// library, so the tests hold in any zone.
+inline QString localDateText(time_t seconds) {
+    struct tm local {};
+    localtime_r(&seconds, &local);
+    return QString::asprintf("%04d年%02d月%02d日 %02d時%02d分", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                             local.tm_hour, local.tm_min);
 }
 
 } // namespace fixture

@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 #include "support/RecordingHost.h"
 
+#include "engine/BackupRuns.h"
 #include "engine/CopyPrimitives.h"
 #include "platform/TemporaryFile.h"
 #include "settings/AppError.h"
@@ -185,7 +186,7 @@ private slots:
         QCOMPARE(leftoverTemps(r), QStringList());
 
         // Errors carry the system's message and leave nothing behind.
-        QVERIFY(!CopyWholeFile(r + "/missing", r + "/x")); // vanished: the caller reports it
+        QCOMPARE(CopyWholeFile(r + "/missing", r + "/x"), CopyOutcome::SourceMissing); // the caller reports it
         QVERIFY(!exists(r + "/x"));
         QVERIFY_THROWS_EXCEPTION(AppError, CopyWholeFile(r, r + "/x"));
         QFile::setPermissions(r + "/t.sh", QFile::ReadOwner);
@@ -196,6 +197,108 @@ private slots:
             QVERIFY2(e.text().endsWith("\r\n" + r + "/t.sh"), qPrintable(e.text()));
         }
         QCOMPARE(leftoverTemps(r), QStringList());
+    }
+
+    // A cancel while a large file is copied stops the directory run inside that file: the previous copy and its
+    // set-aside copy stay as they were and nothing of the new copy is left. The next run copies it whole.
+    void directoryRunCancelledInsideALargeFile_data() {
+        QTest::addColumn<qint64>("tempSize");
+        QTest::newRow("unprotected") << qint64(0);
+        QTest::newRow("protected") << qint64(1000);
+    }
+    void directoryRunCancelledInsideALargeFile() {
+        QFETCH(qint64, tempSize);
+        QTemporaryDir tmp;
+        const QString src = tmp.path() + "/src", dst = tmp.path() + "/dst";
+        QByteArray content(40 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < content.size(); ++i)
+            content[i] = char((i >> 12) ^ (i * 31));
+        write(src + "/big.bin", content, {1700000000, 5});
+        write(dst + "/big.bin", "previous", {1600000000, 0});
+        write(dst + "/big.~TMP", "older", {1500000000, 0});
+        TDirBuckupInfo profile;
+        profile.ActionName = "test";
+        profile.FromDir = src;
+        profile.ToDir = dst;
+
+        RecordingHost host;
+        int pollsInFlight = 0;
+        host.onProcessEvents = [&](RecordingHost& h) {
+            if (leftoverTemps(dst).isEmpty())
+                return;
+            ++pollsInFlight;
+            if (h.cancelClicks == 0)
+                h.clickCancel();
+        };
+        QStringList candidates, copied, excluded, failed;
+        QCOMPARE(RunDirectoryBackup(host, tempSize, profile, QDateTime(), candidates, copied, excluded, failed), 0);
+        QCOMPARE(pollsInFlight, 1); // the cancel is taken at the first poll inside the file
+        QVERIFY(host.RunIncomplete());
+        QVERIFY(copied.isEmpty());
+        QCOMPARE(read(dst + "/big.bin"), QByteArray("previous"));
+        QVERIFY(timeOf(dst + "/big.bin") == (Stamp{1600000000, 0}));
+        QCOMPARE(read(dst + "/big.~TMP"), QByteArray("older"));
+        QCOMPARE(leftoverTemps(dst), QStringList());
+
+        RecordingHost again;
+        int polls = 0;
+        again.onProcessEvents = [&](RecordingHost&) { polls += leftoverTemps(dst).isEmpty() ? 0 : 1; };
+        candidates.clear();
+        QCOMPARE(RunDirectoryBackup(again, tempSize, profile, QDateTime(), candidates, copied, excluded, failed), 1);
+        QVERIFY(polls >= 1); // the window was served during the copy
+        QVERIFY(read(dst + "/big.bin") == content);
+        QVERIFY(timeOf(dst + "/big.bin") == (Stamp{1700000000, 5}));
+        QCOMPARE(read(dst + "/big.~TMP"), QByteArray(tempSize > 0 ? "previous" : "older"));
+        QCOMPARE(leftoverTemps(dst), QStringList());
+    }
+
+    // The holes of a sparse file stay holes: the copy holds the same bytes and takes no more room than the source.
+    void holesKept_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QList<qint64>>("data"); // offsets of 64 KiB regions of data
+        const qint64 M = 1 << 20;
+        QTest::newRow("data inside, holes at both ends") << 40 * M << QList<qint64>{20 * M};
+        QTest::newRow("data at both ends") << 40 * M << QList<qint64>{0, 40 * M - 64 * 1024};
+        QTest::newRow("many regions") << 40 * M << QList<qint64>{M, 5 * M, 9 * M + 100, 13 * M, 30 * M};
+        QTest::newRow("nothing but a hole") << 40 * M << QList<qint64>{};
+    }
+    void holesKept() {
+        QFETCH(qint64, size);
+        QFETCH(QList<qint64>, data);
+        QTemporaryDir tmp;
+        const QString r = tmp.path();
+        {
+            QFile f(r + "/sparse.img");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(size));
+            for (const qint64 offset : data) {
+                QVERIFY(f.seek(offset));
+                QByteArray region(64 * 1024, Qt::Uninitialized);
+                for (qsizetype i = 0; i < region.size(); ++i)
+                    region[i] = char(1 + (offset + i) % 251);
+                QCOMPARE(f.write(region), region.size());
+            }
+        }
+        setTime(r + "/sparse.img", {1700000000, 0});
+        const auto blocks = [](const QString& path) {
+            struct stat st;
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) : qint64(-1);
+        };
+        if (blocks(r + "/sparse.img") * 512 >= size)
+            QSKIP("the file system here keeps no holes");
+        const QByteArray content = read(r + "/sparse.img");
+        QDir().mkpath(r + "/dst");
+        RecordingHost host;
+        host.ShowProgress(QString(), 4);
+        QCOMPARE(CopyWholeFile(r + "/sparse.img", r + "/dst/whole.img", false, &host), CopyOutcome::Copied);
+        QVERIFY(CopyFileBuffered(host, r + "/sparse.img", r + "/dst", size));
+        QCOMPARE(host.positions.last(), 100);
+        for (const QString name : {"whole.img", "sparse.img"}) {
+            const QString copy = r + "/dst/" + name;
+            QVERIFY2(read(copy) == content, qPrintable(name));
+            QVERIFY2(blocks(copy) <= blocks(r + "/sparse.img") + 16, qPrintable(name));
+            QVERIFY(timeOf(copy) == (Stamp{1700000000, 0}));
+        }
     }
 
     void setAsideAndPutBack() {
@@ -244,7 +347,7 @@ private slots:
         RecordingHost host;
         const auto copy = [&] {
             return buffered ? CopyFileBuffered(host, src + "/a.bin", dst, 11, true)
-                            : CopyWholeFile(src + "/a.bin", dst + "/a.bin", true);
+                            : CopyWholeFile(src + "/a.bin", dst + "/a.bin", true) == CopyOutcome::Copied;
         };
         for (int kill = 0; kill < 2; ++kill) {
             const pid_t child = ::fork();

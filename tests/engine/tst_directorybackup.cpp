@@ -324,7 +324,7 @@ private slots:
         Run run;
         QCOMPARE(run(Profile(src, dst)), 0);
         QCOMPARE(run.host.askedTexts().size(), 1);
-        QVERIFY2(run.host.askedTexts().first().contains("\r\n更新日＝2023年11月15日 07時13分\r\n"),
+        QVERIFY2(run.host.askedTexts().first().contains("\r\n更新日＝" + localDateText(1700000000) + "\r\n"),
                  qPrintable(run.host.askedTexts().first()));
     }
 

@@ -225,9 +225,7 @@ private slots:
 
         SourceDates dates;
         DecideCopy(host, r + "/src", r + "/absent", &dates);
-        const QString expected = QDateTime::fromSecsSinceEpoch(1700000000).toString("yyyy年MM月dd日 hh時mm分");
-        QCOMPARE(dates.written, expected);
-        QCOMPARE(dates.written, QStringLiteral("2023年11月15日 07時13分")); // the tests run in Japan time
+        QCOMPARE(dates.written, localDateText(1700000000));
     }
 
     void decideMissingSourceShowsMessage() {
@@ -260,8 +258,7 @@ private slots:
         QCOMPARE(DecideCopy(host, source, target), decision);
         QCOMPARE(host.questions.size(), 1);
         QCOMPARE(host.questions.first().kind, RecordingHost::QuestionKind::YesCancel);
-        const QString dateText =
-            sourceUnreadable ? QStringLiteral("不正な日付です") : QStringLiteral("2023年11月15日 07時13分");
+        const QString dateText = sourceUnreadable ? QStringLiteral("不正な日付です") : localDateText(1700000000);
         const QString expected =
             "日付不正につき、以下のファイルのコピーをスキップしてもいいですか？ \r\n作成日＝" +
             QString(sourceUnreadable ? dateText

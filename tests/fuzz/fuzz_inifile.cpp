@@ -5,20 +5,12 @@
 #include "settings/AppError.h"
 #include "settings/IniFile.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
+#include <QByteArray>
 
 #include <cstdint>
 #include <vector>
 
 namespace {
-
-QString workFile() {
-    static const QString path = QDir(qEnvironmentVariable("FUZZ_WORK_DIR", QDir::tempPath()))
-                                    .filePath(QStringLiteral("fuzz-%1.ini").arg(QCoreApplication::applicationPid()));
-    return path;
-}
 
 struct Entry {
     QString section;
@@ -56,15 +48,8 @@ void checkUnchanged(const IniFile& ini, const std::vector<Entry>& before, const 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString path = workFile();
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
-    IniFile ini(path);
-    FUZZ_CHECK(!ini.readProblem(), "a regular file can be read");
+    // In memory: the reader and writer are what is fuzzed, not the disk.
+    IniFile ini = IniFile::fromBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     const std::vector<Entry> before = readAll(ini);
 
     try {

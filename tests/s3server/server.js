@@ -8,6 +8,7 @@ const fs = require('fs');
 const path = require('path');
 const S3rver = require('@20minutes/s3rver');
 const FilesystemStore = require('@20minutes/s3rver/lib/stores/filesystem');
+const fidelity = require('./fidelity');
 
 // S3 keeps keys with empty segments ("/name", "a//b"), which the server's routes and its file store cannot:
 // the route needs a non-empty first key segment and a file path drops the empty ones. Requests get those
@@ -80,6 +81,9 @@ async function main() {
   }
   keepEmptySegments();
   const server = new S3rver(options);
+  // The package's own middleware: the logger, the XML writer, then routing. Ours go between the XML writer and
+  // routing, so that they see the answers as objects before they are written out.
+  server.middleware.splice(2, 0, fidelity.listingEncoder(), fidelity.multipartUploads(args.dir), fidelity.checksums());
   server.middleware.unshift(routeEmptySegments);
   const address = await server.run();
   if (args.portFile) {

@@ -219,6 +219,24 @@ private slots:
         QVERIFY(fileBytes().contains(QString("; \uFFFD\uFFFD\r\n").toUtf8()));
     }
 
+    // Bytes held in memory read and write exactly as the same bytes in a file.
+    void bytesInMemoryAsInAFile() {
+        const QByteArray original("\xEF\xBB\xBF; c\r\n[A]\r\nk=1\r\n\r\n[B]\r\nx=2\r\n[a]\r\nk=hidden\r\n");
+        setFileBytes(original);
+        IniFile onDisk(m_path);
+        const IniFile inMemory = IniFile::fromBytes(original);
+        IniFile sharing = inMemory; // copies share the bytes
+        for (IniFile* ini : {&onDisk, &sharing}) {
+            QCOMPARE(ini->readString("a", "K"), QString("1"));
+            ini->writeString("a", "K2", "値");
+            ini->eraseSection("B");
+            ini->writeNameList("L", 0, {"x", "y"});
+        }
+        QCOMPARE(inMemory.bytes(), fileBytes());
+        QCOMPARE(inMemory.readNameList("L", 0), QStringList({"x", "y"}));
+        QVERIFY(!inMemory.readProblem());
+    }
+
     void unreadableFileIsReportedAndNeverReplaced() {
         QVERIFY(!IniFile(m_path).readProblem()); // missing is fine
         setFileBytes("[S]\nk=v\n");

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QMap>
 #include <QMenu>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -81,6 +82,29 @@ QStringList reportLines() {
 void preview() {
     // Runs until the screenshot script ends the process.
     PreviewLinesReport(QStringLiteral("更新済みファイル一覧"), reportLines());
+}
+
+// Lines wider than the page, at a zoom of 100 %: they go on over indented rows.
+void previewLong() {
+    QTimer::singleShot(0, [] {
+        TPrevForm* form = PrevForm();
+        QTimer* wait = new QTimer(form);
+        QObject::connect(wait, &QTimer::timeout, form, [form, wait] {
+            if (!form->generationFinished())
+                return;
+            wait->stop();
+            form->Zoom_TrackBar->setValue(100);
+        });
+        wait->start(50);
+    });
+    QStringList lines = reportLines().mid(0, 3);
+    lines << QStringLiteral("/home/taro/文書/見積書/2026年度/第1四半期/営業部 東京/取引先別/株式会社サンプル商事/"
+                            "見積書・請求書・納品書の控え/最終版/2026年度 見積書 第12版（修正済み）.xlsx");
+    QString longLine = QStringLiteral("/srv/share");
+    while (longLine.size() < 300)
+        longLine += QStringLiteral("/フォルダ%1_ｶﾀｶﾅ_folder").arg(longLine.size());
+    lines << longLine << reportLines().mid(3, 4);
+    PreviewLinesReport(QStringLiteral("更新に失敗したファイルの一覧"), lines);
 }
 
 void margins() {
@@ -149,6 +173,7 @@ const QMap<QString, std::function<void()>>& scenes() {
         {QStringLiteral("wizard2"), [] { wizard(2, 0); }},
         {QStringLiteral("wizard3"), [] { wizard(3, 0); }},
         {QStringLiteral("preview"), preview},
+        {QStringLiteral("previewlong"), previewLong},
         {QStringLiteral("margins"), margins},
     };
     return all;

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -66,17 +67,86 @@ class TestListPrinting : public QObject {
         return pdfText(path);
     }
 
-    static QString pdfText(const QString& path) {
+    static QString pdfText(const QString& path, const QString& mode = QStringLiteral("-layout")) {
         QProcess process;
-        process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-        if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        process.start(QStringLiteral("pdftotext"),
+                      {mode, QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+        if (!process.waitForFinished(120000) || process.exitCode() != 0)
             return QStringLiteral("<pdftotext failed: %1>").arg(path);
-        // Glyphs shared by several characters come back as one of them (U+2F00 for 一, U+2215 for ／).
-        QString text = QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-        return text.replace(QChar(0x2215), QLatin1Char('/'));
+        return QString::fromUtf8(process.readAllStandardOutput());
     }
 
-    static QString plain(const QString& text) { return text.normalized(QString::NormalizationForm_KC); }
+    // A report read back from its PDF: the page labels, and the lines joined again from their rows.
+    struct ReadBack {
+        QStringList labels; // "n／total" of each page
+        QStringList lines;
+        QString problem;
+    };
+
+    // Rows in drawing order (-raw): the page label and the date, the title on the first page, then the rows.
+    // A row that begins with a line number starts a line; any other row goes on with the line before.
+    static ReadBack readBack(const QString& pdf, const QString& title) {
+        ReadBack result;
+        const QString text = pdfText(pdf, QStringLiteral("-raw"));
+        QStringList pageTexts = text.split(QLatin1Char('\f'));
+        if (!pageTexts.isEmpty() && pageTexts.last().isEmpty())
+            pageTexts.removeLast();
+        static const QRegularExpression header(
+            QStringLiteral("^(\\d+／\\d+) \\d{4}/\\d\\d/\\d\\d \\d+:\\d\\d:\\d\\d$"));
+        static const QRegularExpression numbered(QStringLiteral("^(\\d{2,}) (.*)$"));
+        for (qsizetype p = 0; p < pageTexts.size(); ++p) {
+            QStringList rows = pageTexts.at(p).split(QLatin1Char('\n'));
+            if (!rows.isEmpty() && rows.last().isEmpty())
+                rows.removeLast();
+            const QRegularExpressionMatch label = header.match(rows.value(0));
+            if (!label.hasMatch()) {
+                result.problem = QStringLiteral("page %1 starts with \"%2\"").arg(p + 1).arg(rows.value(0));
+                return result;
+            }
+            result.labels << label.captured(1);
+            qsizetype first = 1;
+            if (p == 0) {
+                if (rows.value(1) != title) {
+                    result.problem = QStringLiteral("title \"%1\"").arg(rows.value(1));
+                    return result;
+                }
+                first = 2;
+            }
+            for (qsizetype r = first; r < rows.size(); ++r) {
+                const QRegularExpressionMatch row = numbered.match(rows.at(r));
+                if (row.hasMatch() && row.captured(1).toLongLong() == result.lines.size()) {
+                    result.lines << row.captured(2);
+                } else if (result.lines.isEmpty()) {
+                    result.problem = QStringLiteral("page %1 row \"%2\"").arg(p + 1).arg(rows.at(r));
+                    return result;
+                } else {
+                    result.lines.last() += rows.at(r);
+                }
+            }
+        }
+        return result;
+    }
+
+    // Where two texts part, for a readable failure.
+    static QString firstDifference(const QStringList& got, const QStringList& expected) {
+        for (qsizetype i = 0; i < std::max(got.size(), expected.size()); ++i) {
+            const QString a = got.value(i);
+            const QString b = expected.value(i);
+            if (a == b)
+                continue;
+            qsizetype at = 0;
+            while (at < std::min(a.size(), b.size()) && a.at(at) == b.at(at))
+                ++at;
+            return QStringLiteral("line %1 at %2: got \"%3\" (U+%4), expected \"%5\" (U+%6)")
+                .arg(i)
+                .arg(at)
+                .arg(a.mid(at, 12))
+                .arg(at < a.size() ? a.at(at).unicode() : 0, 4, 16, QLatin1Char('0'))
+                .arg(b.mid(at, 12))
+                .arg(at < b.size() ? b.at(at).unicode() : 0, 4, 16, QLatin1Char('0'));
+        }
+        return QString();
+    }
 
     static QStringList pages(const QString& text) { return text.split(QLatin1Char('\f'), Qt::SkipEmptyParts); }
 
@@ -111,10 +181,8 @@ private slots:
 
     void paperNames_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("expected");
-        const auto row = [](const char* name, QPageSize::PageSizeId id) {
-            QTest::newRow(name) << QString::fromUtf8(name) << int(id);
-        };
+        QTest::addColumn<int>("expected"); // -1: not mapped
+        const auto row = [](const char* name, int id) { QTest::newRow(name) << QString::fromUtf8(name) << id; };
         row("A4 210 x 297 mm", QPageSize::A4);
         row("A3 and A4", QPageSize::A3);
         row("A4 before A3", QPageSize::A3);
@@ -124,20 +192,27 @@ private slots:
         row("B5 (JIS)", QPageSize::JisB5);
         row("PostcardJap", QPageSize::Postcard);
         row("Letter", QPageSize::Letter);
-        row("Letter / ANSI A", QPageSize::Legal); // not an exact name: the default size
         row("qr11X17", QPageSize::Tabloid);
         row("Env10", QPageSize::Envelope10);
         row("ESheet", QPageSize::AnsiE);
         row("Custom", QPageSize::Executive); // keeps the current size
-        row("Legal", QPageSize::Legal);      // not in the list: the default size
+        // Names CUPS printers give.
+        row("US Letter", QPageSize::Letter);
+        row("Envelope #10", QPageSize::Envelope10);
+        row("B4 (ISO)", QPageSize::B4);
+        row("B5 (ISO)", QPageSize::B5);
+        row("B4 (JIS)", QPageSize::JisB4);
+        row("US Legal", QPageSize::Legal);
+        // Nothing to go by: said so, not swapped for another size.
+        row("Letter / ANSI A (custom)", -1);
+        row("16x20", -1);
     }
 
     void paperNames() {
         QFETCH(QString, name);
         QFETCH(int, expected);
-        const QPageSize current(QPageSize::Executive);
-        const QPageSize fallback(QPageSize::Legal);
-        QCOMPARE(int(PaperSizeFromName(name, current, fallback).id()), expected);
+        const std::optional<QPageSize> size = PaperSizeFromName(name, QPageSize(QPageSize::Executive));
+        QCOMPARE(size ? int(size->id()) : -1, expected);
     }
 
     void binMenuMapsOntoPrinterSources() {
@@ -189,6 +264,10 @@ private slots:
             QVERIFY2(button, name);
             QCOMPARE(button->toolTip(), QString::fromUtf8(hint));
         }
+        // Each name names one control; the paper-source menu's "Manual" is not a second "手差し".
+        for (const char* name : {"Bin_Manual", "Print_Dlg", "Manual_Btn", "Caset_Btn"})
+            QCOMPARE(form->findChildren<QObject*>(QString::fromLatin1(name)).size(), 1);
+        QCOMPARE(form->findChild<QAction*>(QStringLiteral("Bin_Manual"))->text(), QStringLiteral("手差し"));
         for (const char* name : {"Page_SpinEdit", "Skip_SpinEdit", "FirstPage_Edit", "LastPage_Edit", "Copies_Edit"})
             QVERIFY2(child<QSpinBox>(form, name), name);
         QStringList items;
@@ -236,14 +315,73 @@ private slots:
         for (QString& line : lines)
             line = line.trimmed();
         QVERIFY2(lines.contains(QStringLiteral("00 /a b.txt")), qPrintable(text));
-        QVERIFY(lines.contains(plain(QStringLiteral("01 /日本語/c.txt"))));
+        QVERIFY(lines.contains(QStringLiteral("01 /日本語/c.txt")));
         QVERIFY(lines.contains(QStringLiteral("02")));
-        QVERIFY(text.contains(plain(QStringLiteral("1／1"))));
-        QVERIFY(text.contains(plain(QStringLiteral("更新に失敗したファイルの一覧"))));
+        QVERIFY(text.contains(QStringLiteral("1／1")));
+        QVERIFY(text.contains(QStringLiteral("更新に失敗したファイルの一覧")));
         QVERIFY(text.contains(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"))));
     }
 
-    void pageLabelFollowsTheLastGeneration() {
+    // Lines of at most `width` characters taken from text in order.
+    static QStringList chunks(const QString& text, qsizetype width) {
+        QStringList result;
+        for (qsizetype at = 0; at < text.size(); at += width)
+            result << text.mid(at, width);
+        return result;
+    }
+
+    static QString range(char32_t first, char32_t last) {
+        QString text;
+        for (char32_t u = first; u <= last; ++u)
+            text += QChar(u);
+        return text;
+    }
+
+    // The PDF's text is the list, character for character, and every page says "n／total".
+    void pdfReadsBackAsTheList_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("minimumRows");
+        // The 214 kanji that are also radicals (一 見 角 首 長 人 山 日 月 ...), as the unified characters.
+        QString kanji;
+        for (char32_t u = 0x2F00; u <= 0x2FD5; ++u)
+            kanji += QString(QChar(u)).normalized(QString::NormalizationForm_KC);
+        QCOMPARE(kanji.size(), 214);
+        QTest::newRow("kanji") << (chunks(kanji, 20) << QStringLiteral("見積書・請求書／2026年度第1四半期")) << 12;
+        QTest::newRow("kana") << chunks(range(0x3041, 0x3096) + range(0x30A1, 0x30FC), 30) << 6;
+        QTest::newRow("half-width kana") << chunks(range(0xFF61, 0xFF9F), 20) << 3;
+        QTest::newRow("full-width symbols")
+            << (chunks(range(0xFF01, 0xFF5E), 24) << QStringLiteral("、。「」『』【】〜・…※￥〒〇々〆―－1／1")) << 5;
+        // One line of 2,000 characters, kanji and half-width mixed, prints whole over many rows.
+        QString longLine;
+        while (longLine.size() < 2000)
+            longLine += QStringLiteral("/home/taro/文書/見積書ｱｲｳ_%1").arg(longLine.size());
+        longLine.truncate(2000);
+        QTest::newRow("a 2,000-character line")
+            << QStringList({QStringLiteral("前"), longLine, QStringLiteral("後")}) << 30;
+        QTest::newRow("10,000 lines") << numberedLines(10000) << 10000;
+    }
+
+    void pdfReadsBackAsTheList() {
+        QFETCH(QStringList, lines);
+        QFETCH(int, minimumRows);
+        TQRStringsForm& report = newReport();
+        report.title = QStringLiteral("印刷の確認");
+        report.lines = lines;
+        TPrevForm* form = showReport(report);
+        QVERIFY(form);
+        QVERIFY(report.rowCount() >= minimumRows);
+        const QString path = m_files.filePath(QStringLiteral("out%1.pdf").arg(++m_fileCount));
+        FileDialog::setNextFileName(path);
+        form->sbPDF->click();
+        const ReadBack back = readBack(path, report.title);
+        QVERIFY2(back.problem.isEmpty(), qPrintable(back.problem));
+        QVERIFY2(back.lines == lines, qPrintable(firstDifference(back.lines, lines)));
+        QCOMPARE(back.labels.size(), report.pageCount());
+        for (int page = 1; page <= report.pageCount(); ++page)
+            QCOMPARE(back.labels.at(page - 1), QStringLiteral("%1／%2").arg(page).arg(report.pageCount()));
+    }
+
+    void pageLabelsFollowEachGeneration() {
         TQRStringsForm& report = newReport();
         report.title = QStringLiteral("長い一覧");
         report.lines = numberedLines(150);
@@ -256,18 +394,19 @@ private slots:
         QCOMPARE(TotalPageCount, portraitPages);
         QStringList printed = pages(exportedText(form));
         QCOMPARE(printed.size(), portraitPages);
-        // The first generation of a print command reads 1／1.
-        QVERIFY(printed.first().contains(plain(QStringLiteral("1／1"))));
-        QVERIFY(printed.last().contains(plain(QStringLiteral("149 /home/taro/文書/ファイル149.txt"))));
+        // Already the first generation counts its pages.
+        QVERIFY(printed.first().contains(QStringLiteral("1／%1").arg(portraitPages)));
+        QVERIFY(printed.last().contains(QStringLiteral("%1／%1").arg(portraitPages)));
+        QVERIFY(printed.last().contains(QStringLiteral("149 /home/taro/文書/ファイル149.txt")));
 
-        // Landscape: fewer lines a page; the label shows the previous generation's count.
+        // Landscape: fewer lines a page, and the labels say so.
         form->Layout_Btn->click();
         QVERIFY(!form->generationFinished());
         QTRY_VERIFY(form->generationFinished());
         QVERIFY(report.pageCount() > portraitPages);
         printed = pages(exportedText(form));
         QCOMPARE(printed.size(), report.pageCount());
-        QVERIFY(printed.first().contains(plain(QStringLiteral("1／%1").arg(portraitPages))));
+        QVERIFY(printed.first().contains(QStringLiteral("1／%1").arg(report.pageCount())));
 
         // Closing resets the count for the next print command.
         form->close();
@@ -318,6 +457,29 @@ private slots:
         QVERIFY(form->generationFinished());
         QCOMPARE(other.lines, report.lines);
         QCOMPARE(exportedText(form), before);
+
+        // A file beyond any report's size is refused the same way, without being read: a valid report
+        // padded with trailing blanks (still valid JSON) past the limit.
+        const QString huge = m_files.filePath(QStringLiteral("huge.REP"));
+        QVERIFY(QFile::copy(saved, huge));
+        QFile padded(huge);
+        QVERIFY(padded.open(QIODevice::ReadWrite));
+        QVERIFY(padded.seek(padded.size()));
+        QVERIFY(padded.write(QByteArray(TQRStringsForm::MaxReportFileBytes + 1 - padded.size(), ' ')) > 0);
+        padded.close();
+        MessageBox::clearShownTexts();
+        FileDialog::setNextFileName(huge);
+        form->Open_Rep->trigger();
+        QCOMPARE(MessageBox::shownTexts(),
+                 QStringList(huge + QStringLiteral("\nはレポートファイルとして読み込めません")));
+        QCOMPARE(other.lines, report.lines);
+        // Just under the limit it still opens.
+        QVERIFY(padded.resize(TQRStringsForm::MaxReportFileBytes));
+        MessageBox::clearShownTexts();
+        FileDialog::setNextFileName(huge);
+        form->Open_Rep->trigger();
+        QVERIFY(MessageBox::shownTexts().isEmpty());
+        QTRY_VERIFY(form->generationFinished());
     }
 
     void closingWhileGenerating_data() {
@@ -425,11 +587,18 @@ private slots:
         form->Title_Btn->click();
         QTRY_VERIFY(form->generationFinished());
         QCOMPARE(form->windowTitle(), QStringLiteral("新しい題"));
-        QVERIFY(exportedText(form).contains(plain(QStringLiteral("新しい題"))));
+        QVERIFY(exportedText(form).contains(QStringLiteral("新しい題")));
 
         form->PaperChosen(QStringLiteral("A3"));
         QTRY_VERIFY(form->generationFinished());
         QCOMPARE(report.pageSize.id(), QPageSize::A3);
+        // A name that says no size is refused with a word; the report keeps its paper.
+        MessageBox::clearShownTexts();
+        form->PaperChosen(QStringLiteral("Roll 16x20"));
+        QCOMPARE(MessageBox::shownTexts(),
+                 QStringList(QStringLiteral("用紙「Roll 16x20」の大きさが分からないため、用紙を変更できません")));
+        QCOMPARE(report.pageSize.id(), QPageSize::A3);
+        QVERIFY(form->generationFinished());
         // A size too small for one line is refused; the report keeps its paper.
         report.layout.topMargin = 120;
         MessageBox::clearShownTexts();
@@ -459,8 +628,8 @@ private slots:
         // The print command returned only after the preview closed.
         QVERIFY(closed);
         QVERIFY(!PrevForm()->isVisible());
-        QVERIFY(text.contains(plain(QStringLiteral("00 /x/一.txt"))));
-        QVERIFY(text.contains(plain(QStringLiteral("02 /x/三.txt"))));
+        QVERIFY(text.contains(QStringLiteral("00 /x/一.txt")));
+        QVERIFY(text.contains(QStringLiteral("02 /x/三.txt")));
         QCOMPARE(PrintLines.size(), 3);
         QVERIFY(!CurrentReport);
     }

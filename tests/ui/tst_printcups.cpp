@@ -10,9 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
+#include <QMenu>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,7 +21,7 @@
 #include <QToolButton>
 
 // Printing a list through the system's print path: a private CUPS server (tests/ui/cups-fixture.sh)
-// with a cups-pdf printer, printed without the printer dialog.
+// with a cups-pdf printer (its stock PostScript queue), printed without the printer dialog.
 class TestPrintCups : public QObject {
     Q_OBJECT
 
@@ -49,10 +50,6 @@ class TestPrintCups : public QObject {
         return QString::fromUtf8(process.readAllStandardOutput());
     }
 
-    static QString pdfText(const QString& path) {
-        return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    }
-
     static int pdfPages(const QString& path) {
         const QString info = run(QStringLiteral("pdfinfo"), {path});
         for (const QString& line : info.split(QLatin1Char('\n'))) {
@@ -62,39 +59,29 @@ class TestPrintCups : public QObject {
         return -1;
     }
 
-    QImage rasterised(const QString& pdf) {
-        const QString stem = pdf + QStringLiteral(".page");
-        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-gray"),
-                                         QStringLiteral("-singlefile"), pdf, stem});
-        return QImage(stem + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
-    }
-
-    // The bands of text on a page, top to bottom: each band's rows and the horizontal extent of its ink.
-    static QList<QRect> textBands(const QImage& page) {
-        QList<QRect> bands;
-        bool inBand = false;
-        for (int y = 0; y < page.height(); ++y) {
-            int left = page.width();
-            int right = -1;
-            for (int x = 0; x < page.width(); ++x) {
-                if (qGray(page.pixel(x, y)) < 160) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                }
+    // The lines of a printed list, joined again from their rows (drawing order: page label and date, the
+    // title on the first page, then rows; a row without a line number goes on with the line before).
+    static QStringList printedLines(const QString& pdf, QStringList* labels) {
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+        static const QRegularExpression numbered(QStringLiteral("^(\\d{2,}) (.*)$"));
+        QStringList lines;
+        QStringList pageTexts = text.split(QLatin1Char('\f'));
+        if (!pageTexts.isEmpty() && pageTexts.last().trimmed().isEmpty())
+            pageTexts.removeLast();
+        for (qsizetype p = 0; p < pageTexts.size(); ++p) {
+            QStringList rows = pageTexts.at(p).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            labels->append(rows.value(0).section(QLatin1Char(' '), 0, 0));
+            for (qsizetype r = p == 0 ? 2 : 1; r < rows.size(); ++r) {
+                const QRegularExpressionMatch row = numbered.match(rows.at(r));
+                if (row.hasMatch() && row.captured(1).toLongLong() == lines.size())
+                    lines << row.captured(2);
+                else if (!lines.isEmpty())
+                    lines.last() += rows.at(r);
+                else
+                    lines << QStringLiteral("<unexpected row %1>").arg(rows.at(r));
             }
-            if (right < 0) {
-                inBand = false;
-                continue;
-            }
-            if (!inBand)
-                bands.append(QRect(QPoint(left, y), QPoint(right, y)));
-            QRect& band = bands.last();
-            band.setLeft(std::min(band.left(), left));
-            band.setRight(std::max(band.right(), right));
-            band.setBottom(y);
-            inBand = true;
         }
-        return bands;
+        return lines;
     }
 
 private slots:
@@ -119,7 +106,16 @@ private slots:
         QCOMPARE(QPrinterInfo::defaultPrinterName(), m_printer);
         WriteIniString(Ini::PRINTER::Section, Ini::PRINTER::Setting_Dlg, QStringLiteral("OFF"));
         const QStringList before = spooledPdfs();
-        const QStringList lines{QStringLiteral("/srv/share/alpha.txt"), QStringLiteral("/srv/share/beta.txt"),
+        // Kanji that share a glyph with a radical, kana of both widths, full-width symbols, and a line
+        // longer than the page is wide.
+        QString longLine;
+        while (longLine.size() < 400)
+            longLine += QStringLiteral("/srv/share/見積書ｱｲｳ_%1").arg(longLine.size());
+        const QStringList lines{QStringLiteral("/srv/share/alpha.txt"),
+                                QStringLiteral("/srv/share/見積書一覧・人山日月角首長.txt"),
+                                QStringLiteral("ひらがなカタカナｶﾀｶﾅﾞ"),
+                                QStringLiteral("ＡＢＣ！＃（）［］１／１"),
+                                longLine,
                                 QStringLiteral("/srv/share/gamma.txt")};
         bool printed = false;
         const QString exported = m_files.filePath(QStringLiteral("exported.pdf"));
@@ -163,39 +159,64 @@ private slots:
         QVERIFY(QFile::copy(path, printedCopy));
         QFile::remove(path);
 
-        // The export of the same generation carries the lines as text.
-        const QString text = pdfText(exported);
-        QVERIFY2(text.contains(QStringLiteral("00 /srv/share/alpha.txt")), qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("01 /srv/share/beta.txt")));
-        QVERIFY(text.contains(QStringLiteral("02 /srv/share/gamma.txt")));
-        // The printer's PDF went through PostScript, which drops the fonts' character codes: it must
-        // show the same page as the export.
-        QCOMPARE(pdfPages(printedCopy), 1);
-        const QImage printedPage = rasterised(printedCopy);
-        const QImage exportedPage = rasterised(exported);
-        QVERIFY(!printedPage.isNull());
-        QCOMPARE(printedPage.size(), exportedPage.size());
-        // Page label and date, title, three lines; each where the export has it (within about 2 mm).
-        const QList<QRect> printedBands = textBands(printedPage);
-        const QList<QRect> exportedBands = textBands(exportedPage);
-        QCOMPARE(exportedBands.size(), 5);
-        QCOMPARE(printedBands.size(), exportedBands.size());
-        for (qsizetype i = 0; i < printedBands.size(); ++i) {
-            const QRect p = printedBands.at(i);
-            const QRect e = exportedBands.at(i);
-            QVERIFY2(std::abs(p.left() - e.left()) <= 4 && std::abs(p.right() - e.right()) <= 4 &&
-                         std::abs(p.center().y() - e.center().y()) <= 4,
-                     qPrintable(QStringLiteral("band %1: printed %2,%3-%4,%5 exported %6,%7-%8,%9")
-                                    .arg(i)
-                                    .arg(p.left())
-                                    .arg(p.top())
-                                    .arg(p.right())
-                                    .arg(p.bottom())
-                                    .arg(e.left())
-                                    .arg(e.top())
-                                    .arg(e.right())
-                                    .arg(e.bottom())));
+        // The printed file and the export of the same generation both carry the lines as text.
+        QStringList exportedLabels;
+        QCOMPARE(printedLines(exported, &exportedLabels), lines);
+        QStringList printedLabels;
+        const QStringList printedText = printedLines(printedCopy, &printedLabels);
+        QCOMPARE(printedText, lines);
+        QCOMPARE(pdfPages(printedCopy), pdfPages(exported));
+        QCOMPARE(exportedLabels.first(), QStringLiteral("1／%1").arg(pdfPages(exported)));
+        // The queue's Ghostscript step (PostScript to PDF) gives the first CJK glyph of a document no
+        // character: that is the "／" of the first page label. The numbers are there.
+        static const QRegularExpression separator(QStringLiteral("[^0-9]"));
+        for (qsizetype i = 0; i < exportedLabels.size(); ++i)
+            QCOMPARE(printedLabels.value(i).remove(separator), QString(exportedLabels.at(i)).remove(separator));
+    }
+
+    // The queue's paper menu names sizes as CUPS does; each selects that size.
+    void paperNamesOfTheQueue_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("US Letter") << "US Letter" << int(QPageSize::Letter);
+        QTest::newRow("Envelope #10") << "Envelope #10" << int(QPageSize::Envelope10);
+        QTest::newRow("B4 (ISO)") << "B4 (ISO)" << int(QPageSize::B4);
+        QTest::newRow("B5 (ISO)") << "B5 (ISO)" << int(QPageSize::B5);
+        QTest::newRow("B4 (JIS)") << "B4 (JIS)" << int(QPageSize::JisB4);
+        QTest::newRow("A3") << "A3" << int(QPageSize::A3);
+    }
+
+    void paperNamesOfTheQueue() {
+        QFETCH(QString, name);
+        QFETCH(int, expected);
+        TQRStringsForm report;
+        report.lines = QStringList({QStringLiteral("/srv/share/alpha.txt")});
+        TPrevForm* form = PrevFormInstance();
+        form->preview(&report);
+        QVERIFY(QTest::qWaitFor([form] { return form->generationFinished(); }));
+        QAction* item = nullptr;
+        for (QAction* action : form->Paper_Popup->findChildren<QAction*>()) {
+            if (action->text().remove(QLatin1Char('&')) == name)
+                item = action;
         }
+        if (!item) {
+            for (QMenu* column : form->Paper_Popup->findChildren<QMenu*>()) {
+                for (QAction* action : column->actions()) {
+                    if (action->text().remove(QLatin1Char('&')) == name)
+                        item = action;
+                }
+            }
+        }
+        QVERIFY2(item, qPrintable(name + QStringLiteral(" is not in the paper menu")));
+        MessageBox::clearShownTexts();
+        item->trigger();
+        QVERIFY(QTest::qWaitFor([form] { return form->generationFinished(); }));
+        QVERIFY2(MessageBox::shownTexts().isEmpty(), qPrintable(MessageBox::shownTexts().join(QLatin1Char('|'))));
+        const QSizeF got = report.pageSize.size(QPageSize::Millimeter);
+        const QSizeF want = QPageSize(QPageSize::PageSizeId(expected)).size(QPageSize::Millimeter);
+        QVERIFY2(std::abs(got.width() - want.width()) < 1 && std::abs(got.height() - want.height()) < 1,
+                 qPrintable(QStringLiteral("%1 x %2 mm").arg(got.width()).arg(got.height())));
+        form->close();
     }
 };
 

@@ -1,4 +1,5 @@
 #include "ui/ListEditing.h"
+#include "ui/ShownText.h"
 #include "ui/SmallHelpers.h"
 
 #include <QFile>
@@ -148,6 +149,44 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, lines);
         QCOMPARE(MemoLines(text), lines);
+    }
+
+    // Names in windows: one line, control characters escaped as the command line shows them, direction
+    // characters escaped so they cannot turn the text around them; the program's own line breaks stay in
+    // messages.
+    void shownNames_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("plain") << QStringLiteral("文書 バックアップ") << QStringLiteral("文書 バックアップ")
+                               << QStringLiteral("文書 バックアップ");
+        QTest::newRow("line break") << QStringLiteral("a\nb") << QStringLiteral("a\\nb") << QStringLiteral("a\nb");
+        QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << QStringLiteral("a\\r\\nb") << QStringLiteral("a\nb");
+        QTest::newRow("lone CR, tab, escape") << QStringLiteral("a\rb\tc\x1b[2J") << QStringLiteral("a\\rb\\tc\\x1b[2J")
+                                              << QStringLiteral("a\\rb\\tc\\x1b[2J");
+        QTest::newRow("C1 and DEL") << QString::fromUtf16(u"a\u009bb\u007f") << QStringLiteral("a\\x9bb\\x7f")
+                                    << QStringLiteral("a\\x9bb\\x7f");
+        QTest::newRow("right-to-left override")
+            << QString::fromUtf16(u"請求書\u202Efdp.exe") << QStringLiteral("請求書\\u202efdp.exe")
+            << QStringLiteral("請求書\\u202efdp.exe");
+        QTest::newRow("every embedding and isolate")
+            << QString::fromUtf16(u"\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069x")
+            << QStringLiteral("\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069x")
+            << QStringLiteral("\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069x");
+        QTest::newRow("marks and other scripts stay")
+            << QString::fromUtf16(u"\u200Fשלום\u200E") << QString::fromUtf16(u"\u200Fשלום\u200E")
+            << QString::fromUtf16(u"\u200Fשלום\u200E");
+        QTest::newRow("a byte that is not UTF-8")
+            << QString(QChar(0xDC82)) << QString(QChar(0xFFFD)) << QString(QChar(0xDC82));
+    }
+    void shownNames() {
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QCOMPARE(ShownName(text), name);
+        QCOMPARE(ShownMessage(text), message);
+        // Shown twice, the same: an escape is never escaped again.
+        QCOMPARE(ShownName(ShownName(text)), name);
     }
 };
 

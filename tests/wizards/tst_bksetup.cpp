@@ -1,5 +1,6 @@
 #include "WizardFixture.h"
 
+#include "settings/IniFile.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPaths.h"
@@ -19,6 +20,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -59,6 +61,9 @@ private slots:
         ProfileNames = {QStringLiteral("既存")};
         ProfileDefinitions = {QStringLiteral("FROM_DIR=") + path("other") + QStringLiteral(">TO_DIR=") + path("dst")};
         GroupNames = {QStringLiteral("ABC"), QStringLiteral("日次")};
+        // Stored as the program keeps them: completing the wizard reads the table again.
+        WriteIdNameList(QStringLiteral("File_Action"), 200, ProfileDefinitions, ProfileNames);
+        WriteNameList(QStringLiteral("J_Group_NameList"), 0, GroupNames);
         MessageBox::clearAnswers();
         MessageBox::clearShownTexts();
         FileDialog::clearAnswers();
@@ -240,7 +245,7 @@ private slots:
             << 3 << 0 << none << noFiles << none << "既存" << -1
             << QStringLiteral(
                    "バックアッププロファイル名 ＝ 既存\r\nは既に登録済みです｡\r\nほかの名前を付けてください");
-        QTest::newRow("edit keeps a taken name") << 3 << 0 << none << noFiles << none << "既存" << 0 << none;
+        QTest::newRow("edit keeps its own name") << 3 << 0 << none << noFiles << none << "既存" << 0 << none;
         QTest::newRow("equals sign") << 3 << 0 << none << noFiles << none << "a=b" << -1 << notStorable;
         QTest::newRow("bracket") << 3 << 0 << none << noFiles << none << "[a]" << 0 << notStorable;
         QTest::newRow("leading blank") << 3 << 0 << none << noFiles << none << " a" << -1 << notStorable;
@@ -352,9 +357,130 @@ private slots:
         QCOMPARE(MessageBox::shownTexts(), QStringList{lf(message)});
         QVERIFY(w->isVisible());
         QCOMPARE(w->result(), 0);
-        QVERIFY(!QFile::exists(SettingsFile));
+        QCOMPARE(ini("File_Action", "MAX"), QStringLiteral("1"));
         QCOMPARE(ProfileNames, QStringList{QStringLiteral("既存")});
         QVERIFY(!QFileInfo::exists(path("new")));
+    }
+
+    // No two profiles whose names differ only in letter case: a rename or a copy (a new profile made from the
+    // fields of an edit) to a taken name is refused on page 3 and at completion; an edit may change its own
+    // name's letter case.
+    void takenNamesAreRefused_data() {
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("stored"); // empty: refused, nothing stored
+        QTest::newRow("copy to the same name") << ""
+                                               << "Daily" << QStringList();
+        QTest::newRow("copy to another case") << ""
+                                              << "dAILY" << QStringList();
+        QTest::newRow("copy to a new name") << ""
+                                            << "Monthly" << QStringList{"既存", "Daily", "Weekly", "Monthly"};
+        QTest::newRow("rename to another's name") << "Daily"
+                                                  << "Weekly" << QStringList();
+        QTest::newRow("rename to another's name in other case") << "Daily"
+                                                                << "WEEKLY" << QStringList();
+        QTest::newRow("own name in other case") << "Daily"
+                                                << "DAILY" << QStringList{"既存", "DAILY", "Weekly"};
+        QTest::newRow("rename to a new name") << "Daily"
+                                              << "Monthly" << QStringList{"既存", "Monthly", "Weekly"};
+    }
+    void takenNamesAreRefused() {
+        QFETCH(QString, edited);
+        QFETCH(QString, name);
+        QFETCH(QStringList, stored);
+        ProfileNames << QStringLiteral("Daily") << QStringLiteral("Weekly");
+        ProfileDefinitions << QStringLiteral("FROM_DIR=") + path("src") + QStringLiteral(">TO_DIR=") + path("dst")
+                           << QStringLiteral("FROM_DIR=") + path("other") + QStringLiteral(">TO_DIR=") + path("dst");
+        WriteIdNameList(QStringLiteral("File_Action"), 200, ProfileDefinitions, ProfileNames);
+        TfmBkSetup* w = m_wizard.get();
+        // Both start from Daily's fields, as a new profile after an edit does.
+        TDirBuckupInfo info;
+        QVERIFY(ParseProfileDefinition(QStringLiteral("Daily"), ProfileNames, ProfileDefinitions, info));
+        w->fillForEdit(IndexOfProfile(QStringLiteral("Daily")), info, {});
+        if (edited.isEmpty())
+            w->Now_Pro = -1;
+        w->ToDir_Edit->setText(path("dst"));
+        w->RE_ActiveSheet(3);
+        w->BkName_Edit->setText(name);
+        w->Next_BtnClick();
+        const QString taken = lf(QStringLiteral("バックアッププロファイル名 ＝ ") + name +
+                                 QStringLiteral("\r\nは既に登録済みです｡\r\nほかの名前を付けてください"));
+        QCOMPARE(w->sbOK->isEnabled(), !stored.isEmpty());
+        // Completion checks again, also when "完了" was left enabled.
+        w->sbOKClick();
+        if (stored.isEmpty()) {
+            QCOMPARE(MessageBox::shownTexts(), (QStringList{taken, taken}));
+            QCOMPARE(w->result(), 0);
+            QStringList ids, names;
+            IniFile(SettingsFile).readIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+            QCOMPARE(names, (QStringList{"既存", "Daily", "Weekly"}));
+        } else {
+            QCOMPARE(MessageBox::shownTexts(), QStringList());
+            QCOMPARE(w->result(), int(QDialog::Accepted));
+            QStringList ids, names;
+            IniFile(SettingsFile).readIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+            QCOMPARE(names, stored);
+        }
+    }
+
+    // The keyboard alone makes a profile: the focus starts in the page's first field, Return is "次へ >" and then
+    // "完了", Tab follows the page and then the buttons.
+    void keyboardWalksThePages() {
+        TfmBkSetup* w = m_wizard.get();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(QApplication::focusWidget(), w->FromDir_Edit);
+        QWidget* expected[] = {w->sbFromDir, w->Ext_Edit, w->sb_OutDir, w->OutDir_Memo};
+        for (QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        w->FromDir_Edit->setFocus();
+        QTest::keyClicks(w->FromDir_Edit, path("src"));
+        QTest::keyClick(w->FromDir_Edit, Qt::Key_Return);
+        QCOMPARE(w->activePage(), 2);
+        QCOMPARE(QApplication::focusWidget(), w->ToDir_Edit);
+        QTest::keyClick(w->ToDir_Edit, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->sbToDir);
+        // Return on a button presses that button: here the folder choice, cancelled.
+        QTest::keyClick(w->sbToDir, Qt::Key_Return);
+        QCOMPARE(FileDialog::shownTitles().size(), 1);
+        QCOMPARE(w->activePage(), 2);
+        QTest::keyClick(w->sbToDir, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), w->ToDir_Edit);
+        QTest::keyClicks(w->ToDir_Edit, path("dst"));
+        QTest::keyClick(w->ToDir_Edit, Qt::Key_Enter);
+        QCOMPARE(w->activePage(), 3);
+        QCOMPARE(QApplication::focusWidget(), w->BkName_Edit);
+        QTest::keyClick(w->BkName_Edit, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->group_ComboBox);
+        QTest::keyClicks(w->BkName_Edit, QStringLiteral("keys"));
+        QTest::keyClick(w->BkName_Edit, Qt::Key_Return);
+        QVERIFY(w->sbOK->isEnabled());
+        QVERIFY(w->sbOK->isDefault());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(w->result(), int(QDialog::Accepted));
+        QCOMPARE(ini("File_Action", "NAME_02"), QStringLiteral("keys"));
+        QVERIFY(MessageBox::shownTexts().isEmpty());
+
+        // A refused page keeps its place; Esc is "キャンセル" and stores nothing.
+        w->RE_ActiveSheet(1);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(QApplication::focusWidget(), w->FromDir_Edit);
+        w->FromDir_Edit->clear();
+        QTest::keyClick(w->FromDir_Edit, Qt::Key_Return);
+        QCOMPARE(MessageBox::shownTexts(), QStringList{QStringLiteral("コピー元のディレクトリが未入力です")});
+        QCOMPARE(w->activePage(), 1);
+        QTest::keyClick(w->FromDir_Edit, Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->result(), int(QDialog::Rejected));
+        QCOMPARE(ini("File_Action", "MAX"), QStringLiteral("2"));
+        // In file mode the list of files is the first field.
+        w->PageControl_from_mode->setCurrentIndex(1);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(QApplication::focusWidget(), w->FromFiles_Memo);
     }
 
     // A directory profile completes without the target being checked again.
@@ -399,6 +525,58 @@ private slots:
         QCOMPARE(w->activePage(), created ? 3 : 2);
     }
 
+    // Folders chosen before the name is typed stay chosen for a name without a stored list, also one typed
+    // through the name of a stored list; a name with a stored list (even an empty one) shows that list.
+    void exclusionsChosenBeforeTheName_data() {
+        QTest::addColumn<QString>("storedName");
+        QTest::addColumn<QStringList>("storedList");
+        QTest::addColumn<QStringList>("typed"); // names typed one after the other, key by key
+        QTest::addColumn<QStringList>("shown");
+        const QStringList chosen{"src/sub", "other"};
+        QTest::newRow("new name") << "" << QStringList() << QStringList{"daily"} << chosen;
+        QTest::newRow("name with a stored list")
+            << "daily" << QStringList{"dst"} << QStringList{"daily"} << QStringList{"dst"};
+        QTest::newRow("name with an empty stored list")
+            << "daily" << QStringList() << QStringList{"daily"} << QStringList();
+        QTest::newRow("typed through a stored name") << "da" << QStringList{"dst"} << QStringList{"daily"} << chosen;
+        QTest::newRow("a stored name, then a new one")
+            << "daily" << QStringList{"dst"} << QStringList{"daily", "weekly"} << chosen;
+    }
+    void exclusionsChosenBeforeTheName() {
+        QFETCH(QString, storedName);
+        QFETCH(QStringList, storedList);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, shown);
+        const auto paths = [this](const QStringList& relative) {
+            QStringList list;
+            for (const QString& r : relative)
+                list << path(r);
+            return list;
+        };
+        if (!storedName.isEmpty())
+            WriteNameList(storedName + QStringLiteral("_OUTDIR"), 0, paths(storedList));
+        TfmBkSetup* w = m_wizard.get();
+        w->show();
+        w->FromDir_Edit->setText(path("src"));
+        for (const char* folder : {"src/sub", "other"}) {
+            FileDialog::setNextDirectory(path(QString::fromLatin1(folder)));
+            click(w->sb_OutDir);
+        }
+        click(w->Next_Btn);
+        w->ToDir_Edit->setText(path("dst"));
+        click(w->Next_Btn);
+        QCOMPARE(w->activePage(), 3);
+        for (const QString& name : typed) {
+            w->BkName_Edit->clear();
+            QTest::keyClicks(w->BkName_Edit, name);
+        }
+        QCOMPARE(w->OutDir_Memo->lines(), paths(shown));
+        click(w->Next_Btn);
+        click(w->sbOK);
+        QCOMPARE(w->result(), int(QDialog::Accepted));
+        QCOMPARE(nameList(typed.last() + QStringLiteral("_OUTDIR")), paths(shown));
+    }
+
     void exclusionsFollowTheName() {
         TfmBkSetup* w = m_wizard.get();
         // A list stored under another name comes with that name.
@@ -410,7 +588,7 @@ private slots:
         w->BkName_Edit->setText(QStringLiteral("保存済み"));
         QCOMPARE(w->OutDir_Memo->lines(), (QStringList{path("other"), path("dst")}));
         w->BkName_Edit->setText(QStringLiteral("新しい"));
-        QVERIFY(w->OutDir_Memo->lines().isEmpty());
+        QCOMPARE(w->OutDir_Memo->lines(), QStringList{path("src/sub")});
         // A long stored list comes whole and is stored whole: nothing of it is cut when a folder is added.
         QStringList many;
         for (int i = 1; i <= 25; ++i)
@@ -421,12 +599,14 @@ private slots:
         FileDialog::setNextDirectory(path("src/sub"));
         click(w->sb_OutDir);
         QCOMPARE(nameList(QStringLiteral("長い_OUTDIR")), many + QStringList{path("src/sub")});
+        // The list the user made last goes with a new name.
         w->BkName_Edit->setText(QStringLiteral("新しい"));
         walkDirectoryProfile(w, path("src"), path("dst"), QStringLiteral("新しい"));
         click(w->sbOK);
         QCOMPARE(w->result(), int(QDialog::Accepted));
-        QCOMPARE(ini(QStringLiteral("新しい_OUTDIR"), "MAX"), QStringLiteral("0"));
+        QCOMPARE(nameList(QStringLiteral("新しい_OUTDIR")), many + QStringList{path("src/sub")});
         // A double-click on the list and on the source field choose folders too; the field appends with ",".
+        w->OutDir_Memo->clear();
         FileDialog::setNextDirectory(path("other"));
         QTest::mouseDClick(w->OutDir_Memo->viewport(), Qt::LeftButton);
         QCOMPARE(w->OutDir_Memo->lines(), QStringList{path("other")});
@@ -500,6 +680,7 @@ private slots:
             QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
         }
         QVERIFY(QDir().mkpath(path("list/フォルダ")));
+        writeFile(path("list/改\n行.txt"), "x");
         const QString when = QStringLiteral("2024/05/06 7時08分09秒");
         QCOMPARE(FileEntryStatusText(path("list"), "kb1.bin", QLocale()), QStringLiteral("kb1.bin = 1024B  ") + when);
         QCOMPARE(FileEntryStatusText(path("list"), "kb2.bin", QLocale()), QStringLiteral("kb2.bin = 2KB   ") + when);
@@ -514,7 +695,7 @@ private slots:
         QCOMPARE(w->FileListBox2->directory(), path("dst"));
         w->FromDir_Edit->setText(path("lis"));
         QCOMPARE(w->FileListBox1->directory(), path("list"));
-        QTRY_COMPARE(w->FileListBox1->entries().size(), 4);
+        QTRY_COMPARE(w->FileListBox1->entries().size(), 5);
         QVERIFY(w->FileListBox1->selectionMode() == QAbstractItemView::ExtendedSelection);
         QVERIFY(w->FileListBox1->editTriggers() == QAbstractItemView::NoEditTriggers);
         const QModelIndex root = w->FileListBox1->rootIndex();
@@ -526,12 +707,23 @@ private slots:
             }
         }
         QCOMPARE(w->statusText(), QStringLiteral("kb2.bin = 2KB   ") + when);
+        // A name with a line break is one line in the list and in the status text.
+        for (int row = 0; row < w->FileListBox1->model()->rowCount(root); ++row) {
+            const QModelIndex index = w->FileListBox1->model()->index(row, 0, root);
+            if (index.data().toString() == QStringLiteral("改\n行.txt")) {
+                auto* delegate = static_cast<QStyledItemDelegate*>(w->FileListBox1->itemDelegateForIndex(index));
+                QCOMPARE(delegate->displayText(index.data(), QLocale()), QStringLiteral("改\\n行.txt"));
+                emit w->FileListBox1->entered(index);
+            }
+        }
+        QVERIFY(w->statusText().startsWith(QStringLiteral("改\\n行.txt = 1B  ")));
         QLocale::setDefault(QLocale::c());
     }
 
     void refusedWriteIsShownAndNothingChanges() {
         TfmBkSetup* w = m_wizard.get();
         // A folder where the settings file should be: every write is refused.
+        QFile::remove(SettingsFile);
         QVERIFY(QDir().mkpath(SettingsFile));
         walkDirectoryProfile(w, path("src"), path("dst"), QStringLiteral("n"));
         click(w->sbOK);

@@ -1,6 +1,7 @@
 #include "WizardFixture.h"
 
 #include "app/TfmFileSave.h"
+#include "settings/IniFile.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPaths.h"
@@ -251,6 +252,48 @@ private slots:
         QCOMPARE(m_window->fmBkSetup, first);
         m_window.reset();
         QCOMPARE(ini("LAST_Position", "fmBkSetup"), QStringLiteral("30,40,900,600"));
+    }
+
+    // Another program copy stores a profile while the wizard is open: completing a new profile or an edit keeps
+    // it, and the edit still replaces the profile it was opened for, found by its name.
+    void otherCopysProfileSurvivesTheWizard_data() {
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("new profile") << false;
+        QTest::newRow("edit and rename") << true;
+    }
+    void otherCopysProfileSurvivesTheWizard() {
+        QFETCH(bool, edit);
+        start({{QStringLiteral("A"), dirProfile("src", "dst")}, {QStringLiteral("B"), dirProfile("files", "dst")}});
+        m_window->SetSelectedIndex(0);
+        whenModal<TfmBkSetup>([this](TfmBkSetup* w) {
+            // The other copy puts its profile first: the edited one moves.
+            QStringList ids;
+            QStringList names;
+            IniFile file(SettingsFile);
+            file.readIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+            file.writeIdNameList(QStringLiteral("File_Action"), 200, QStringList{dirProfile("src", "other")} + ids,
+                                 QStringList{QStringLiteral("C")} + names);
+            if (w->Now_Pro < 0)
+                walkDirectoryProfile(w, path("src"), path("dst"), QStringLiteral("D"));
+            else {
+                w->RE_ActiveSheet(3);
+                w->BkName_Edit->setText(QStringLiteral("A2"));
+                click(w->Next_Btn);
+            }
+            click(w->sbOK);
+            QCOMPARE(w->result(), int(QDialog::Accepted));
+        });
+        if (edit)
+            m_window->Edit1Click();
+        else
+            m_window->N6Click();
+        QStringList ids;
+        QStringList names;
+        IniFile(SettingsFile).readIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+        const QStringList expected = edit ? QStringList{"C", "A2", "B"} : QStringList{"C", "A", "B", "D"};
+        QCOMPARE(names, expected);
+        QCOMPARE(ids.at(0), dirProfile("src", "other"));
+        QCOMPARE(listNames(), expected);
     }
 
     // The wizard and the engine agree on the stored form: profiles made in the wizard run from the command line.

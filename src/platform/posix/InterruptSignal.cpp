@@ -18,6 +18,7 @@ const char* g_abortText = "";
 size_t g_abortLength = 0;
 int g_exitStatus = 0;
 struct sigaction g_previousAction;
+struct sigaction g_previousTermAction;
 bool g_installed = false;
 volatile std::sig_atomic_t g_holdSecond = 0;
 volatile std::sig_atomic_t g_urgent = 0;
@@ -48,6 +49,17 @@ void onInterrupt(int) {
     g_interruptPending = 1;
 }
 
+// A request to end (a shutdown, a service manager, kill) is taken as a second interrupt: work left half done on a
+// server is undone first where that is held, and the process ends at once otherwise.
+void onTerminate(int) {
+    if (g_holdSecond && !g_urgent) {
+        g_interruptCount = 2;
+        g_urgent = 1;
+        return;
+    }
+    endProcess();
+}
+
 } // namespace
 
 bool installInterruptHandler(const char* abortText, int exitStatus) {
@@ -59,12 +71,21 @@ bool installInterruptHandler(const char* abortText, int exitStatus) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     g_installed = ::sigaction(SIGINT, &action, &g_previousAction) == 0;
+    if (g_installed) {
+        struct sigaction term {};
+        term.sa_handler = onTerminate;
+        sigemptyset(&term.sa_mask);
+        term.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &term, &g_previousTermAction);
+    }
     return g_installed;
 }
 
 void restoreInterruptHandler() {
-    if (g_installed)
+    if (g_installed) {
         ::sigaction(SIGINT, &g_previousAction, nullptr);
+        ::sigaction(SIGTERM, &g_previousTermAction, nullptr);
+    }
     g_installed = false;
 }
 

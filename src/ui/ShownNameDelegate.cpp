@@ -1,0 +1,9 @@
+#include "ui/ShownNameDelegate.h"
+
+#include "ui/ShownText.h"
+
+QString ShownNameDelegate::displayText(const QVariant& value, const QLocale& locale) const {
+    if (value.typeId() == QMetaType::QString)
+        return ShownName(value.toString());
+    return QStyledItemDelegate::displayText(value, locale);
+}
