@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/BackupCommands.h"
 #include "app/CommandLineHost.h"
 #include "app/DesktopNotifier.h"
 #include "app/ErrorStream.h"
@@ -42,7 +43,10 @@ enum class Command {
     History,
     Schedule,
     Unschedule,
-    Schedules
+    Schedules,
+    Restore,
+    Check,
+    CheckGroup
 };
 
 // The words that name a profile kind on the command line and in --list.
@@ -56,6 +60,8 @@ struct Options {
     ProfileKind checkedKind = ProfileKind::OnPremises; // of --run-checked
     bool fullScan = false;
     bool nullTerminated = false; // --null
+    bool dryRun = false;         // --dry-run
+    BackupCommandOptions backup; // --to, --only, --content of --restore and --check
     bool scheduled = false;      // --scheduled: the run was started by a timer
     bool group = false;          // --schedule/--unschedule --group
     QStringList scheduleWords;   // "daily 03:00" and the like
@@ -71,6 +77,10 @@ QString UsageText() {
         "  --run 名前                      プロファイルをひとつ実行します\n"
         "  --run-checked onpremises|cloud  チェックされたオンプレミスまたはクラウドのプロファイルを実行します\n"
         "  --run-group グループ            グループのプロファイルをすべて実行します\n"
+        "  --check 名前                    バックアップを元のファイルと比べ、ないファイル、古いファイル、\n"
+        "                                  サイズの違うファイルを1行にひとつ理由を添えて表示します\n"
+        "  --check-group グループ          グループのプロファイルをすべて確認します\n"
+        "  --restore 名前 --to フォルダ    バックアップを空のフォルダ (またはまだないフォルダ) へ復元します\n"
         "  --set-credentials               AWS のアクセスキーID、シークレットアクセスキー、所有者キーを\n"
         "                                  標準入力から1行ずつ読み、接続を確かめてから保存します\n"
         "  --history [名前]                最近の実行の記録を表示します (名前を指定するとそのプロファイルのみ)\n"
@@ -87,6 +97,11 @@ QString UsageText() {
         "\n"
         "オプション:\n"
         "  --full-scan                     丁寧<全スキャン>モードで実行します (省略時は高速モード)\n"
+        "  --dry-run                       --run、--run-checked、--run-group で、コピーまたはアップロードする\n"
+        "                                  ファイルを表示するだけで、何も書き込みません (プレビュー)\n"
+        "  --content                       --check で内容も比べます (両方のハッシュを比べます)\n"
+        "  --only パス                     --restore でこのファイルまたはフォルダだけを復元します\n"
+        "                                  (バックアップ内の相対パスか元のパス、複数指定できます)\n"
         "  --null                          コピーしたファイルのパスを改行ではなく NUL 文字で区切り、\n"
         "                                  そのままのバイト列で出力します (find -print0 と同じ形式)\n"
         "  --scheduled                     スケジュールによる実行として記録します (タイマーが指定します)\n"
@@ -94,7 +109,8 @@ QString UsageText() {
         "標準出力: コピーしたファイルのパス (1行に1つ、コピーした順)。パスの中の改行などの制御文字は\n"
         "          \\n や \\x1b のように表示します\n"
         "標準エラー出力: 進行状況、メッセージ、最後の状態表示\n"
-        "終了ステータス: 0 正常終了 / 1 失敗したファイルがある / 2 実行できない、またはエラーで終了 / 3 中止\n");
+        "終了ステータス: 0 正常終了 / 1 失敗したファイルがある / 2 実行できない、またはエラーで終了 / 3 中止\n"
+        "                --check: 0 バックアップは最新 / 1 違いがある / 2 確認できない\n");
 }
 
 void Print(FILE* stream, const QString& text) {
@@ -145,7 +161,8 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
                             arg == QStringLiteral("--version") || arg == QStringLiteral("--list") ||
                             arg == QStringLiteral("--full-scan") || arg == QStringLiteral("--set-credentials") ||
                             arg == QStringLiteral("--null") || arg == QStringLiteral("--schedules") ||
-                            arg == QStringLiteral("--scheduled");
+                            arg == QStringLiteral("--scheduled") || arg == QStringLiteral("--content") ||
+                            arg == QStringLiteral("--dry-run");
         if (isFlag && hasValue)
             return QStringLiteral("%1 は値をとりません").arg(arg);
         if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
@@ -171,6 +188,29 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
             error = setCommand(Command::RunGroup, arg);
             if (!error)
                 error = takeValue();
+        } else if (arg == QStringLiteral("--restore") || arg == QStringLiteral("--check") ||
+                   arg == QStringLiteral("--check-group")) {
+            error = setCommand(arg == QStringLiteral("--restore") ? Command::Restore
+                               : arg == QStringLiteral("--check") ? Command::Check
+                                                                  : Command::CheckGroup,
+                               arg);
+            if (!error)
+                error = takeValue();
+        } else if (arg == QStringLiteral("--to") || arg == QStringLiteral("--only")) {
+            const QString kept = options.argument;
+            error = takeValue();
+            options.argument = kept;
+            if (!error && arg == QStringLiteral("--to")) {
+                if (!options.backup.destination.isEmpty())
+                    error = QStringLiteral("--to はひとつだけ指定してください");
+                options.backup.destination = value;
+            } else if (!error) {
+                options.backup.only.append(value);
+            }
+        } else if (arg == QStringLiteral("--dry-run")) {
+            options.dryRun = true;
+        } else if (arg == QStringLiteral("--content")) {
+            options.backup.content = true;
         } else if (arg == QStringLiteral("--history")) {
             error = setCommand(Command::History, arg);
             if (hasValue)
@@ -211,8 +251,18 @@ std::optional<QString> ParseArguments(const QStringList& args, Options& options)
                       options.command == Command::RunGroup;
     if (options.fullScan && !runs)
         return QStringLiteral("--full-scan は --run、--run-checked、--run-group と一緒に指定してください");
-    if (options.nullTerminated && !runs)
-        return QStringLiteral("--null は --run、--run-checked、--run-group と一緒に指定してください");
+    if (options.nullTerminated && !runs && options.command != Command::Restore)
+        return QStringLiteral("--null は --run、--run-checked、--run-group、--restore と一緒に指定してください");
+    if (options.command == Command::Restore && options.backup.destination.isEmpty())
+        return QStringLiteral("--restore には --to で復元先のフォルダを指定してください");
+    if (options.command != Command::Restore &&
+        (!options.backup.destination.isEmpty() || !options.backup.only.isEmpty()))
+        return QStringLiteral("--to と --only は --restore と一緒に指定してください");
+    if (options.dryRun && !runs)
+        return QStringLiteral("--dry-run は --run、--run-checked、--run-group と一緒に指定してください");
+    const bool checks = options.command == Command::Check || options.command == Command::CheckGroup;
+    if (options.backup.content && !checks)
+        return QStringLiteral("--content は --check、--check-group と一緒に指定してください");
     if (options.scheduled && !runs)
         return QStringLiteral("--scheduled は --run、--run-checked、--run-group と一緒に指定してください");
     return std::nullopt;
@@ -350,6 +400,9 @@ int RunBackupCommand(const Options& options) {
         host.PrintError(window.StatusText());
     if (cloud.ConnectFailed())
         return kExitError;
+    // A target folder that is not there (an unmounted share): nothing was backed up for its profile.
+    if (!orchestrator.MissingTargets.isEmpty())
+        return kExitError;
     if (host.CancelSeen())
         return kExitCancelled;
     return failedFiles > 0 ? kExitFailedFiles : kExitOk;
@@ -386,6 +439,23 @@ int RunCommand(const Options& options) {
     LoadProfileTable();
     if (options.command == Command::List)
         return ListProfiles();
+    if (options.command == Command::Restore || options.command == Command::Check ||
+        options.command == Command::CheckGroup) {
+        BackupCommandOptions backup = options.backup;
+        (options.command == Command::CheckGroup ? backup.group : backup.profile) = options.argument;
+        backup.nullTerminated = options.nullTerminated;
+        return options.command == Command::Restore ? RunRestoreCommand(backup, presentation)
+                                                   : RunCheckCommand(backup, presentation);
+    }
+    if (options.dryRun) {
+        PreviewOptions preview;
+        preview.scope = options.command == Command::Run ? 0 : options.command == Command::RunChecked ? 1 : 2;
+        preview.name = options.argument;
+        preview.cloud = options.checkedKind == ProfileKind::Cloud;
+        preview.fullScan = options.fullScan;
+        preview.nullTerminated = options.nullTerminated;
+        return RunPreviewCommand(preview, presentation);
+    }
     const Schedule::Target target = options.group ? Schedule::Target::Group : Schedule::Target::Profile;
     switch (options.command) {
     case Command::History:

@@ -4,8 +4,11 @@
 #include "app/RunWindowState.h"
 #include "cloud/CloudRunHook.h"
 #include "engine/BackupRuns.h"
+#include "engine/EngineTexts.h"
 #include "engine/ProfileRunLock.h"
 #include "engine/RunHost.h"
+#include "platform/FileNameCodec.h"
+#include "platform/FileOperations.h"
 #include "platform/FileStatus.h"
 #include "settings/AppError.h"
 #include "settings/BackupTime.h"
@@ -63,6 +66,7 @@ bool RunOrchestrator::RunFromSaveButton() {
     if (m_running)
         return false;
     CommandScope scope(m_running, m_cloud, true);
+    MissingTargets.clear();
     RunProfile(m_window.SaveButtonCaption());
     return true;
 }
@@ -73,6 +77,7 @@ bool RunOrchestrator::RunProfileFromMenu(const QString& caption) {
     if (caption.isEmpty())
         return true;
     CommandScope scope(m_running, m_cloud, true);
+    MissingTargets.clear();
     m_window.SetSaveButtonCaption(caption);
     qErrFiles.clear();
     qCopyFiles.clear();
@@ -86,6 +91,7 @@ bool RunOrchestrator::RunGroupFromMenu(const QString& caption) {
     if (caption.isEmpty())
         return true;
     CommandScope scope(m_running, m_cloud, true);
+    MissingTargets.clear();
     qErrFiles.clear();
     qCopyFiles.clear();
     RunGroup(caption);
@@ -97,6 +103,7 @@ bool RunOrchestrator::RunChecked(ProfileKind kind) {
         return false;
     // The on-premises button leaves an existing S3 connection in place.
     CommandScope scope(m_running, m_cloud, kind == ProfileKind::Cloud);
+    MissingTargets.clear();
     RunCheckedProfiles(kind);
     return true;
 }
@@ -121,10 +128,8 @@ int RunOrchestrator::RunProfile(const QString& name) {
                 m_window.SetStatusText(QStringLiteral("AWS S3 接続完了"));
 
             const QDateTime t0 = QDateTime::currentDateTime();
-            QDateTime since;
-            const QString stored = ReadIniString(Ini::LAST_UpDateTime::Section, name);
-            if (m_window.GetCopyMode() == RunWindowState::CopyMode::Fast && !stored.isEmpty())
-                since = ParseBackupTime(stored);
+            QString stored;
+            const QDateTime since = SinceTime(name, t0, stored);
             if (since.isValid())
                 m_window.SetStatusText(QStringLiteral("前回バックアップした ") + stored +
                                        QStringLiteral(" より以降に作成、もしくは更新されたファイルのみ選択しています"));
@@ -134,7 +139,10 @@ int RunOrchestrator::RunProfile(const QString& name) {
             if (ProfileStarting)
                 ProfileStarting(name);
             m_host.ClearRunIncomplete();
-            result = RunEngine(profile, since, candidates, exclusions);
+            const bool targetReady = TargetRootReady(profile);
+            if (targetReady)
+                result = RunEngine(profile, since, candidates, exclusions);
+            m_host.TakeRunNotes(); // what the engine did not show is of no use to the next run
             // A cancel that came after the engine's last poll point still leaves files unchecked.
             const bool cancelled = m_host.CancelRequested();
             if (cancelled)
@@ -147,6 +155,8 @@ int RunOrchestrator::RunProfile(const QString& name) {
                 status = 2;
                 error = QStringLiteral("AWS S3 に接続できなかったため実行できませんでした");
             }
+            if (!targetReady)
+                status = 2; // nothing was backed up: the target folder is not there
             if (ProfileFinished)
                 ProfileFinished(name, result);
 
@@ -161,7 +171,7 @@ int RunOrchestrator::RunProfile(const QString& name) {
                 // start, so files changed while it ran are picked up next time. After a cancel or a skipped
                 // part the next fast run must still take every file the run did not reach.
                 if (qErrFiles.isEmpty() && !m_host.RunIncomplete())
-                    WriteIniString(Ini::LAST_UpDateTime::Section, name, FormatBackupTime(t0));
+                    StoreBackupTime(name, t0);
             }
             m_window.SetErrEnabled(!qErrFiles.isEmpty());
         }
@@ -174,6 +184,56 @@ int RunOrchestrator::RunProfile(const QString& name) {
     RestoreAfterRun();
     ReportRunEnded(record, status, error);
     return result;
+}
+
+QDateTime RunOrchestrator::SinceTime(const QString& name, const QDateTime& t0, QString& stored) {
+    stored = ReadIniString(Ini::LAST_UpDateTime::Section, name);
+    if (m_window.GetCopyMode() != RunWindowState::CopyMode::Fast || stored.isEmpty())
+        return QDateTime();
+    QDateTime since;
+    // The instant kept beside the local text, as long as that text is the one it was written with.
+    const QString utc = ReadIniString(Ini::LAST_UpDateTime::UtcSection, name);
+    const qsizetype comma = utc.indexOf(QLatin1Char(','));
+    if (comma > 0 && QStringView(utc).mid(comma + 1) == stored)
+        since = QDateTime::fromString(utc.left(comma), Qt::ISODate);
+    if (!since.isValid())
+        since = ParseBackupTime(stored);
+    // A time still to come (a clock that ran ahead, a time zone moved) would leave out what changed meanwhile.
+    if (since > t0) {
+        m_host.AddRunNote(QStringLiteral("前回バックアップした日時 ") + stored +
+                          QStringLiteral(" が現在の日時より後のため、すべてのファイルを検査します"));
+        return QDateTime();
+    }
+    return since;
+}
+
+void RunOrchestrator::StoreBackupTime(const QString& name, const QDateTime& t0) {
+    const QString local = FormatBackupTime(t0);
+    WriteIniString(Ini::LAST_UpDateTime::Section, name, local);
+    // The same second as the local text, so both name one moment.
+    const QDateTime second = QDateTime::fromSecsSinceEpoch(t0.toSecsSinceEpoch(), Qt::UTC);
+    WriteIniString(Ini::LAST_UpDateTime::UtcSection, name, second.toString(Qt::ISODate) + QLatin1Char(',') + local);
+}
+
+bool RunOrchestrator::TargetRootReady(const TDirBuckupInfo& profile) {
+    if (profile.Storage != ProfileKind::OnPremises || profile.ToDir.isEmpty())
+        return true;
+    platform::FileStatus st;
+    if (platform::readStatus(profile.ToDir, st, platform::StatusField::Type) == 0 &&
+        st.type == platform::FileType::Directory)
+        return true;
+    // An unmounted share leaves its mount point empty: a run must not fill the local disk in its place.
+    const QString shown = platform::displayName(profile.ToDir);
+    if (m_host.AskYesNo(TargetMissingQuestion(shown)) == RunHost::Answer::Yes) {
+        if (platform::makeFolders(profile.ToDir) == 0)
+            return true;
+        m_host.ShowMessage(shown + kTextCannotCreateSuffix);
+    }
+    MissingTargets.append(profile.ToDir);
+    qErrFiles.append(QStringLiteral("コピー先のディレクトリ= ") + shown +
+                     QStringLiteral(" がないため、バックアップしませんでした"));
+    m_host.MarkRunIncomplete();
+    return false;
 }
 
 void RunOrchestrator::ReportRunEnded(RunRecord& record, int status, const QString& error) {

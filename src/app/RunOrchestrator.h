@@ -29,6 +29,8 @@ public:
     // Files copied by the last command (source paths, in copy order) and failures of the last profile run.
     QStringList qCopyFiles;
     QStringList qErrFiles;
+    // Target folders of the last command that were missing and not made, so their profiles did not run.
+    QStringList MissingTargets;
 
     // Optional observers around each engine call (the command line streams qCopyFiles from them).
     std::function<void(const QString& name)> ProfileStarting;
@@ -58,6 +60,11 @@ private:
                   QStringList& exclusions);
     void RestoreAfterRun();
     void ReportRunEnded(RunRecord& record, int status, const QString& error);
+    // The since-time of a fast run of the profile, invalid for a full scan.
+    QDateTime SinceTime(const QString& name, const QDateTime& t0, QString& stored);
+    void StoreBackupTime(const QString& name, const QDateTime& t0);
+    // Whether the on-premises target root is there (made after the user agreed); false: the profile does not run.
+    bool TargetRootReady(const TDirBuckupInfo& profile);
     void FinishMultiRun(bool ran, const QStringList& accumulated, int total, int selected,
                         const QString& nothingMessage);
 

@@ -396,6 +396,7 @@ void TfmFileSave::createPopupMenus() {
     connect(Edit1, &QAction::triggered, this, &TfmFileSave::Edit1Click);
     connect(Delete1, &QAction::triggered, this, &TfmFileSave::Delete1Click);
     connect(item_save_viewe, &QAction::triggered, this, &TfmFileSave::item_save_vieweClick);
+    createBackupToolItems(Edit_Popup);
 }
 
 // A name longer than the button is shortened in its middle, so both its start and its end stay readable; the

@@ -9,6 +9,7 @@
 #include <memory>
 
 class CloudRunHook;
+struct TDirBuckupInfo;
 class QAction;
 class QFileSystemWatcher;
 class QTimer;
@@ -240,6 +241,16 @@ private:
     // Runs a command of the orchestration; shows an error that ended it. False when refused.
     bool runCommand(const std::function<bool()>& command);
     bool refuseWhileRunning();
+    // The backup tools of the profile list's menu (TfmFileSaveBackupTools.cpp).
+    void createBackupToolItems(QMenu* menu);
+    bool selectedProfileForTool(TDirBuckupInfo& profile, QStringList& exclusions);
+    void PreviewClick();
+    void CheckBackupClick();
+    void RestoreClick();
+    QAction* Preview1 = nullptr;
+    QAction* CheckBackup1 = nullptr;
+    QAction* Restore1 = nullptr;
+    bool m_toolRunning = false;
     QPoint popupPosition() const;
     TfmBkSetup* onPremisesWizard();
     TfmBkSetupS3* cloudWizard();

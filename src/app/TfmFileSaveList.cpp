@@ -3,6 +3,7 @@
 #include "app/MainWindowHistory.h"
 #include "app/RunOrchestrator.h"
 #include "app/TfmFileSave.h"
+#include "cloud/ObjectTransfer.h"
 #include "settings/AppError.h"
 #include "settings/IniFile.h"
 #include "settings/MainListState.h"
@@ -238,7 +239,7 @@ bool TfmFileSave::isFastCopyMode() const {
 }
 
 bool TfmFileSave::refuseWhileRunning() {
-    if (!m_orchestrator->IsRunning())
+    if (!m_orchestrator->IsRunning() && !m_toolRunning)
         return false;
     QApplication::beep();
     return true;
@@ -354,6 +355,14 @@ void TfmFileSave::closeEvent(QCloseEvent* event) {
         event->ignore();
         MessageBox::information(this, QStringLiteral("バックアップの実行中は終了できません。\r\n"
                                                      "「中止」でバックアップを止めてから閉じてください"));
+        return;
+    }
+    // A download of the bucket viewer ends with the program: the user says so first, and the window closes once
+    // the download has let go of its windows.
+    if (const StopDownloads stop = confirmStopDownloads(this); stop != StopDownloads::NoneUnderWay) {
+        event->ignore();
+        if (stop == StopDownloads::Stopping)
+            afterDownloadsEnded(this, [this] { close(); });
         return;
     }
     QMainWindow::closeEvent(event);

@@ -117,7 +117,7 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
             ExcludedDirs.clear();
         } else {
             // top-level files only
-            CollectChangedFiles(FromDir, Candidates, false, Since, nullptr, nullptr, &walkProblems);
+            CollectChangedFiles(FromDir, Candidates, false, Since, nullptr, &walkProblems);
         }
     }
 
@@ -190,7 +190,8 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
                 continue;
             }
             if (e.upload < 0) {
-                if (e.decision == CopyDecision::Skip && !progress.checkEntry(reported, e.source))
+                if ((e.decision == CopyDecision::Skip || e.decision == CopyDecision::Declined) &&
+                    !progress.checkEntry(reported, e.source))
                     stopping = true;
                 ++reported;
                 continue;
@@ -244,7 +245,9 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
                     continue;
                 }
                 const bool caseVariants = foldedKeys.value(ObjectDateIndex::foldedHash(heldKey)) <= 1;
-                e.decision = DecideCopyAgainstTime(host, e.source, objects.LookupInstant(heldKey, caseVariants));
+                Candidate candidate{e.source, e.size};
+                e.decision =
+                    DecideCopy(host, candidate, CopyStatus::fromTime(objects.LookupInstant(heldKey, caseVariants)));
                 if (e.decision == CopyDecision::Stop) {
                     stopping = true;
                     continue;

@@ -69,3 +69,12 @@ bool hasRowCaption(const QTreeWidget* list, const QString& name) {
             return true;
     return false;
 }
+
+void selectRowByCaption(QTreeWidget* list, const QString& name) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->text(0) == name) {
+            list->setCurrentItem(list->topLevelItem(i));
+            return;
+        }
+    }
+}

@@ -19,5 +19,7 @@ void fillObjectRows(QTreeWidget* list, const QList<S3ObjectEntry>& objects, cons
 
 // The caption of the selected row, or an empty text.
 QString selectedCaption(const QTreeWidget* list);
+// Selects the row whose caption is exactly name, if there is one.
+void selectRowByCaption(QTreeWidget* list, const QString& name);
 // True when a row's caption is exactly name, letter case counting.
 bool hasRowCaption(const QTreeWidget* list, const QString& name);

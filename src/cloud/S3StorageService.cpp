@@ -628,6 +628,25 @@ bool S3StorageService::GetObjectToFile(const QString& bucket, const QString& key
     return true;
 }
 
+bool S3StorageService::GetObjectToDevice(const QString& bucket, const QString& key, QFileDevice& sink,
+                                         S3ResponseInfo* info, S3ObjectProperties* properties) {
+    if (refuseIncomplete(info, bucket, &key))
+        return false;
+    Request request;
+    request.bucket = bucket;
+    request.key = key;
+    request.sink = &sink;
+    request.reportProgress = true;
+    const Response r = perform(request);
+    if (!r.ok()) {
+        fillRefusal(info, r);
+        return false;
+    }
+    readProperties(r, properties);
+    clearResponse(info, r);
+    return true;
+}
+
 bool S3StorageService::HeadObject(const QString& bucket, const QString& key, S3ObjectProperties& properties,
                                   S3ResponseInfo* info) {
     if (refuseIncomplete(info, bucket, &key))

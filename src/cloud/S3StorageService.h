@@ -81,6 +81,10 @@ public:
     bool GetObjectToFile(const QString& bucket, const QString& key, const QString& path,
                          S3ResponseInfo* response = nullptr, S3ObjectProperties* properties = nullptr,
                          bool keepTargetWhenEmpty = false);
+    // Streams the object into an open file (written from its start; a retry starts it again). The caller
+    // decides what becomes of the file when this fails.
+    bool GetObjectToDevice(const QString& bucket, const QString& key, QFileDevice& sink,
+                           S3ResponseInfo* response = nullptr, S3ObjectProperties* properties = nullptr);
     bool HeadObject(const QString& bucket, const QString& key, S3ObjectProperties& properties,
                     S3ResponseInfo* response = nullptr);
     // Metadata entries are name=value texts sent as x-amz-meta-<name>; an entry named Content-Type also

@@ -1,6 +1,7 @@
 #include "cloud/TS3ClientForm.h"
 
 #include "cloud/CloudWork.h"
+#include "cloud/DataModuleCloudHook.h"
 #include "cloud/ObjectTransfer.h"
 #include "cloud/S3ReportList.h"
 #include "cloud/TdmAws.h"
@@ -173,58 +174,70 @@ QString TS3ClientForm::CurrentBucketName() const {
 }
 
 bool TS3ClientForm::withClient(const std::function<void(S3StorageService&)>& work) {
-    if (!s3Service) {
+    // Keys saved since the window was made are taken up; without any, the service would only refuse.
+    if (!s3Service || AmazonConnectionInfo1.AccountName.isEmpty())
         FormCreate();
-        if (!s3Service)
-            return false;
+    if (!s3Service)
+        return false;
+    if (AmazonConnectionInfo1.AccountName.isEmpty() || AmazonConnectionInfo1.AccountKey.isEmpty()) {
+        MessageBox::information(this, DataModuleCloudHook::kNotConnectedText);
+        return false;
     }
     S3StorageService& client = *s3Service;
     runCloudWork(this, [&] { work(client); });
     return true;
 }
 
-void TS3ClientForm::showRefusal(const S3ResponseInfo& info) {
-    MessageBox::critical(this, info.StatusMessage);
+void TS3ClientForm::showRefusal(const QString& what, const S3ResponseInfo& info) {
+    MessageBox::critical(this, refusalText(what, info.StatusMessage));
 }
 
 void TS3ClientForm::btnListBucketsClick() {
+    // The selection outlives the new listing, so that a refused delete leaves the bucket's objects at hand.
+    const QString selected = CurrentBucketName();
     lvBuckets->clear();
-    guardCloudAction(this, [this] {
+    guardCloudAction(this, [&] {
         std::optional<QList<S3BucketEntry>> buckets;
         S3ResponseInfo info;
-        withClient([&](S3StorageService& client) { buckets = client.ListBuckets(&info); });
+        if (!withClient([&](S3StorageService& client) { buckets = client.ListBuckets(&info); }))
+            return;
         if (!buckets) {
-            showRefusal(info);
+            showRefusal(QStringLiteral("バケットの一覧を取得できません"), info);
             return;
         }
         fillBucketRows(lvBuckets, *buckets);
+        selectRowByCaption(lvBuckets, selected);
     });
 }
 
 void TS3ClientForm::btnNewBucketClick() {
     const QString name = edBucketName->text();
+    bool sent = false;
     guardCloudAction(this, [&] {
         bool created = false;
         S3ResponseInfo info;
-        withClient([&](S3StorageService& client) { created = client.CreateBucket(name, &info); });
-        if (!created)
-            showRefusal(info);
+        sent = withClient([&](S3StorageService& client) { created = client.CreateBucket(name, &info); });
+        if (sent && !created)
+            showRefusal(QStringLiteral("バケット %1 を作成できません").arg(name), info);
     });
-    btnListBucketsClick();
+    if (sent)
+        btnListBucketsClick();
 }
 
 void TS3ClientForm::btnDeleteClick() {
     const QString bucket = CurrentBucketName();
     if (bucket.isEmpty())
         return;
+    bool sent = false;
     guardCloudAction(this, [&] {
         bool deleted = false;
         S3ResponseInfo info;
-        withClient([&](S3StorageService& client) { deleted = client.DeleteBucket(bucket, &info); });
-        if (!deleted)
-            showRefusal(info);
+        sent = withClient([&](S3StorageService& client) { deleted = client.DeleteBucket(bucket, &info); });
+        if (sent && !deleted)
+            showRefusal(QStringLiteral("バケット %1 を削除できません").arg(bucket), info);
     });
-    btnListBucketsClick();
+    if (sent)
+        btnListBucketsClick();
 }
 
 void TS3ClientForm::listObjects(const QString& bucket) {
@@ -234,9 +247,10 @@ void TS3ClientForm::listObjects(const QString& bucket) {
     guardCloudAction(this, [&] {
         std::optional<QList<S3ObjectEntry>> objects;
         S3ResponseInfo info;
-        withClient([&](S3StorageService& client) { objects = client.GetBucket(bucket, &info); });
+        if (!withClient([&](S3StorageService& client) { objects = client.GetBucket(bucket, &info); }))
+            return;
         if (!objects) {
-            showRefusal(info);
+            showRefusal(QStringLiteral("バケット %1 を一覧できません").arg(bucket), info);
             return;
         }
         fillObjectRows(lvObjects, *objects);
@@ -252,14 +266,16 @@ void TS3ClientForm::btnDelObjClick() {
     const QString key = selectedCaption(lvObjects);
     if (bucket.isEmpty() || key.isEmpty())
         return;
+    bool sent = false;
     guardCloudAction(this, [&] {
         bool deleted = false;
         S3ResponseInfo info;
-        withClient([&](S3StorageService& client) { deleted = client.DeleteObject(bucket, key, &info); });
-        if (!deleted)
-            showRefusal(info);
+        sent = withClient([&](S3StorageService& client) { deleted = client.DeleteObject(bucket, key, &info); });
+        if (sent && !deleted)
+            showRefusal(QStringLiteral("オブジェクト %1 を削除できません").arg(key), info);
     });
-    listObjects(bucket);
+    if (sent)
+        listObjects(bucket);
 }
 
 void TS3ClientForm::btnUploadClick() {
@@ -283,16 +299,18 @@ void TS3ClientForm::btnUploadClick() {
     const QString bucket = CurrentBucketName();
     edFileName->setText(QFileInfo(path).fileName());
     const QString key = edFileName->text();
+    bool sent = false;
     guardCloudAction(this, [&] {
         bool stored = false;
         S3ResponseInfo info;
         // Streamed from the file, so a large file is never held in memory.
-        withClient(
+        sent = withClient(
             [&](S3StorageService& client) { stored = client.UploadFile(bucket, key, path, {contentType}, &info); });
-        if (!stored)
-            showRefusal(info);
+        if (sent && !stored)
+            showRefusal(QStringLiteral("オブジェクト %1 をアップロードできません").arg(key), info);
     });
-    listObjects(bucket);
+    if (sent)
+        listObjects(bucket);
 }
 
 void TS3ClientForm::lvObjectsDblClick() {

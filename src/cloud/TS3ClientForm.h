@@ -59,8 +59,10 @@ public:
     void lvObjectsDblClick();
 
 private:
-    // Runs one request on the window's client on a worker thread; false (after the message) when there is none.
+    // Runs one request on the window's client on a worker thread; false (after the message) when there is none
+    // or no account information is saved.
     bool withClient(const std::function<void(S3StorageService&)>& work);
     void listObjects(const QString& bucket);
-    void showRefusal(const S3ResponseInfo& info);
+    // A refusal as the user reads it: what could not be done, then the service's reason.
+    void showRefusal(const QString& what, const S3ResponseInfo& info);
 };

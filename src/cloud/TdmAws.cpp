@@ -15,14 +15,13 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include <cstdio>
 #include <exception>
 
 TdmAws* dmAws = nullptr;
 
 namespace {
 
-// A scrambled text must come back unchanged from the UTF-8 file and the INI reader, which trims values.
+// The owner key is stored as typed: it must come back unchanged from the UTF-8 file and the INI reader.
 bool storable(const QString& text) {
     if (QString::fromUtf8(text.toUtf8()) != text || text.trimmed() != text)
         return false;
@@ -127,8 +126,8 @@ bool TdmAws::CONECT_S3Service(bool ck_encord, const QString& qIniName) {
         const QString owner = ini.readString(Ini::keys::Section, Ini::keys::SecretOnerKey);
         if (owner.isEmpty())
             return false; // nothing to unscramble the keys with
-        accessKey = ScrambleCredential(1, accessKey, owner);
-        secretKey = ScrambleCredential(1, secretKey, owner);
+        accessKey = ScrambleCredential(1, scrambledCredentialText(accessKey), owner);
+        secretKey = ScrambleCredential(1, scrambledCredentialText(secretKey), owner);
     }
     if (accessKey.isEmpty() || secretKey.isEmpty())
         return false;
@@ -145,35 +144,21 @@ bool TdmAws::CONECT_S3Service_Save(const QString& qIniName, const QString& tgAcc
         throw AppError(QStringLiteral("所有者キーが空です。アカウント情報を暗号化するキーを入力してください"));
     if (tgSecretOnerKey.trimmed() != tgSecretOnerKey || !storable(tgSecretOnerKey))
         throw AppError(QStringLiteral("所有者キーの前後に空白や制御文字は使えません"));
-    const QString access = ScrambleCredential(0, tgAccessKey, tgSecretOnerKey);
-    const QString secret = ScrambleCredential(0, tgSecretAccessKey, tgSecretOnerKey);
-    if (!storable(access) || !storable(secret))
-        throw AppError(
-            QStringLiteral("この所有者キーではアカウント情報を正しく保存できません。別の所有者キーを入力してください"));
+    // The owner key is stored as typed; the scrambled keys in a form that keeps every code.
+    const QString access = storedCredentialText(ScrambleCredential(0, tgAccessKey, tgSecretOnerKey));
+    const QString secret = storedCredentialText(ScrambleCredential(0, tgSecretAccessKey, tgSecretOnerKey));
 
-    // The three keys change together: they are written into a copy that replaces the file in one rename,
-    // so the keys never pair with another owner key, and other sections of the file survive.
+    // The three keys change together in one locked replace of the file, so they never pair with another
+    // owner key, a second program copy saving at the same time waits its turn, and other sections survive.
     const QString path = CredentialsFile(qIniName);
-    const QString staging = path + QStringLiteral(".saving");
-    QFile::remove(staging);
-    if (QFile::exists(path) && !QFile::copy(path, staging))
-        throw AppError(QStringLiteral("%1 に書き込めません").arg(path));
-    if (QFile::exists(staging))
-        QFile::setPermissions(staging, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    try {
-        IniFile ini(staging);
-        ini.setOwnerOnly(true);
-        ini.writeString(Ini::keys::Section, Ini::keys::AccessKey, access);
-        ini.writeString(Ini::keys::Section, Ini::keys::SecretAccessKey, secret);
-        ini.writeString(Ini::keys::Section, Ini::keys::SecretOnerKey, tgSecretOnerKey);
-    } catch (...) {
-        QFile::remove(staging);
-        throw;
-    }
-    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(staging);
-        throw AppError(QStringLiteral("%1 に書き込めません").arg(path));
-    }
+    IniFile ini(path);
+    ini.setOwnerOnly(true);
+    ini.writeStrings(Ini::keys::Section, {{Ini::keys::AccessKey, access},
+                                          {Ini::keys::SecretAccessKey, secret},
+                                          {Ini::keys::SecretOnerKey, tgSecretOnerKey}});
+    // Left behind by earlier versions, which saved through a copy of the file.
+    QFile::remove(path + QStringLiteral(".saving"));
+    QFile::remove(path + QStringLiteral(".saving.lock"));
     return true;
 }
 
@@ -234,6 +219,12 @@ bool TdmAws::CONECT_S3Service_Check(const QString& qAccessKey, const QString& qS
     return listed;
 }
 
+void TdmAws::ForgetTestedKeys(const QString& accountName, const QString& accountKey) {
+    s3Service_1.reset();
+    AmazonConnectionInfo1.AccountName = accountName;
+    AmazonConnectionInfo1.AccountKey = accountKey;
+}
+
 void TdmAws::Free_S3Service(bool ck_nil) {
     // The field is cleared either way: a freed client left in it could only be used after it is gone.
     Q_UNUSED(ck_nil);
@@ -251,8 +242,8 @@ TCredentialTexts TdmAws::ReadCredentials(bool ck_encord, const QString& qIniName
     const QString secret = ini.readString(Ini::keys::Section, Ini::keys::SecretAccessKey);
     t.SecretOnerKey = ini.readString(Ini::keys::Section, Ini::keys::SecretOnerKey);
     if (ck_encord) {
-        t.AccessKey = ScrambleCredential(1, access, t.SecretOnerKey);
-        t.SecretAccessKey = ScrambleCredential(1, secret, t.SecretOnerKey);
+        t.AccessKey = ScrambleCredential(1, scrambledCredentialText(access), t.SecretOnerKey);
+        t.SecretAccessKey = ScrambleCredential(1, scrambledCredentialText(secret), t.SecretOnerKey);
         t.StoredAccessKey = access;
         t.StoredSecretAccessKey = secret;
     } else {

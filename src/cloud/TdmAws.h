@@ -61,12 +61,16 @@ public:
     // any earlier client in place, when the file holds no keys or, scrambled, no owner key to unscramble them.
     bool CONECT_S3Service(bool ck_encord, const QString& qIniName);
     // Writes the three keys, the first two scrambled with the owner key, in one atomic replace of the file
-    // (mode 0600). Throws AppError when the owner key is empty or cannot scramble these keys safely.
+    // (mode 0600) under the file's write lock. Throws AppError when the owner key is empty, has blanks at its
+    // ends or control codes, or the file cannot be written.
     bool CONECT_S3Service_Save(const QString& qIniName, const QString& tgAccessKey, const QString& tgSecretAccessKey,
                                const QString& tgSecretOnerKey);
     // Connects with the given keys (an empty one keeps the current setting) and lists the buckets. True with
     // qEndPoint = the storage endpoint; false with qEndPoint = the service's refusal.
     bool CONECT_S3Service_Check(const QString& qAccessKey, const QString& qSecretAccessKey, QString& qEndPoint);
+    // After keys were tested and not saved: drops the client built on them and puts back the account name and
+    // key set before, so that the next user connects with the stored keys again.
+    void ForgetTestedKeys(const QString& accountName, const QString& accountKey);
     // Frees the shared client; with ck_nil the next user connects anew.
     void Free_S3Service(bool ck_nil);
     void DataModuleDestroy();

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -137,6 +139,14 @@ void TfmAwsAcount::sb_SaveIniClick() {
     const QString accessKey = lbl_AccountName->text();
     const QString secretKey = lbl_AccountKey->text();
     const QString ownerKey = lbl_SecretOwnerKey->text();
+    // Keys that are not saved are not kept in use either: the viewer and the next run go on with the stored ones.
+    const QString previousName = dmAws->AmazonConnectionInfo1.AccountName;
+    const QString previousKey = dmAws->AmazonConnectionInfo1.AccountKey;
+    bool saved = false;
+    const auto forgetUnsaved = qScopeGuard([&] {
+        if (!saved && dmAws)
+            dmAws->ForgetTestedKeys(previousName, previousKey);
+    });
     guardCloudAction(this, [&] {
         QString endPoint;
         bool accepted = false;
@@ -152,28 +162,49 @@ void TfmAwsAcount::sb_SaveIniClick() {
         try {
             dmAws->CONECT_S3Service_Save(TdmAws::kCredentialsFileName, accessKey, secretKey, ownerKey);
         } catch (const AppError&) {
-            StatusBar1->setPanelText(1, QStringLiteral("アカウント情報を保存できませんでした"));
+            showSaveOutcome(QStringLiteral("アカウント情報を保存できませんでした"));
             throw;
         }
-        StatusBar1->setPanelText(1, TdmAws::CredentialsFile(TdmAws::kCredentialsFileName) +
-                                        QStringLiteral("    アカウント情報を登録しました "));
+        saved = true;
+        showSaveOutcome(TdmAws::CredentialsFile(TdmAws::kCredentialsFileName) +
+                        QStringLiteral("    アカウント情報を登録しました "));
     });
 }
 
+// The outcome names the whole path of the file: the dialog widens, as far as the screen allows, until it fits.
+void TfmAwsAcount::showSaveOutcome(const QString& text) {
+    StatusBar1->setPanelText(1, text);
+    auto* panel = StatusBar1->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel1"));
+    if (!panel)
+        return;
+    panel->setToolTip(text);
+    if (layout())
+        layout()->activate();
+    const int missing = panel->sizeHint().width() - panel->width();
+    if (missing <= 0)
+        return;
+    const QRect room = screen() ? screen()->availableGeometry() : QRect();
+    const int wanted = width() + missing;
+    resize(room.isValid() ? qMin(wanted, room.width() - (frameGeometry().width() - width())) : wanted, height());
+    if (room.isValid() && isVisible() && frameGeometry().right() > room.right())
+        move(qMax(room.left(), room.right() - frameGeometry().width() + 1), y());
+}
+
+// The scrambled fields show the texts as the file stores them: a control code never reaches the field.
 void TfmAwsAcount::Button1Click() {
     if (!ownerKeyGiven())
         return;
     const QString owner = lbl_SecretOwnerKey->text();
-    lbl_AccountKey_encord->setText(ScrambleCredential(0, lbl_AccountKey->text(), owner));
-    lbl_AccountName_encord->setText(ScrambleCredential(0, lbl_AccountName->text(), owner));
+    lbl_AccountKey_encord->setText(storedCredentialText(ScrambleCredential(0, lbl_AccountKey->text(), owner)));
+    lbl_AccountName_encord->setText(storedCredentialText(ScrambleCredential(0, lbl_AccountName->text(), owner)));
 }
 
 void TfmAwsAcount::Button2Click() {
     if (!ownerKeyGiven())
         return;
     const QString owner = lbl_SecretOwnerKey->text();
-    lbl_AccountKey_encord->setText(ScrambleCredential(1, lbl_AccountKey_encord->text(), owner));
-    lbl_AccountName_encord->setText(ScrambleCredential(1, lbl_AccountName_encord->text(), owner));
+    for (QLineEdit* field : {lbl_AccountKey_encord, lbl_AccountName_encord})
+        field->setText(storedCredentialText(ScrambleCredential(1, scrambledCredentialText(field->text()), owner)));
 }
 
 void TfmAwsAcount::charView_CheckBoxClick() {

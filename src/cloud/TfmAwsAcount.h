@@ -39,4 +39,5 @@ public:
 
 private:
     bool ownerKeyGiven();
+    void showSaveOutcome(const QString& text);
 };

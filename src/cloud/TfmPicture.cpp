@@ -6,6 +6,7 @@
 #include "ui/PanelStatusBar.h"
 #include "ui/SharedDialogs.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 QPixmap decodeJpeg(const QByteArray& bytes) {
     QImage image;
@@ -89,9 +91,30 @@ TfmPicture* TfmPicture::instance() {
     return window;
 }
 
+void TfmPicture::keepAboveModalWindow() {
+    // Opened from a modal window (the cloud wizard), the picture must sit above that window and take the user's
+    // clicks: it becomes that window's transient, which the modality lets through and the window manager stacks
+    // above it. Opened from a window that is not modal, it is a window of its own again.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == this || (modal && modal->window() == this))
+        modal = nullptr;
+    winId();
+    QWindow* handle = windowHandle();
+    QWindow* owner = modal ? modal->window()->windowHandle() : nullptr;
+    if (!handle || handle->transientParent() == owner)
+        return;
+    // The window manager reads the owner when the window is mapped.
+    const bool shown = isVisible();
+    if (shown)
+        hide();
+    handle->setTransientParent(owner);
+}
+
 void TfmPicture::ShowPicture(const QString& key, const QByteArray& jpeg) {
+    keepAboveModalWindow();
     show();
     raise();
+    activateWindow();
     const QPixmap picture = decodeJpeg(jpeg);
     StatusBar1->setPanelText(1, key);
     Image1->setPixmap(picture);

@@ -21,9 +21,12 @@ public:
     QLabel* Image1 = nullptr;
     PanelStatusBar* StatusBar1 = nullptr;
 
-    // Shows the window and the picture. Bytes that are not a JPEG picture raise AppError; the previous
-    // picture and key stay.
+    // Shows the window, above a modal window it is opened from, and the picture. Bytes that are not a JPEG picture
+    // raise AppError; the previous picture and key stay.
     void ShowPicture(const QString& key, const QByteArray& jpeg);
+
+private:
+    void keepAboveModalWindow();
 };
 
 // A picture decoded from JPEG bytes; AppError when they are not one.

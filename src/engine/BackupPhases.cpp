@@ -52,13 +52,20 @@ void Joined(QString& s, QStringView path, QStringView b) {
     s.append(b);
 }
 
+QStringView PathOf(const QString& entry, QString& scratch, qint64& size) {
+    return CandidatePathView(entry, scratch, size);
+}
+QStringView PathOf(const Candidate& candidate, QString&, qint64& size) {
+    size = candidate.size;
+    return candidate.path;
+}
+
 // The visit shared by both check phases: last to first, one poll point, progress line and detail per
 // entry; excluded(entry, path) decides. Removal is applied at the end so a long list is not shifted
 // once per removed entry.
-template <typename Excluded>
-bool RunCheckPhase(RunHost& host, const QString& caption, QStringList& Candidates, std::vector<qint64>* alongside,
-                   Excluded excluded) {
-    const qsizetype total = Candidates.size();
+template <typename List, typename Excluded>
+bool RunCheckPhase(RunHost& host, const QString& caption, List& Candidates, Excluded excluded) {
+    const qsizetype total = qsizetype(Candidates.size());
     if (total == 0)
         return true;
     host.ShowProgress(caption, int(RunHost::ProgressClip::CopyFiles));
@@ -73,37 +80,49 @@ bool RunCheckPhase(RunHost& host, const QString& caption, QStringList& Candidate
         if (host.CancelRequested()) {
             host.MarkRunIncomplete();
             Candidates.clear();
-            if (alongside)
-                alongside->clear();
             return false;
         }
         const double percent = double(n) * 100.0 / double(total);
         const int position = int(n * 100 / total);
         host.SetProgressBar(position);
         qint64 size = 0;
-        const QStringView path = CandidatePathView(Candidates.at(i), scratch, size);
+        const QStringView path = PathOf(Candidates[i], scratch, size);
         Joined(line, path, kTextCheckingLine);
         CheckDetail(detail, percent, n, total);
         host.UpdateProgress(position, line, detail);
         if (excluded(path, size))
             removed[size_t(i)] = 1;
     }
-    QStringList kept;
-    kept.reserve(total);
+    qsizetype kept = 0;
     for (qsizetype i = 0; i < total; ++i)
-        if (!removed[size_t(i)])
-            kept.append(std::move(Candidates[i]));
-    Candidates = std::move(kept);
-    if (alongside && alongside->size() == size_t(total)) {
-        size_t to = 0;
-        for (size_t from = 0; from < size_t(total); ++from)
-            if (!removed[from])
-                (*alongside)[to++] = (*alongside)[from];
-        alongside->resize(to);
-    } else if (alongside) {
-        alongside->clear(); // it no longer lines up with the list
-    }
+        if (!removed[size_t(i)]) {
+            if (kept != i)
+                Candidates[kept] = std::move(Candidates[i]);
+            ++kept;
+        }
+    Candidates.resize(kept);
     return true;
+}
+
+template <typename List>
+bool DirectoryExclusion(RunHost& host, const QString& caption, List& Candidates, const QStringList& ExcludedDirs) {
+    return RunCheckPhase(host, caption, Candidates,
+                         [&](QStringView path, qint64) { return IsExcludedByDirectory(path, ExcludedDirs); });
+}
+
+template <typename List>
+bool KeywordExclusion(RunHost& host, const QString& caption, List& Candidates, const QStringList& Keywords,
+                      qint64& totalBytes) {
+    totalBytes = 0;
+    qint64 sum = 0;
+    const bool done = RunCheckPhase(host, caption, Candidates, [&](QStringView path, qint64 size) {
+        if (!Keywords.isEmpty() && IsExcludedByKeyword(UpperCaseAscii(path), Keywords))
+            return true;
+        sum += size;
+        return false;
+    });
+    totalBytes = done ? sum : 0;
+    return done;
 }
 
 } // namespace
@@ -116,6 +135,10 @@ QString WalkProblemText(const WalkProblem& problem) {
         return kTextFileMissingPrefix + shown + kTextFileMissingSuffix;
     case WalkProblem::Kind::NotAFile:
         return kTextFileMissingPrefix + shown + kTextNotAFileSuffix;
+    case WalkProblem::Kind::LinkToFolder:
+        return kTextLinkPrefix + shown + kTextLinkToFolderSuffix;
+    case WalkProblem::Kind::DanglingLink:
+        return kTextLinkPrefix + shown + kTextDanglingLinkSuffix;
     case WalkProblem::Kind::Folder:
     case WalkProblem::Kind::File:
         break;
@@ -129,22 +152,31 @@ QString WalkProblemText(const WalkProblem& problem) {
 void ReportWalkProblems(RunHost& host, const QString& caption, const WalkProblems& problems,
                         const QStringList& ExcludedDirs, const QStringList& Keywords, bool progressShown,
                         QStringList& FailedFiles) {
+    QStringList notes = host.TakeRunNotes();
     std::vector<const WalkProblem*> lost;
     for (const WalkProblem& problem : problems) {
         // Every path below a folder begins with the folder and "/": what covers that covers them all.
         const QString path = problem.kind == WalkProblem::Kind::Folder && !problem.path.endsWith(QLatin1Char('/'))
                                  ? problem.path + QLatin1Char('/')
                                  : problem.path;
-        if (!IsExcludedByDirectory(path, ExcludedDirs) && !IsExcludedByKeyword(UpperCaseAscii(path), Keywords))
+        if (IsExcludedByDirectory(path, ExcludedDirs) || IsExcludedByKeyword(UpperCaseAscii(path), Keywords))
+            continue;
+        if (problem.passedOver())
+            notes.append(WalkProblemText(problem));
+        else
             lost.push_back(&problem);
     }
-    if (lost.empty())
+    if (lost.empty() && notes.isEmpty())
         return;
-    host.MarkRunIncomplete();
+    if (!lost.empty())
+        host.MarkRunIncomplete();
     // After a cancel the window stays closed (an update would show it again); the list still says it all.
     const bool toLog = !host.CancelRequested();
     if (toLog && !progressShown)
         host.ShowProgress(caption, int(RunHost::ProgressClip::CopyFiles));
+    if (toLog)
+        for (const QString& note : notes)
+            host.UpdateProgress(0, note, QString());
     for (const WalkProblem* problem : lost) {
         const QString text = WalkProblemText(*problem);
         if (toLog)
@@ -160,23 +192,23 @@ QString FormatPercent(double value) {
 }
 
 bool RunDirectoryExclusionPhase(RunHost& host, const QString& caption, QStringList& Candidates,
-                                const QStringList& ExcludedDirs, std::vector<qint64>* alongside) {
-    return RunCheckPhase(host, caption, Candidates, alongside,
-                         [&](QStringView path, qint64) { return IsExcludedByDirectory(path, ExcludedDirs); });
+                                const QStringList& ExcludedDirs) {
+    return DirectoryExclusion(host, caption, Candidates, ExcludedDirs);
+}
+
+bool RunDirectoryExclusionPhase(RunHost& host, const QString& caption, CandidateRecords& Candidates,
+                                const QStringList& ExcludedDirs) {
+    return DirectoryExclusion(host, caption, Candidates, ExcludedDirs);
 }
 
 bool RunKeywordPhase(RunHost& host, const QString& caption, QStringList& Candidates, const QStringList& Keywords,
-                     qint64& totalBytes, std::vector<qint64>* alongside) {
-    totalBytes = 0;
-    qint64 sum = 0;
-    const bool done = RunCheckPhase(host, caption, Candidates, alongside, [&](QStringView path, qint64 size) {
-        if (!Keywords.isEmpty() && IsExcludedByKeyword(UpperCaseAscii(path), Keywords))
-            return true;
-        sum += size;
-        return false;
-    });
-    totalBytes = done ? sum : 0;
-    return done;
+                     qint64& totalBytes) {
+    return KeywordExclusion(host, caption, Candidates, Keywords, totalBytes);
+}
+
+bool RunKeywordPhase(RunHost& host, const QString& caption, CandidateRecords& Candidates, const QStringList& Keywords,
+                     qint64& totalBytes) {
+    return KeywordExclusion(host, caption, Candidates, Keywords, totalBytes);
 }
 
 CopyPhaseProgress::CopyPhaseProgress(RunHost& host, int total, qint64 totalBytes)
@@ -211,7 +243,7 @@ CopyPhaseProgress::EntryStep CopyPhaseProgress::step(int E, const QString& sourc
             return EntryStep::Next;
         if (!checkEntry(E, source))
             return EntryStep::Stop;
-        if (decision == CopyDecision::Skip)
+        if (decision == CopyDecision::Skip || decision == CopyDecision::Declined)
             return EntryStep::Next;
         if (!announceCopy(source))
             return EntryStep::Stop;
@@ -253,4 +285,10 @@ void CopyPhaseProgress::recordCopied(const QString& source, qint64 size, QString
                              QStringLiteral(" / ") + QString::number(m_total) + QLatin1Char(']'));
         m_host.UpdateProgress(int(shown), m_line, detail);
     }
+}
+
+void CopyPhaseProgress::recordFailed(int E, const QString& text, QStringList& FailedFiles) {
+    m_host.MarkRunIncomplete();
+    FailedFiles.append(text);
+    m_host.UpdateProgress(int((qint64(E) + 1) * 100 / m_total), text, QString());
 }

@@ -13,18 +13,22 @@ class RunHost;
 
 // Check phase of the excluded directories: removes each candidate whose path contains an excluded
 // directory. Returns false when cancelled, with Candidates emptied.
-// alongside, when given and as long as Candidates, is pruned in step with it (it carries the walk's times).
 bool RunDirectoryExclusionPhase(RunHost& host, const QString& caption, QStringList& Candidates,
-                                const QStringList& ExcludedDirs, std::vector<qint64>* alongside = nullptr);
+                                const QStringList& ExcludedDirs);
+bool RunDirectoryExclusionPhase(RunHost& host, const QString& caption, CandidateRecords& Candidates,
+                                const QStringList& ExcludedDirs);
 // Check phase of the keywords: removes each candidate whose upper-cased path contains a keyword and
 // adds up the sizes of the others into totalBytes. Returns false when cancelled, with Candidates emptied.
 bool RunKeywordPhase(RunHost& host, const QString& caption, QStringList& Candidates, const QStringList& Keywords,
-                     qint64& totalBytes, std::vector<qint64>* alongside = nullptr);
+                     qint64& totalBytes);
+bool RunKeywordPhase(RunHost& host, const QString& caption, CandidateRecords& Candidates, const QStringList& Keywords,
+                     qint64& totalBytes);
 
 // The line that tells the user about a part of the source a walk could not read.
 QString WalkProblemText(const WalkProblem& problem);
 // Tells the user about every part of the source the walk could not read: a line in the progress log and an
-// entry in FailedFiles each, and the run is marked incomplete. A part the profile leaves out anyway (an excluded
+// entry in FailedFiles each, and the run is marked incomplete. What the walk passed over on purpose (links)
+// and the host's run notes get a line in the log only. A part the profile leaves out anyway (an excluded
 // directory or keyword that covers it) is no loss and is passed over. progressShown: the check phases have
 // opened the progress window (else it is opened here, so the lines have a log to go to).
 void ReportWalkProblems(RunHost& host, const QString& caption, const WalkProblems& problems,
@@ -49,6 +53,8 @@ public:
     // taken here in their fixed order, so every run treats missing, skipped and cancelled entries alike.
     enum class EntryStep { Copy, Next, Stop };
     EntryStep step(int E, const QString& source, CopyDecision decision);
+    // The file was not backed up: the line in the log and the entry in FailedFiles.
+    void recordFailed(int E, const QString& text, QStringList& FailedFiles);
     // The file has been copied: counters, CopiedFiles and the closing texts.
     void recordCopied(const QString& source, qint64 size, QStringList& CopiedFiles);
 

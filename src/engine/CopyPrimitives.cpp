@@ -138,6 +138,22 @@ qint64 CopyBufferSize(qint64 Size) {
     return 8192;
 }
 
+namespace {
+thread_local int previewDepth = 0;
+}
+
+PreviewScope::PreviewScope() {
+    ++previewDepth;
+}
+
+PreviewScope::~PreviewScope() {
+    --previewDepth;
+}
+
+bool PreviewScope::active() {
+    return previewDepth > 0;
+}
+
 bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest, qint64 Size, bool SetAside) {
     QString dest = ExpandFullPath(Dest);
     if (FileHasAttributes(dest, FileAttribute::Directory)) {
@@ -151,6 +167,8 @@ bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest,
     FileStatus st;
     if (in.open(Source) != 0 || in.status(st) != 0 || st.type == FileType::Directory)
         throw AppError(QStringLiteral("Cannot open file %1").arg(Source));
+    if (PreviewScope::active())
+        return true;
 
     FileStatus existing;
     // A read-only copy is kept unless it is set aside.
@@ -202,6 +220,8 @@ CopyOutcome CopyWholeFile(const QString& Source, const QString& Dest, bool SetAs
         ThrowSystemError(error, Source);
     if (st.type == FileType::Directory)
         ThrowSystemError(platform::isDirectoryError(), Source);
+    if (PreviewScope::active())
+        return CopyOutcome::Copied;
 
     platform::TemporaryFile out(Dest, st.permissions & 01777);
     if (!out.isOpen())
@@ -282,6 +302,8 @@ QString FolderOfPath(const QString& path) {
 }
 
 void TargetFolderMaker::ensure(QStringView folder) {
+    if (PreviewScope::active())
+        return;
     if (m_haveLast && folder == m_last)
         return;
     const QString full = ExpandFullPath(folder.toString());

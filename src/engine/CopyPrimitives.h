@@ -28,6 +28,17 @@ void SetAsideTarget(const QString& P);
 // Throws AppError(aside + "を\r\n" + P + "へ書き戻すことができません") when that rename fails.
 void PutBackTarget(const QString& P);
 
+// While one exists (a preview), the run's copy loop decides every file and copies none, TargetFolderMaker
+// makes no folder, and the copy functions below open the source and answer as if they had copied.
+class PreviewScope {
+public:
+    PreviewScope();
+    ~PreviewScope();
+    PreviewScope(const PreviewScope&) = delete;
+    PreviewScope& operator=(const PreviewScope&) = delete;
+    static bool active();
+};
+
 // Chunk size of CopyFileBuffered for a file of the given size.
 qint64 CopyBufferSize(qint64 Size);
 

@@ -29,4 +29,23 @@ inline const QString kTextFolderPrefix = QStringLiteral("フォルダ= ");
 inline const QString kTextUnreadableSuffix = QStringLiteral(" を読み取れません");
 inline const QString kTextPathTooLongSuffix = QStringLiteral(" はパスが長すぎるため読み取れません");
 inline const QString kTextNotAFileSuffix = QStringLiteral(" は通常のファイルではありません");
+// Links the walk passes over, and files a run could not back up.
+inline const QString kTextLinkPrefix = QStringLiteral("リンク= ");
+inline const QString kTextLinkToFolderSuffix = QStringLiteral(" はフォルダへのリンクのため対象外です");
+inline const QString kTextDanglingLinkSuffix = QStringLiteral(" はリンク先が見つからないため対象外です");
+inline const QString kTextKeptChangingSuffix =
+    QStringLiteral(" はコピー中に変更され続けたため保存できませんでした（3回試みました）");
+inline const QString kTextDeclinedSuffix = QStringLiteral(" は日付が不正なためスキップしました");
+inline const QString kTextCaseClashMiddle = QStringLiteral(" は ");
+inline const QString kTextCaseClashSuffix =
+    QStringLiteral(" と大文字と小文字の違いしかないため、コピー先で別のファイルとして保存できません");
+inline const QString kTextNameNotKeptSuffix =
+    QStringLiteral(" はコピー先のファイルシステムで使えない文字を含むため保存できません");
+// The question when a target folder is missing (the profile wizard asks the same).
+inline QString TargetMissingQuestion(const QString& target) {
+    return QStringLiteral("コピー先のディレクトリが存在しません\r\n") + target + QStringLiteral("を作成しますか？ ");
+}
+inline const QString kTextCannotCreateSuffix = QStringLiteral("  を作成できませんでした");
+inline const QString kTextTargetInsideSource =
+    QStringLiteral("コピー先がコピー元の中にあります\r\n別のディレクトリを指定してください");
 inline const QString kDateTextFormat = QStringLiteral("yyyy年MM月dd日 hh時mm分");

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 // Everything the engine tells the user or asks of them goes through this interface. The GUI host
 // drives the progress dialog and the main window; the command-line host prints and answers by
@@ -45,6 +48,12 @@ public:
     bool RunIncomplete() const { return m_runIncomplete; }
     void ClearRunIncomplete() { m_runIncomplete = false; }
 
+    // Lines the caller wants in the log of the run it is about to start; the run shows them once its log is
+    // open (with the parts of the source it passed over).
+    void AddRunNote(const QString& line) { m_runNotes.append(line); }
+    QStringList TakeRunNotes() { return std::exchange(m_runNotes, {}); }
+
 private:
     bool m_runIncomplete = false;
+    QStringList m_runNotes;
 };

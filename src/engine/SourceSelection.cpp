@@ -1,10 +1,13 @@
 #include "engine/SourceSelection.h"
 
+#include "engine/CopyPrimitives.h"
 #include "engine/EngineTexts.h"
 #include "engine/RunHost.h"
 #include "platform/DirectoryReader.h"
 #include "platform/NativePath.h"
 #include "settings/CommaText.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <charconv>
@@ -43,16 +46,16 @@ private:
     std::vector<std::pair<QString, QString>> m_held;
 };
 
-// One folder of the directory walk: its own files are stat'ed while the folder is open, its subfolders
-// are walked after it has been closed, so the depth of the tree costs no open descriptors.
+// The directory walk, folder by folder: a folder's own files are stat'ed while it is open, its subfolders are
+// walked after it has been closed, so the depth of the tree costs no open descriptors.
 class TreeWalker {
 public:
-    TreeWalker(QStringList& out, std::vector<FileTimeNs>* times, bool recurse, FileTimeNs since, WalkFileSink* sink,
-               WalkProblems* problems, bool split = false)
-        : m_out(out), m_times(times), m_recurse(recurse), m_since(since), m_sink(sink), m_problems(problems),
-          m_split(split) {}
+    TreeWalker(CandidateRecords& out, const WalkOptions& options, WalkFileSink* sink, WalkProblems* problems,
+               bool split = false)
+        : m_out(out), m_options(options), m_sink(sink), m_problems(problems), m_split(split) {}
 
-    void walk(const QString& dir, bool top) {
+    // whole: the folder was moved in or renamed since the since-time, every file below it is taken.
+    void walk(const QString& dir, bool top, bool whole = false) {
         const QString base = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
         // Below the top folder a link is never followed, so no walk can loop.
         platform::DirectoryReader reader(dir, top ? Links::Follow : Links::NoFollow);
@@ -63,180 +66,247 @@ public:
                 problem(WalkProblem::Kind::Folder, dir, reader.error());
             return;
         }
+        Listing listing;
+        readListing(reader, dir, listing);
+        Folder folder;
+        folder.base = base;
+        folder.whole = whole;
+        for (const Entry& e : listing.entries)
+            takeEntry(reader, listing, e, folder);
+        reader.close();
 
-        // The names of the folder in one buffer (each ends in a NUL), so an entry costs no allocation of its own.
-        struct Entry {
-            size_t offset;
-            size_t length;
-            FileType type;
-        };
+        if (m_options.recurse)
+            walkSubfolders(listing, folder, top);
+        m_out.insert(m_out.end(), std::make_move_iterator(folder.files.begin()),
+                     std::make_move_iterator(folder.files.end()));
+        if (m_sink && !folder.sinkNames.isEmpty())
+            m_sink->filesAdded(base, std::move(folder.sinkNames));
+    }
+
+private:
+    // The names of a folder in one buffer (each ends in a NUL), so an entry costs no allocation of its own.
+    struct Entry {
+        size_t offset;
+        size_t length;
+        FileType type;
+    };
+    struct Listing {
         std::vector<char> names;
         std::vector<Entry> entries;
+        const char* name(const Entry& e) const { return names.data() + e.offset; }
+    };
+    struct Subfolder {
+        const Entry* entry;
+        bool whole;
+    };
+    // What one folder contributes.
+    struct Folder {
+        QString base; // the folder's path and "/"
+        bool whole = false;
+        CandidateRecords files;
+        std::vector<Subfolder> subfolders;
+        QString sinkNames;
+        QString path;             // scratch
+        qsizetype baseBytes = -1; // worked out only when a name might make a path too long
+    };
+    enum class Found { File, Folder, Nothing };
+
+    // Reads the visible entries, in byte order (as the names are stored).
+    void readListing(platform::DirectoryReader& reader, const QString& dir, Listing& listing) {
         platform::DirectoryReader::Entry read;
         while (reader.next(read)) {
             if (read.hidden)
                 continue;
-            entries.push_back({names.size(), read.length, read.type});
-            names.insert(names.end(), read.name, read.name + read.length + 1);
+            listing.entries.push_back({listing.names.size(), read.length, read.type});
+            listing.names.insert(listing.names.end(), read.name, read.name + read.length + 1);
         }
         // Reading stopped before the end: what was read is still taken, the rest is reported.
         if (reader.error() != 0)
             problem(WalkProblem::Kind::Folder, dir, reader.error());
-        const char* const text = names.data();
-        // Byte order, as the names are stored.
-        std::sort(entries.begin(), entries.end(),
+        const char* const text = listing.names.data();
+        std::sort(listing.entries.begin(), listing.entries.end(),
                   [text](const Entry& a, const Entry& b) { return std::strcmp(text + a.offset, text + b.offset) < 0; });
+    }
 
-        QStringList files;
-        files.reserve(qsizetype(entries.size()));
-        std::vector<FileTimeNs> times;
-        std::vector<const Entry*> folders;
-        QString path = base;
-        QString sinkNames;
+    void pathOf(Folder& folder, const Listing& listing, const Entry& e) {
+        folder.path.resize(0);
+        folder.path.append(folder.base);
+        platform::appendFileName(folder.path, listing.name(e), e.length);
+    }
+
+    // The status of an entry. A status that cannot be read is reported, unless the file vanished since it was
+    // listed; a link that leads nowhere is passed over (no file to back up) and said so.
+    bool statusOf(platform::DirectoryReader& reader, const Listing& listing, const Entry& e, Links links,
+                  FileStatus& st, Folder& folder) {
         // Only what the entry needs is asked for, which can be cheaper than a full status.
         constexpr unsigned kWanted =
             StatusField::Type | StatusField::Size | StatusField::Modified | StatusField::Changed;
-        // A status that cannot be read is reported, unless the file vanished since it was listed or is a link
-        // that leads nowhere (no file to back up).
-        auto status = [&](const Entry& e, Links links, FileStatus& st) {
-            const platform::ErrorCode error = reader.status(text + e.offset, kWanted, links, st);
-            if (error == 0)
-                return true;
-            const bool noFile =
-                platform::isMissingError(error) || (links == Links::Follow && platform::isLinkLoopError(error));
-            if (!noFile) {
-                path.resize(base.size());
-                platform::appendFileName(path, text + e.offset, e.length);
-                problem(WalkProblem::Kind::File, path, error);
-            }
-            return false;
-        };
-        // The byte length of the folder's path, worked out only when a name might make a path too long.
-        qsizetype baseBytes = -1;
-        for (const Entry& e : entries) {
-            const char* name = text + e.offset;
-            FileStatus st;
-            switch (e.type) {
-            case FileType::Directory:
-                folders.push_back(&e);
-                continue;
-            case FileType::Regular:
-                if (!status(e, Links::NoFollow, st) || st.type != FileType::Regular)
-                    continue;
-                break;
-            case FileType::Link:
-                // A link counts by what it points to; a link to a folder is not descended.
-                if (!status(e, Links::Follow, st) || st.type != FileType::Regular)
-                    continue;
-                break;
-            case FileType::Unknown:
-                if (!status(e, Links::NoFollow, st))
-                    continue;
-                if (st.type == FileType::Directory) {
-                    folders.push_back(&e);
-                    continue;
-                }
-                if (st.type == FileType::Link && !status(e, Links::Follow, st))
-                    continue;
-                if (st.type != FileType::Regular)
-                    continue;
-                break;
-            case FileType::Other: // sockets, pipes, devices
-                continue;
-            }
-            // Creating, renaming or moving a file sets its status change time: a file that arrives with old
-            // dates (copied with its dates kept, unpacked, moved in) is taken as well.
-            if (st.modified > m_since || st.changed > m_since) {
-                path.resize(base.size());
-                platform::appendFileName(path, name, e.length);
-                if (qsizetype(e.length) + base.size() * 3 > platform::kMaxPathBytes) {
-                    if (baseBytes < 0)
-                        baseBytes = platform::encodePath(base).size();
-                    // Read through the open folder, the file has no path the copy could open.
-                    if (baseBytes + qsizetype(e.length) > platform::kMaxPathBytes) {
-                        problem(WalkProblem::Kind::File, path, platform::nameTooLongError());
-                        continue;
-                    }
-                }
-                files.append(MakeCandidateEntry(path, st.size));
-                if (m_times)
-                    times.push_back(st.modified);
-                if (m_sink) {
-                    sinkNames.append(QStringView(path).mid(base.size()));
-                    sinkNames.append(QLatin1Char('/'));
-                }
-            }
+        const platform::ErrorCode error = reader.status(listing.name(e), kWanted, links, st);
+        if (error == 0)
+            return true;
+        if (platform::isMissingError(error) && links == Links::Follow && isLink(reader, listing, e)) {
+            pathOf(folder, listing, e);
+            problem(WalkProblem::Kind::DanglingLink, folder.path, error);
+        } else if (links == Links::Follow && platform::isLinkLoopError(error)) {
+            pathOf(folder, listing, e);
+            problem(WalkProblem::Kind::DanglingLink, folder.path, error);
+        } else if (!platform::isMissingError(error)) {
+            pathOf(folder, listing, e);
+            problem(WalkProblem::Kind::File, folder.path, error);
         }
-        reader.close();
-
-        if (m_recurse) {
-            size_t own = folders.size();
-            std::optional<TreeWalker> helper;
-            std::jthread helperThread;
-            if (m_split && top && folders.size() >= 2) {
-                // The later half of the top folder's subfolders is read on a second thread into lists of its
-                // own, appended after the first half's: the same list, in the same order, in less time.
-                own = (folders.size() + 1) / 2;
-                std::vector<QString> later;
-                for (size_t i = own; i < folders.size(); ++i) {
-                    // Texts of their own: nothing the two threads hold shares a buffer.
-                    QString folder;
-                    folder.reserve(base.size() + qsizetype(folders[i]->length) + 1);
-                    folder.append(base);
-                    platform::appendFileName(folder, text + folders[i]->offset, folders[i]->length);
-                    later.push_back(std::move(folder));
-                }
-                helper.emplace(m_helperOut, m_times ? &m_helperTimes : nullptr, true, m_since,
-                               m_sink ? &m_helperSink : nullptr, m_problems ? &m_helperProblems : nullptr);
-                try {
-                    helperThread = std::jthread([&helper, later = std::move(later)] {
-                        for (const QString& folder : later)
-                            helper->walk(folder, false);
-                    });
-                } catch (const std::system_error&) {
-                    own = folders.size(); // no second thread to be had: this one reads them all
-                }
-            }
-            for (size_t i = 0; i < own; ++i) {
-                path.resize(base.size());
-                platform::appendFileName(path, text + folders[i]->offset, folders[i]->length);
-                walk(path, false);
-            }
-            if (helperThread.joinable()) {
-                helperThread.join();
-                m_out.append(std::move(m_helperOut));
-                if (m_times)
-                    m_times->insert(m_times->end(), m_helperTimes.begin(), m_helperTimes.end());
-                if (m_sink)
-                    m_helperSink.forwardTo(*m_sink);
-                if (m_problems)
-                    m_problems->insert(m_problems->end(), std::make_move_iterator(m_helperProblems.begin()),
-                                       std::make_move_iterator(m_helperProblems.end()));
-            }
-        }
-        m_out.append(std::move(files));
-        if (m_times)
-            m_times->insert(m_times->end(), times.begin(), times.end());
-        if (m_sink && !sinkNames.isEmpty())
-            m_sink->filesAdded(base, std::move(sinkNames));
+        return false;
     }
 
-private:
+    static bool isLink(platform::DirectoryReader& reader, const Listing& listing, const Entry& e) {
+        if (e.type == FileType::Link)
+            return true;
+        FileStatus st;
+        return reader.status(listing.name(e), StatusField::Type, Links::NoFollow, st) == 0 && st.type == FileType::Link;
+    }
+
+    // What an entry is, links counted by what they point to.
+    Found classify(platform::DirectoryReader& reader, const Listing& listing, const Entry& e, FileStatus& st,
+                   Folder& folder) {
+        switch (e.type) {
+        case FileType::Directory:
+            return Found::Folder;
+        case FileType::Regular:
+            return statusOf(reader, listing, e, Links::NoFollow, st, folder) && st.type == FileType::Regular
+                       ? Found::File
+                       : Found::Nothing;
+        case FileType::Link:
+            return followLink(reader, listing, e, st, folder);
+        case FileType::Unknown:
+            if (!statusOf(reader, listing, e, Links::NoFollow, st, folder))
+                return Found::Nothing;
+            if (st.type == FileType::Directory)
+                return Found::Folder;
+            if (st.type == FileType::Link)
+                return followLink(reader, listing, e, st, folder);
+            return st.type == FileType::Regular ? Found::File : Found::Nothing;
+        case FileType::Other: // sockets, pipes, devices
+            break;
+        }
+        return Found::Nothing;
+    }
+
+    // A link to a file is that file; a link to a folder is not descended, and said so.
+    Found followLink(platform::DirectoryReader& reader, const Listing& listing, const Entry& e, FileStatus& st,
+                     Folder& folder) {
+        if (!statusOf(reader, listing, e, Links::Follow, st, folder))
+            return Found::Nothing;
+        if (st.type == FileType::Directory) {
+            pathOf(folder, listing, e);
+            problem(WalkProblem::Kind::LinkToFolder, folder.path, 0);
+        }
+        return st.type == FileType::Regular ? Found::File : Found::Nothing;
+    }
+
+    void takeEntry(platform::DirectoryReader& reader, const Listing& listing, const Entry& e, Folder& folder) {
+        FileStatus st;
+        switch (classify(reader, listing, e, st, folder)) {
+        case Found::Nothing:
+            return;
+        case Found::Folder:
+            folder.subfolders.push_back({&e, folder.whole || movedIn(reader, listing, e)});
+            return;
+        case Found::File:
+            break;
+        }
+        // Creating, renaming or moving a file sets its status change time: a file that arrives with old
+        // dates (copied with its dates kept, unpacked, moved in) is taken as well.
+        if (!folder.whole && st.modified <= m_options.since && st.changed <= m_options.since)
+            return;
+        pathOf(folder, listing, e);
+        if (!m_options.leaveOut.isEmpty() && folder.path.startsWith(m_options.leaveOut))
+            return;
+        if (qsizetype(e.length) + folder.base.size() * 3 > platform::kMaxPathBytes) {
+            if (folder.baseBytes < 0)
+                folder.baseBytes = platform::encodePath(folder.base).size();
+            // Read through the open folder, the file has no path the copy could open.
+            if (folder.baseBytes + qsizetype(e.length) > platform::kMaxPathBytes) {
+                problem(WalkProblem::Kind::File, folder.path, platform::nameTooLongError());
+                return;
+            }
+        }
+        folder.files.push_back({folder.path, st.size, st.modified, st.changed, -1});
+        if (m_sink) {
+            folder.sinkNames.append(QStringView(folder.path).mid(folder.base.size()));
+            folder.sinkNames.append(QLatin1Char('/'));
+        }
+    }
+
+    // A folder moved in or renamed keeps its files' old times; its own status change time tells. Only asked
+    // in a fast run.
+    bool movedIn(platform::DirectoryReader& reader, const Listing& listing, const Entry& e) const {
+        if (m_options.since == kNoFileTime)
+            return false;
+        FileStatus st;
+        return reader.status(listing.name(e), StatusField::Changed, Links::NoFollow, st) == 0 &&
+               st.changed > m_options.since;
+    }
+
+    void walkSubfolders(const Listing& listing, Folder& folder, bool top) {
+        std::vector<std::pair<QString, bool>> paths;
+        paths.reserve(folder.subfolders.size());
+        for (const Subfolder& sub : folder.subfolders) {
+            // Texts of their own: nothing the two threads hold shares a buffer.
+            QString path;
+            path.reserve(folder.base.size() + qsizetype(sub.entry->length) + 1);
+            path.append(folder.base);
+            platform::appendFileName(path, listing.name(*sub.entry), sub.entry->length);
+            if (!m_options.leaveOut.isEmpty() && (path + QLatin1Char('/')).startsWith(m_options.leaveOut))
+                continue; // the backup's own target
+            paths.emplace_back(std::move(path), sub.whole);
+        }
+        size_t own = paths.size();
+        std::optional<TreeWalker> helper;
+        std::jthread helperThread;
+        if (m_split && top && paths.size() >= 2) {
+            // The later half of the top folder's subfolders is read on a second thread into lists of its
+            // own, appended after the first half's: the same list, in the same order, in less time.
+            own = (paths.size() + 1) / 2;
+            std::vector<std::pair<QString, bool>> later(std::make_move_iterator(paths.begin() + own),
+                                                        std::make_move_iterator(paths.end()));
+            helper.emplace(m_helperOut, m_options, m_sink ? &m_helperSink : nullptr,
+                           m_problems ? &m_helperProblems : nullptr);
+            try {
+                helperThread = std::jthread([&helper, later = std::move(later)] {
+                    for (const auto& [path, whole] : later)
+                        helper->walk(path, false, whole);
+                });
+            } catch (const std::system_error&) {
+                own = paths.size(); // no second thread to be had: this one reads them all
+                helper.reset();
+            }
+        }
+        for (size_t i = 0; i < own && i < paths.size(); ++i)
+            walk(paths[i].first, false, paths[i].second);
+        if (helperThread.joinable()) {
+            helperThread.join();
+            m_out.insert(m_out.end(), std::make_move_iterator(m_helperOut.begin()),
+                         std::make_move_iterator(m_helperOut.end()));
+            m_helperOut.clear();
+            if (m_sink)
+                m_helperSink.forwardTo(*m_sink);
+            if (m_problems)
+                m_problems->insert(m_problems->end(), std::make_move_iterator(m_helperProblems.begin()),
+                                   std::make_move_iterator(m_helperProblems.end()));
+        }
+    }
+
     void problem(WalkProblem::Kind kind, const QString& path, platform::ErrorCode error) {
         if (m_problems)
             m_problems->push_back({kind, path, error});
     }
 
-    QStringList& m_out;
-    std::vector<FileTimeNs>* m_times;
-    bool m_recurse;
-    FileTimeNs m_since;
+    CandidateRecords& m_out;
+    const WalkOptions& m_options;
     WalkFileSink* m_sink;
     WalkProblems* m_problems;
     bool m_split;
     // What the second thread of a split walk collects.
-    QStringList m_helperOut;
-    std::vector<FileTimeNs> m_helperTimes;
+    CandidateRecords m_helperOut;
     HeldWalkFiles m_helperSink;
     WalkProblems m_helperProblems;
 };
@@ -246,68 +316,33 @@ CopyDecision AskSkipForInvalidDate(RunHost& host, const QString& source, const S
     host.MarkRunIncomplete();
     const QString text = kTextPromptPHead + dates.created + QStringLiteral("\r\n") + kTextPromptPUpdated +
                          dates.written + QStringLiteral("\r\n") + kTextPromptPFileName + platform::displayName(source);
-    return host.AskYesCancel(text) == RunHost::Answer::Cancel ? CopyDecision::Stop : CopyDecision::Skip;
-}
-
-// Reads the source's times. Missing: the message has been shown.
-enum class SourceState { Missing, Unreadable, Read };
-
-SourceState ReadSourceTimes(RunHost& host, const QString& source, FileStatus& st, platform::FolderStatCache& cache) {
-    if (const platform::ErrorCode error = cache.status(source, StatusField::All, st)) {
-        if (platform::isMissingError(error)) {
-            host.ShowMessage(kTextFileMissingPrefix + platform::displayName(source) + kTextFileMissingSuffix);
-            return SourceState::Missing;
-        }
-        return SourceState::Unreadable;
-    }
-    return st.has(StatusField::Modified) ? SourceState::Read : SourceState::Unreadable;
+    return host.AskYesCancel(text) == RunHost::Answer::Cancel ? CopyDecision::Stop : CopyDecision::Declined;
 }
 
 void FormatSourceDates(const FileStatus& st, SourceDates& dates) {
     // File systems without a birth time: the last write is the earliest time known.
     dates.created = FormatFileDateText(st.has(StatusField::Created) ? st.created : st.modified);
-    dates.written = FormatFileDateText(dates.lastWrite);
+    dates.written = FormatFileDateText(st.modified);
     dates.accessed = FormatFileDateText(st.accessed);
 }
 
-CopyDecision Decide(RunHost& host, const QString& source, const QString* target, FileTimeNs knownTargetTime,
-                    SourceDates* wanted, CopyDecisionCache* sharedCache) {
-    std::optional<CopyDecisionCache> ownCache;
-    CopyDecisionCache& cache = sharedCache ? *sharedCache : ownCache.emplace();
-    SourceDates local;
-    SourceDates& dates = wanted ? *wanted : local;
-    dates.created = dates.written = dates.accessed = kTextInvalidDate;
-    dates.lastWrite = kNoFileTime;
-    FileStatus st;
-    switch (ReadSourceTimes(host, source, st, cache.source)) {
-    case SourceState::Missing:
-        return CopyDecision::Missing;
-    case SourceState::Unreadable:
-        return AskSkipForInvalidDate(host, source, dates);
-    case SourceState::Read:
-        break;
+// A path with links resolved, also when its last parts do not exist yet.
+QString ResolvedPath(const QString& path) {
+    QString rest;
+    QString existing = path;
+    while (!existing.isEmpty()) {
+        const QString resolved = QFileInfo(existing).canonicalFilePath();
+        if (!resolved.isEmpty())
+            return rest.isEmpty() ? resolved : resolved + QLatin1Char('/') + rest;
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            break;
+        const QString name = existing.mid(slash + 1);
+        if (!name.isEmpty())
+            rest = rest.isEmpty() ? name : name + QLatin1Char('/') + rest;
+        existing = existing.left(slash);
     }
-    dates.lastWrite = st.modified;
-    // The texts cost a time-zone conversion each: made only when someone reads them.
-    if (wanted)
-        FormatSourceDates(st, dates);
-
-    FileTimeNs targetTime = knownTargetTime;
-    if (target) {
-        FileStatus tst;
-        const platform::ErrorCode error = cache.target.status(*target, StatusField::Type | StatusField::Modified, tst);
-        if (error == 0) {
-            targetTime = tst.type == FileType::Directory ? kNoFileTime : tst.modified;
-        } else if (platform::isMissingError(error)) {
-            targetTime = kNoFileTime;
-        } else {
-            // The copy's time cannot be read (no permission on its folder, a link loop, ...).
-            if (!wanted)
-                FormatSourceDates(st, dates);
-            return AskSkipForInvalidDate(host, source, dates);
-        }
-    }
-    return dates.lastWrite > targetTime ? CopyDecision::Copy : CopyDecision::Skip;
+    return QString();
 }
 
 } // namespace
@@ -365,16 +400,49 @@ QString CandidatePath(const QString& entry) {
     return path;
 }
 
-int CollectChangedFiles(const QString& Dir, QStringList& Out, bool Recurse, const QDateTime& Since,
-                        std::vector<FileTimeNs>* Times, WalkFileSink* Sink, WalkProblems* Problems) {
-    if (Times)
-        Times->resize(size_t(Out.size()), kNoFileTime); // entries already there have no known time
-    TreeWalker(Out, Times, Recurse, FileTimeFromDateTime(Since), Sink, Problems, true).walk(Dir, true);
+CandidateRecords CandidatesFromEntries(const QStringList& entries) {
+    CandidateRecords out;
+    out.reserve(size_t(entries.size()));
+    for (const QString& entry : entries) {
+        Candidate& c = out.emplace_back();
+        ParseCandidateEntry(entry, c.path, c.size);
+    }
+    return out;
+}
+
+QStringList EntriesFromCandidates(CandidateRecords&& candidates) {
+    QStringList out;
+    out.reserve(qsizetype(candidates.size()));
+    for (Candidate& c : candidates) {
+        out.append(MakeCandidateEntry(c.path, c.size));
+        c.path = QString(); // the list and the records are not held twice over
+    }
+    candidates.clear();
+    return out;
+}
+
+void CollectCandidates(const QString& Dir, CandidateRecords& Out, const WalkOptions& options, WalkFileSink* Sink,
+                       WalkProblems* Problems) {
+    const size_t first = Out.size();
+    TreeWalker(Out, options, Sink, Problems, true).walk(Dir, true);
+    if (Sink)
+        for (size_t i = first; i < Out.size(); ++i)
+            Out[i].walkIndex = qint32(i - first);
+}
+
+int CollectChangedFiles(const QString& Dir, QStringList& Out, bool Recurse, const QDateTime& Since, WalkFileSink* Sink,
+                        WalkProblems* Problems) {
+    CandidateRecords found;
+    WalkOptions options;
+    options.recurse = Recurse;
+    options.since = FileTimeFromDateTime(Since);
+    CollectCandidates(Dir, found, options, Sink, Problems);
+    Out.append(EntriesFromCandidates(std::move(found)));
     return 0;
 }
 
-int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTime& Since, WalkProblems* Problems) {
-    const FileTimeNs since = FileTimeFromDateTime(Since);
+void CollectListedCandidates(const QStringList& Paths, CandidateRecords& Out, FileTimeNs since,
+                             WalkProblems* Problems) {
     auto problem = [Problems](WalkProblem::Kind kind, const QString& path, platform::ErrorCode error) {
         if (Problems)
             Problems->push_back({kind, path, error});
@@ -397,8 +465,14 @@ int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTi
             continue;
         }
         if (st.modified > since || st.changed > since)
-            Out << MakeCandidateEntry(path, st.size);
+            Out.push_back({path, st.size, st.modified, st.changed, -1});
     }
+}
+
+int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTime& Since, WalkProblems* Problems) {
+    CandidateRecords found;
+    CollectListedCandidates(Paths, found, FileTimeFromDateTime(Since), Problems);
+    Out.append(EntriesFromCandidates(std::move(found)));
     return 0;
 }
 
@@ -431,33 +505,103 @@ bool IsExcludedByKeyword(QStringView upperCasedPath, const QStringList& Keywords
     return false;
 }
 
-CopyDecision DecideCopy(RunHost& host, const QString& Source, const QString& Target, SourceDates* dates,
-                        CopyDecisionCache* cache) {
-    return Decide(host, Source, &Target, kNoFileTime, dates, cache);
+CopyStatus CopyStatus::fromFile(platform::ErrorCode error, const FileStatus& status) {
+    CopyStatus copy;
+    if (error != 0) {
+        copy.state = platform::isMissingError(error) ? State::Absent : State::Unreadable;
+        return copy;
+    }
+    // A folder under the copy's name is no copy; the copy step reports it.
+    if (status.type == FileType::Directory)
+        return copy;
+    if (!status.has(StatusField::Modified)) {
+        copy.state = State::Unreadable;
+        return copy;
+    }
+    copy.state = State::Present;
+    copy.size = status.has(StatusField::Size) ? status.size : -1;
+    copy.modified = status.modified;
+    return copy;
 }
 
-std::optional<CopyDecision> DecideCopyFromWalk(FileTimeNs sourceTime, const QString& Target, CopyDecisionCache& cache) {
-    if (sourceTime == kNoFileTime)
-        return std::nullopt;
-    FileStatus target;
-    const platform::ErrorCode error = cache.target.status(Target, StatusField::Type | StatusField::Modified, target);
-    return DecideCopyFromWalkStatus(sourceTime, error, target);
+CopyStatus CopyStatus::fromTime(const QDateTime& time) {
+    CopyStatus copy;
+    if (time.isValid()) {
+        copy.state = State::Present;
+        copy.modified = FileTimeFromDateTime(time);
+    }
+    return copy;
 }
 
-std::optional<CopyDecision> DecideCopyFromWalkStatus(FileTimeNs sourceTime, platform::ErrorCode error,
-                                                     const FileStatus& target) {
-    if (sourceTime == kNoFileTime)
-        return std::nullopt;
-    if (error != 0)
-        return platform::isMissingError(error) ? std::optional(CopyDecision::Copy) : std::nullopt;
-    if (target.type == FileType::Directory)
-        return CopyDecision::Copy; // as DecideCopy: a folder is no copy, and the copy step reports it
-    if (!target.has(StatusField::Modified))
-        return std::nullopt;
-    return sourceTime > target.modified ? CopyDecision::Copy : CopyDecision::Skip;
+CopyStatus ReadCopyStatus(const QString& target, platform::FolderStatCache* cache) {
+    constexpr unsigned kWanted = StatusField::Type | StatusField::Size | StatusField::Modified;
+    FileStatus st;
+    const platform::ErrorCode error =
+        cache ? cache->status(target, kWanted, st) : platform::readStatus(target, st, kWanted);
+    return CopyStatus::fromFile(error, st);
 }
 
-CopyDecision DecideCopyAgainstTime(RunHost& host, const QString& Source, const QDateTime& TargetTime,
-                                   SourceDates* dates, CopyDecisionCache* cache) {
-    return Decide(host, Source, nullptr, FileTimeFromDateTime(TargetTime), dates, cache);
+CopyDecision DecideCopy(RunHost& host, Candidate& candidate, const CopyStatus& copy, const StoredTime& kept,
+                        SourceDates* dates, platform::FolderStatCache* sourceCache) {
+    SourceDates local;
+    SourceDates& shown = dates ? *dates : local;
+    shown.created = shown.written = shown.accessed = kTextInvalidDate;
+    shown.lastWrite = kNoFileTime;
+
+    // The walk read the times of its files; entries handed in are looked up now.
+    qint64 sourceSize = candidate.size;
+    FileStatus st;
+    bool haveStatus = false;
+    if (candidate.mtime == kNoFileTime || dates) {
+        const platform::ErrorCode error = sourceCache ? sourceCache->status(candidate.path, StatusField::All, st)
+                                                      : platform::readStatus(candidate.path, st, StatusField::All);
+        if (error != 0 && platform::isMissingError(error)) {
+            host.ShowMessage(kTextFileMissingPrefix + platform::displayName(candidate.path) + kTextFileMissingSuffix);
+            return CopyDecision::Missing;
+        }
+        if (error != 0 || !st.has(StatusField::Modified))
+            return AskSkipForInvalidDate(host, candidate.path, shown);
+        haveStatus = true;
+        candidate.mtime = st.modified;
+        candidate.ctime = st.changed;
+        sourceSize = st.size;
+        // The texts cost a time-zone conversion each: made only when someone reads them.
+        if (dates)
+            FormatSourceDates(st, shown);
+    }
+    shown.lastWrite = candidate.mtime;
+
+    switch (copy.state) {
+    case CopyStatus::State::Absent:
+        return CopyDecision::Copy;
+    case CopyStatus::State::Unreadable:
+        // The copy's time cannot be read (no permission on its folder, a link loop, ...).
+        if (!haveStatus)
+            haveStatus = platform::readStatus(candidate.path, st, StatusField::All) == 0;
+        if (haveStatus)
+            FormatSourceDates(st, shown);
+        return AskSkipForInvalidDate(host, candidate.path, shown);
+    case CopyStatus::State::Present:
+        break;
+    }
+    // The quick check every copy tool makes: a copy of another size is no copy of this file, whatever its time.
+    if (copy.size >= 0 && copy.size != sourceSize)
+        return CopyDecision::Copy;
+    if (kept.exact())
+        return candidate.mtime > copy.modified ? CopyDecision::Copy : CopyDecision::Skip;
+    // Rounding to the file system's step moves a time by less than one step, whichever way it rounds; a
+    // change within one step after the copy cannot be told from the copy's time alone.
+    return candidate.mtime - (copy.modified - kept.offset) >= kept.step ? CopyDecision::Copy : CopyDecision::Skip;
+}
+
+QString TargetInsideSource(const QString& FromDir, const QString& ToDir) {
+    const QString from = ResolvedPath(ExpandFullPath(FromDir));
+    const QString to = ResolvedPath(ExpandFullPath(ToDir));
+    const QString prefix = from.endsWith(QLatin1Char('/')) ? from : from + QLatin1Char('/');
+    if (from.isEmpty() || to.isEmpty() || !to.startsWith(prefix))
+        return QString();
+    const QString base = FromDir.endsWith(QLatin1Char('/')) ? FromDir : FromDir + QLatin1Char('/');
+    // A FromDir ending in "/" joins the rest straight onto ToDir: then the copies begin with ToDir's text alone.
+    const bool joined = FromDir.endsWith(QLatin1Char('/')) && !ToDir.endsWith(QLatin1Char('/'));
+    return base + to.mid(prefix.size()) + (joined ? QString() : QStringLiteral("/"));
 }

@@ -2,6 +2,7 @@
 
 #include "engine/FileTime.h"
 #include "platform/FolderStatCache.h"
+#include "platform/TemporaryFile.h"
 
 #include <QDateTime>
 #include <QString>
@@ -12,58 +13,96 @@
 
 class RunHost;
 
-// ---- Candidate entries ------------------------------------------------------------------------------
-// One source file of a run: the comma text of its full path and its size in bytes.
+// ---- Candidates -------------------------------------------------------------------------------------
+// One source file of a run, carried from the walk to the copy.
+struct Candidate {
+    QString path;
+    qint64 size = 0;
+    // As the walk read them; kNoFileTime when it did not (entries handed in as comma text): the decision reads them.
+    FileTimeNs mtime = kNoFileTime;
+    FileTimeNs ctime = kNoFileTime;
+    // Its place in the walk's order, where a status of its copy read ahead is kept (-1: none).
+    qint32 walkIndex = -1;
+};
+using CandidateRecords = std::vector<Candidate>;
+
+// The comma text of a candidate: its full path and its size in bytes.
 QString MakeCandidateEntry(const QString& path, qint64 size);
 // Splits an entry; a size that does not parse counts as 0.
 void ParseCandidateEntry(const QString& entry, QString& path, qint64& size);
 QString CandidatePath(const QString& entry);
 // The path of an entry without copying it when it is not quoted (scratch holds it otherwise).
 QStringView CandidatePathView(const QString& entry, QString& scratch, qint64& size);
+// Candidates from comma texts (their times unknown) and back.
+CandidateRecords CandidatesFromEntries(const QStringList& entries);
+QStringList EntriesFromCandidates(CandidateRecords&& candidates);
 
 // ---- Walks ------------------------------------------------------------------------------------------
-// A part of the source a walk could not read. Its files are not in the list, so the run that walked it is
-// no complete backup and says so (BackupPhases: ReportWalkProblems).
+// A part of the source a walk could not read, or passed over on purpose. What it could not read is not in the
+// list, so the run that walked it is no complete backup and says so (BackupPhases: ReportWalkProblems).
 struct WalkProblem {
     enum class Kind {
-        Folder,  // the folder could not be opened or read to its end
-        File,    // the file's status could not be read, or its path is longer than the system takes
-        Missing, // a listed file that does not exist
-        NotAFile // a listed entry that is neither a file nor a folder (a pipe, a device)
+        Folder,       // the folder could not be opened or read to its end
+        File,         // the file's status could not be read, or its path is longer than the system takes
+        Missing,      // a listed file that does not exist
+        NotAFile,     // a listed entry that is neither a file nor a folder (a pipe, a device)
+        LinkToFolder, // passed over: a link to a folder is never followed
+        DanglingLink  // passed over: a link that leads nowhere
     };
     Kind kind;
     QString path;
     platform::ErrorCode error = 0;
+    // Shown in the log, but no failure: there is nothing the run could have backed up.
+    bool passedOver() const { return kind == Kind::LinkToFolder || kind == Kind::DanglingLink; }
 };
 using WalkProblems = std::vector<WalkProblem>;
 
-// Appends every visible regular file of Dir (and, with Recurse, below it) whose modification time is
-// strictly later than Since (invalid = no filter). Depth first, a folder's own files after its
-// subfolders, names in byte order. Times, when given, receives the modification time of every entry
-// appended, at the same positions as in Out (entries Out held before get kNoFileTime). Entries whose names start with
-// "." are hidden and never taken or descended; anything that is neither a regular file nor a directory is never taken;
-// a link to a directory is never descended; a link to a file is taken as that file. A file is taken when
-// its modification time or its status change time (set by creating, renaming or moving it) is later than
-// Since, so a file that arrives with old dates is not missed. Returns 0.
-// With Recurse the top folder's subfolders are read on two threads; Out, Times and Sink are only ever touched
-// by the calling thread. Sink, when given, is told the files appended, folder by folder, in list order.
-// Problems receives every folder or file the walk could not read (Dir itself included); a folder or file that
-// vanished while the walk went on is no problem.
-class WalkFileSink;
-int CollectChangedFiles(const QString& Dir, QStringList& Out, bool Recurse, const QDateTime& Since,
-                        std::vector<FileTimeNs>* Times = nullptr, WalkFileSink* Sink = nullptr,
-                        WalkProblems* Problems = nullptr);
 class WalkFileSink {
 public:
     virtual ~WalkFileSink() = default;
     // The entries' paths are folder + name; names holds the names, each followed by "/".
     virtual void filesAdded(const QString& folder, QString&& names) = 0;
 };
-// Appends each listed file (double quotes removed) that exists and is strictly later than Since (its
-// modification or status change time, as in the directory walk). Hidden files are taken; a listed folder is
-// taken like a file. Problems receives the listed files that are missing or cannot be read. Returns 0.
+
+struct WalkOptions {
+    bool recurse = true;
+    // Files whose modification and status change times are both no later than this are left out (kNoFileTime:
+    // none). A subfolder whose status change time is later (moved in, renamed) is taken whole.
+    FileTimeNs since = kNoFileTime;
+    // The text that begins the walk's paths of a target inside its own source: those files and folders are the
+    // backup itself and are left out.
+    QString leaveOut;
+};
+
+// Appends every visible regular file of Dir (and, with recurse, below it) that options.since lets through.
+// Depth first, a folder's own files after its subfolders, names in byte order. Entries whose names start
+// with "." are hidden and never taken or descended; anything that is neither a regular file nor a directory
+// is never taken; a link to a directory is never descended; a link to a file is taken as that file. A file is
+// taken when its modification time or its status change time (set by creating, renaming or moving it) is
+// later than the since-time, so a file that arrives with old dates is not missed.
+// With recurse the top folder's subfolders are read on two threads; Out and Sink are only ever touched
+// by the calling thread. Sink, when given, is told the files appended, folder by folder, in list order, and
+// each candidate's walkIndex is its place in that order. Problems receives every folder or file the walk
+// could not read (Dir itself included; a folder or file that vanished meanwhile is no problem) and the links
+// it passed over.
+void CollectCandidates(const QString& Dir, CandidateRecords& Out, const WalkOptions& options,
+                       WalkFileSink* Sink = nullptr, WalkProblems* Problems = nullptr);
+// The same as comma texts; Since invalid = no filter. Returns 0.
+int CollectChangedFiles(const QString& Dir, QStringList& Out, bool Recurse, const QDateTime& Since,
+                        WalkFileSink* Sink = nullptr, WalkProblems* Problems = nullptr);
+// Appends each listed file (double quotes removed) that exists and is later than since (its modification or
+// status change time, as in the directory walk). Hidden files are taken; a listed folder is taken like a
+// file. Problems receives the listed files that are missing or cannot be read.
+void CollectListedCandidates(const QStringList& Paths, CandidateRecords& Out, FileTimeNs since,
+                             WalkProblems* Problems = nullptr);
+// The same as comma texts. Returns 0.
 int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTime& Since,
                        WalkProblems* Problems = nullptr);
+
+// For a target that lies inside its source, the text that begins the walk's paths of everything below the target
+// (the copies are ToDir joined to the path after FromDir); empty when the target is elsewhere. Paths are
+// compared with links resolved.
+QString TargetInsideSource(const QString& FromDir, const QString& ToDir);
 
 // ---- Exclusions -------------------------------------------------------------------------------------
 // Only the ASCII letters change.
@@ -77,10 +116,11 @@ bool IsExcludedByKeyword(QStringView upperCasedPath, const QStringList& Keywords
 
 // ---- The per-file decision of the copy phase --------------------------------------------------------
 enum class CopyDecision {
-    Copy,    // the source is newer than its copy
-    Skip,    // up to date, or the user chose to skip it after the date prompt
-    Missing, // the source vanished since the walk (its message has been shown)
-    Stop     // the user cancelled the date prompt: the copy phase ends
+    Copy,     // the source is newer than its copy, or its size differs
+    Skip,     // up to date
+    Declined, // the user chose to skip it after the date prompt: it is not backed up
+    Missing,  // the source vanished since the walk (its message has been shown)
+    Stop      // the user cancelled the date prompt: the copy phase ends
 };
 
 struct SourceDates {
@@ -88,25 +128,28 @@ struct SourceDates {
     QString created, written, accessed; // "不正な日付です" when unreadable
 };
 
-// The caches one copy phase keeps for its decisions: the files of one folder cost one path lookup.
-struct CopyDecisionCache {
-    platform::FolderStatCache source;
-    platform::FolderStatCache target;
-};
+// What the decision knows of the existing copy (a file, or an object in a bucket).
+struct CopyStatus {
+    enum class State { Absent, Present, Unreadable };
+    State state = State::Absent;
+    qint64 size = -1; // -1: not known
+    FileTimeNs modified = kNoFileTime;
 
-// Decides whether Source must be copied over the existing target file. A copy phase passes one cache
-// for all its decisions; without one each call looks the paths up in full.
-CopyDecision DecideCopy(RunHost& host, const QString& Source, const QString& Target, SourceDates* dates = nullptr,
-                        CopyDecisionCache* cache = nullptr);
-// The decision for a source whose time the walk of this run has just read, without reading the source
-// again: an unchanged tree costs two lookups per file. Copy or Skip; no value when the copy's time
-// cannot be read, which is left to DecideCopy and its question. A source that vanished since the walk
-// shows when it is copied (CopyWholeFile returns false).
-std::optional<CopyDecision> DecideCopyFromWalk(FileTimeNs sourceTime, const QString& Target, CopyDecisionCache& cache);
-// The same against a status of the copy read before (type and modification time, links followed):
-// error is 0 or the error of that read.
-std::optional<CopyDecision> DecideCopyFromWalkStatus(FileTimeNs sourceTime, platform::ErrorCode error,
-                                                     const platform::FileStatus& target);
-// The same against a known time of the existing copy (an invalid time counts as no copy).
-CopyDecision DecideCopyAgainstTime(RunHost& host, const QString& Source, const QDateTime& TargetTime,
-                                   SourceDates* dates = nullptr, CopyDecisionCache* cache = nullptr);
+    // From a status read of the copy (links followed): error is 0 or the error of that read.
+    static CopyStatus fromFile(platform::ErrorCode error, const platform::FileStatus& status);
+    // An object's time; an invalid time means there is no object.
+    static CopyStatus fromTime(const QDateTime& time);
+};
+// Reads the status of the copy at target.
+CopyStatus ReadCopyStatus(const QString& target, platform::FolderStatCache* cache = nullptr);
+
+// How the copy's file system keeps times (exact where it keeps them to the nanosecond).
+using StoredTime = platform::TemporaryFile::StoredTime;
+
+// The one decision of every run: is the candidate's copy out of date? A copy is when its size differs from
+// the source's, or when the source's modification time is later than the copy's as the copy's file system
+// keeps times. A candidate whose times the walk did not read is looked up here (a missing source shows its
+// message; unreadable times raise the date prompt), and its times are kept in it. An unreadable copy raises
+// the date prompt. dates, when given, receives the source's date texts.
+CopyDecision DecideCopy(RunHost& host, Candidate& candidate, const CopyStatus& copy, const StoredTime& kept = {},
+                        SourceDates* dates = nullptr, platform::FolderStatCache* sourceCache = nullptr);

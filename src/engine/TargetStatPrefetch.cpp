@@ -112,8 +112,10 @@ void TargetStatPrefetch::run() {
                 Status& s = m_status.emplace_back();
                 s.error = missingFolderError(target);
                 if (s.error == 0)
-                    s.error =
-                        cache.status(target, platform::StatusField::Type | platform::StatusField::Modified, s.status);
+                    s.error = cache.status(target,
+                                           platform::StatusField::Type | platform::StatusField::Size |
+                                               platform::StatusField::Modified,
+                                           s.status);
             }
         }
         batches.clear();

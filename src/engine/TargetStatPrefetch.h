@@ -32,7 +32,7 @@ public:
     // must not be called.
     void finish();
 
-    // The status of the copy (links followed, type and modification time); error is 0 or the error.
+    // The status of the copy (links followed, type, size and modification time); error is 0 or the error.
     struct Status {
         platform::ErrorCode error = 0;
         platform::FileStatus status;

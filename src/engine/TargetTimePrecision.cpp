@@ -18,10 +18,3 @@ const platform::TemporaryFile::StoredTime& TargetTimePrecision::forFolder(QStrin
     m_folderTime = *it;
     return m_folderTime;
 }
-
-bool TargetTimePrecision::isLater(FileTimeNs sourceTime, FileTimeNs copyTime,
-                                  const platform::TemporaryFile::StoredTime& kept) {
-    // Rounding to the file system's step moves a time by less than one step, whichever way it rounds; a
-    // change within one step after the copy cannot be told from the copy's time alone.
-    return sourceTime - (copyTime - kept.offset) >= kept.step;
-}

@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QString>
 
-// Compares a source's modification time with its copy's the way the copy's file system keeps times: on FAT
+// How the copy's file system keeps times, for comparing a source's modification time with its copy's: on FAT
 // (2 s), exFAT and shares that keep whole seconds a copy carries the source's time rounded, and some FAT
 // drivers move it by the time zone; an exact comparison would take every unchanged file for changed, or a
 // changed one for unchanged. Learned once per file system in a run.
@@ -14,9 +14,6 @@ class TargetTimePrecision {
 public:
     // How the file system of an existing target folder keeps times; the last folder is remembered.
     const platform::TemporaryFile::StoredTime& forFolder(QStringView folder);
-
-    // Whether the source time is later than the copy's time as that file system keeps it.
-    static bool isLater(FileTimeNs sourceTime, FileTimeNs copyTime, const platform::TemporaryFile::StoredTime& kept);
 
 private:
     QHash<quint64, platform::TemporaryFile::StoredTime> m_byDevice;

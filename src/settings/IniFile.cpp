@@ -491,6 +491,16 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     saveBytes(doc.bytes());
 }
 
+void IniFile::writeStrings(const QString& section, const QList<std::pair<QString, QString>>& values) {
+    for (const auto& value : values)
+        checkNames(section, &value.first);
+    const auto lock = lockForWrite();
+    IniDocument doc(loadBytesForWrite());
+    for (const auto& [key, value] : values)
+        doc.set(section, key, value);
+    saveBytes(doc.bytes());
+}
+
 void IniFile::writeInt(const QString& section, const QString& key, int value) {
     writeString(section, key, QString::number(value));
 }

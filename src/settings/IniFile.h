@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace platform {
 class FileLock;
@@ -60,6 +62,8 @@ public:
     // first, or the section or key cannot be written.
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInt(const QString& section, const QString& key, int value);
+    // Several keys of one section in one replace of the file: a reader sees all of them changed or none.
+    void writeStrings(const QString& section, const QList<std::pair<QString, QString>>& values);
     void eraseKey(const QString& section, const QString& key);
     void eraseSection(const QString& section);
 

@@ -48,6 +48,9 @@ inline constexpr int Limit = 0;
 // The start time of each profile's last successful run; the key is the profile's name.
 namespace LAST_UpDateTime {
 inline const QString Section = QStringLiteral("LAST_UpDateTime");
+// Beside it, the same moment as a UTC instant ("yyyy-MM-ddThh:mm:ssZ"), a comma and the local text it was
+// written with: a time-zone change does not move the moment. Used only while the local text is unchanged.
+inline const QString UtcSection = QStringLiteral("LAST_UpDateTime_UTC");
 } // namespace LAST_UpDateTime
 
 // Window positions "left,top,width,height"; the key is the window's component name (objectName).

@@ -1,5 +1,7 @@
 #include "wizards/TfmBkSetup.h"
 
+#include "engine/EngineTexts.h"
+#include "engine/SourceSelection.h"
 #include "settings/AppError.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsKeys.h"
@@ -183,11 +185,13 @@ bool TfmBkSetup::checkTargetPage() {
         return fail(WizardText::kTargetEmpty);
     if (target == FromDir_Edit->text())
         return fail(WizardText::kSameDirectoryOnPage);
+    // A backup inside its own source would be copied into itself by every run.
+    if (sourceMode() == 0 && !TargetInsideSource(FromDir_Edit->text(), target).isEmpty())
+        return fail(kTextTargetInsideSource);
     if (!QFileInfo(target).isDir()) {
-        const QString question = WizardText::kTargetMissing + QStringLiteral("\r\n") + ShownName(target) +
-                                 QStringLiteral("を作成しますか？ ");
-        if (MessageBox::question(this, question) == QMessageBox::Yes && !QDir().mkpath(target))
-            MessageBox::critical(this, ShownName(target) + QStringLiteral("  を作成できませんでした"));
+        if (MessageBox::question(this, TargetMissingQuestion(ShownName(target))) == QMessageBox::Yes &&
+            !QDir().mkpath(target))
+            MessageBox::critical(this, ShownName(target) + kTextCannotCreateSuffix);
     }
     return QFileInfo(target).isDir();
 }
@@ -203,6 +207,10 @@ void TfmBkSetup::sbOKClick() {
             return;
         if (ToDir_Edit->text() == FromDir_Edit->text()) {
             fail(WizardText::kSameDirectory);
+            return;
+        }
+        if (!TargetInsideSource(FromDir_Edit->text(), ToDir_Edit->text()).isEmpty()) {
+            fail(kTextTargetInsideSource);
             return;
         }
     } else {

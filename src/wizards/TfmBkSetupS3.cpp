@@ -26,6 +26,9 @@ namespace {
 
 const QString kBucketNotListed = QStringLiteral("コピー先のバケット名が存在しません");
 const QString kNoUploadFile = QStringLiteral("アップロードするファイルが選択されていません");
+// A newcomer has no keys yet: the button that stores them is on this page.
+const QString kNoAccountSaved = QStringLiteral("AWS S3 に接続できません。\r\nアカウント情報が保存されていません。\r\n"
+                                               "「接続情報設定」でアカウント情報を登録してください");
 const QColor kConnectedColour(0, 255, 255);
 const QColor kNotConnectedColour(192, 192, 192);
 
@@ -174,32 +177,42 @@ bool TfmBkSetupS3::IsBucketListed(const QString& name) const {
     return hasRowCaption(lvBuckets, name);
 }
 
-void TfmBkSetupS3::CheckAwsConnection() {
+bool TfmBkSetupS3::CheckAwsConnection() {
     lbl_aws->setText(QStringLiteral("-------"));
     if (!dmAws)
-        return;
+        return false;
     bool connected = false;
     QString endPoint;
     try {
-        if (!dmAws->s3Service_1)
-            dmAws->CONECT_S3Service(true, TdmAws::kCredentialsFileName);
+        // Without stored keys there is nothing to test: the service would only refuse an empty key.
+        if (!dmAws->s3Service_1 && !dmAws->CONECT_S3Service(true, TdmAws::kCredentialsFileName)) {
+            setConnected(false, QString());
+            return false;
+        }
         runCloudWork(this, [&] { connected = dmAws->CONECT_S3Service_Check(QString(), QString(), endPoint); });
     } catch (...) {
         setConnected(false, QString());
         throw;
     }
     setConnected(connected, endPoint);
+    return true;
 }
 
 void TfmBkSetupS3::sb_AWS_ConectClick() {
-    guardCloudAction(this, [this] { CheckAwsConnection(); });
+    guardCloudAction(this, [this] {
+        if (!CheckAwsConnection())
+            MessageBox::information(this, kNoAccountSaved);
+    });
 }
 
-void TfmBkSetupS3::sb_bucketClick() {
+bool TfmBkSetupS3::sb_bucketClick() {
     lvBuckets->clear();
-    CheckAwsConnection();
+    if (!CheckAwsConnection()) {
+        MessageBox::information(this, kNoAccountSaved);
+        return false;
+    }
     if (!dmAws || !dmAws->s3Service_1)
-        return;
+        return false;
     const S3ConnectionInfo connection = dmAws->s3Service_1->ConnectionInfo();
     std::optional<QList<S3BucketEntry>> buckets;
     S3ResponseInfo info;
@@ -208,10 +221,11 @@ void TfmBkSetupS3::sb_bucketClick() {
         buckets = client.ListBuckets(&info);
     });
     if (!buckets) {
-        MessageBox::critical(this, info.StatusMessage);
-        return;
+        MessageBox::critical(this, refusalText(QStringLiteral("バケットの一覧を取得できません"), info.StatusMessage));
+        return false;
     }
     fillBucketRows(lvBuckets, *buckets);
+    return true;
 }
 
 void TfmBkSetupS3::lvBucketsDblClick() {
@@ -289,7 +303,8 @@ void TfmBkSetupS3::sb_uploadClick() {
             stored = client.UploadFile(bucket, key, path, {QStringLiteral("Content-type=text/plain")}, &info);
         });
         if (!stored)
-            MessageBox::critical(this, refusalText(key, info.StatusMessage));
+            MessageBox::critical(this, refusalText(QStringLiteral("オブジェクト %1 をアップロードできません").arg(key),
+                                                   info.StatusMessage));
     });
     lvBucketsDblClick();
 }
@@ -320,12 +335,9 @@ bool TfmBkSetupS3::checkBucket(bool compareWithSource) {
 
 bool TfmBkSetupS3::checkTargetPage() {
     if (lvBuckets->topLevelItemCount() == 0) {
-        bool listed = true;
-        guardCloudAction(this, [this, &listed] {
-            listed = false;
-            sb_bucketClick();
-            listed = true;
-        });
+        // A listing that could not be made has said why; the bucket checks would only add to it.
+        bool listed = false;
+        guardCloudAction(this, [this, &listed] { listed = sb_bucketClick(); });
         if (!listed)
             return false;
     }

@@ -38,11 +38,13 @@ public:
     QString CurrentBucketName() const;
     // True when a row of lvBuckets is exactly name, letter case counting.
     bool IsBucketListed(const QString& name) const;
-    // Tests the shared connection's keys and shows the outcome in pnl_AWS_Conected and lbl_aws.
-    void CheckAwsConnection();
+    // Tests the shared connection's keys and shows the outcome in pnl_AWS_Conected and lbl_aws. False, with
+    // nothing sent, when no account information is saved.
+    bool CheckAwsConnection();
 
     void sbOKClick() override;
-    void sb_bucketClick();
+    // Lists the buckets; false when they could not be listed (the user has been told why).
+    bool sb_bucketClick();
     void lvBucketsDblClick();
     void lvObjectsDblClick();
     void sb_uploadClick();

@@ -41,6 +41,9 @@ void TestCommandLine::init() {
     writeFile(QStringLiteral("a/x.txt"));
     writeFile(QStringLiteral("a/sub/y.txt"));
     writeFile(QStringLiteral("a/sub/deeper/z.txt"));
+    // The target roots are there, as a mounted backup disk would be; a run never makes a missing one.
+    for (const char* root : {"bk", "bk_f", "bk_b", "bk_c"})
+        QVERIFY(QDir().mkpath(path(QString::fromLatin1(root))));
     const QStringList names{QStringLiteral("A"), QStringLiteral("F"), QStringLiteral("S_S3"), QStringLiteral("T_S3")};
     const QStringList definitions{
         QStringLiteral("FROM_DIR=") + path(QStringLiteral("a")) + QStringLiteral(">TO_DIR=") +
@@ -110,7 +113,7 @@ void TestCommandLine::commands() {
         QCOMPARE(r.out, out);
     QVERIFY2(r.err.contains(err), qPrintable(r.err));
     if (exitCode == 2 && out.isEmpty())
-        QVERIFY(!QFileInfo::exists(path(QStringLiteral("bk"))));
+        QVERIFY(QDir(path(QStringLiteral("bk"))).isEmpty());
 }
 
 void TestCommandLine::fastModeSkipsUnchangedFilesAndMovesTheTime() {
@@ -186,6 +189,8 @@ void TestCommandLine::multiProfileRunsPrintEachFileOnce() {
     const auto fresh = [this] {
         QVERIFY(QDir(path(QStringLiteral("bk"))).removeRecursively());
         QVERIFY(QDir(path(QStringLiteral("bk_b"))).removeRecursively());
+        QVERIFY(QDir().mkpath(path(QStringLiteral("bk"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("bk_b"))));
     };
     for (const QStringList& args : {QStringList{"--run-checked", "onpremises"}, QStringList{"--run-group", "G1"}}) {
         fresh();

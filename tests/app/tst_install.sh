@@ -22,7 +22,7 @@ command -v desktop-file-validate >/dev/null || { echo "desktop-file-validate is 
 desktop-file-validate "$prefix/share/applications/hozamo.desktop"
 
 # A profile on a small tree, run from the installed program.
-mkdir -p "$tmp/config/Mirudo/hozamo" "$tmp/source/sub"
+mkdir -p "$tmp/config/Mirudo/hozamo" "$tmp/source/sub" "$tmp/backup"
 printf 'one\n' >"$tmp/source/a.txt"
 printf 'two\n' >"$tmp/source/sub/b.txt"
 printf 'three\n' >"$tmp/source/sub/c d.txt"

@@ -13,7 +13,7 @@ done
 work="$(mktemp -d)"
 trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/config/Mirudo/hozamo" "$work/clean" "$work/broken" "$work/broken-target/new.txt/inside" \
-  "$work/partial/locked"
+  "$work/partial/locked" "$work/clean-target" "$work/partial-target"
 echo a > "$work/clean/a.txt"
 echo n > "$work/broken/new.txt"
 echo p > "$work/partial/ok.txt"

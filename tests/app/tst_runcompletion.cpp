@@ -27,6 +27,8 @@ private slots:
     void interruptedRunIsFinishedByTheNextFastRun();
     void filesArrivingWithOldDatesAreTaken();
     void unreadableFolderFailsTheRun();
+    void targetProblemsFailTheRun_data();
+    void targetProblemsFailTheRun();
 
 private:
     QString lastTime() const { return settings().readString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A")); }
@@ -39,6 +41,7 @@ void TestRunCompletion::initTestCase() {
 void TestRunCompletion::init() {
     makeProgramHome();
     QVERIFY(QDir().mkpath(path(QStringLiteral("a"))));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("bk"))));
     IniFile ini = settings();
     ini.writeIdNameList(QStringLiteral("File_Action"), 200,
                         {QStringLiteral("FROM_DIR=") + path(QStringLiteral("a")) + QStringLiteral(">TO_DIR=") +
@@ -140,6 +143,36 @@ void TestRunCompletion::unreadableFolderFailsTheRun() {
     QCOMPARE(second.exitCode, 0);
     QCOMPARE(second.out, path(QStringLiteral("a/locked/secret.txt")) + u'\n');
     QVERIFY(!lastTime().isEmpty());
+}
+
+// A target root that is missing ends the command line run with 2, naming it, and nothing is made or stored; a
+// file passed over at the date question fails the run with 1.
+void TestRunCompletion::targetProblemsFailTheRun_data() {
+    QTest::addColumn<bool>("rootMissing");
+    QTest::newRow("target root missing") << true;
+    QTest::newRow("date question passed over") << false;
+}
+
+void TestRunCompletion::targetProblemsFailTheRun() {
+    QFETCH(bool, rootMissing);
+    writeFile(QStringLiteral("a/ok.txt"));
+    writeFile(QStringLiteral("a/other.txt"));
+    const QString bk = path(QStringLiteral("bk"));
+    if (rootMissing)
+        QVERIFY(QDir(bk).removeRecursively());
+    else // the copy's time cannot be read: a link that loops in its place
+        QVERIFY(QFile::link(bk + QStringLiteral("/ok.txt"), bk + QStringLiteral("/ok.txt")));
+
+    const Result r = run({QStringLiteral("--run"), QStringLiteral("A")});
+    QCOMPARE(r.exitCode, rootMissing ? 2 : 1);
+    const QString failure = rootMissing ? QStringLiteral("コピー先のディレクトリ= ") + bk +
+                                              QStringLiteral(" がないため、バックアップしませんでした")
+                                        : QStringLiteral("ファイル= ") + path(QStringLiteral("a/ok.txt")) +
+                                              QStringLiteral(" は日付が不正なためスキップしました");
+    QVERIFY2(r.err.contains(QStringLiteral("更新に失敗しました: ") + failure), qPrintable(r.err));
+    QCOMPARE(r.out, rootMissing ? QString() : path(QStringLiteral("a/other.txt")) + u'\n');
+    QCOMPARE(QFileInfo::exists(bk), !rootMissing);
+    QVERIFY(lastTime().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRunCompletion)

@@ -81,6 +81,8 @@ void TestRunHistory::writeFile(const QString& relative, const QByteArray& conten
 void TestRunHistory::storeProfiles(const QStringList& names) {
     QStringList definitions;
     for (const QString& name : names)
+        QVERIFY(QDir().mkpath(path(QStringLiteral("dst-") + name))); // a run never makes a missing target root
+    for (const QString& name : names)
         definitions.append(ComposeProfileDefinition(
             ProfileKind::OnPremises, ProfileMode::Directory, path(QStringLiteral("src-") + name),
             path(QStringLiteral("dst-") + name), QString(), QString(), QString(), {}));

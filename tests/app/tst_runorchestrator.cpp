@@ -74,6 +74,10 @@ private slots:
     void nothingToRunShowsTheMessage();
     void copyModeChoosesTheDateFilter_data();
     void copyModeChoosesTheDateFilter();
+    void storedInstantOutlivesAZoneChange_data();
+    void storedInstantOutlivesAZoneChange();
+    void missingTargetRootIsAsked_data();
+    void missingTargetRootIsAsked();
     void singleRunStatusTexts_data();
     void singleRunStatusTexts();
     void failedFileKeepsTheOldTime();
@@ -265,7 +269,8 @@ void TestRunOrchestrator::copyModeChoosesTheDateFilter_data() {
     QTest::addColumn<QString>("stored"); // "future": an hour from now
     QTest::addColumn<bool>("copies");
     QTest::addColumn<bool>("statesSince");
-    QTest::newRow("fast, file older than the stored time") << false << "future" << false << true;
+    // A stored time still to come (a clock that ran ahead) would leave out what changed: the run scans fully.
+    QTest::newRow("fast, stored time still to come") << false << "future" << true << false;
     QTest::newRow("fast, no stored time") << false << "" << true << false;
     QTest::newRow("full scan ignores the stored time") << true << "future" << true << false;
     QTest::newRow("full scan does not read an unreadable time") << true << "garbage" << true << false;
@@ -278,6 +283,7 @@ void TestRunOrchestrator::copyModeChoosesTheDateFilter() {
     QFETCH(bool, statesSince);
     writeFile(QStringLiteral("a/one.txt"));
     setProfiles({{QStringLiteral("A"), directoryProfile(QStringLiteral("a"), QStringLiteral("bk_a")), false}});
+    const bool ahead = stored == QStringLiteral("future") && !fullScan;
     if (stored == QStringLiteral("future"))
         stored = FormatBackupTime(QDateTime::currentDateTime().addSecs(3600));
     if (!stored.isEmpty())
@@ -287,6 +293,9 @@ void TestRunOrchestrator::copyModeChoosesTheDateFilter() {
     QVERIFY(m_run->RunProfileFromMenu(QStringLiteral("A")));
 
     QCOMPARE(!filesIn(QStringLiteral("bk_a")).isEmpty(), copies);
+    QCOMPARE(m_host.lines.contains(QStringLiteral("前回バックアップした日時 ") + stored +
+                                   QStringLiteral(" が現在の日時より後のため、すべてのファイルを検査します")),
+             ahead);
     const QString before = statesSince
                                ? QStringLiteral("前回バックアップした ") + stored +
                                      QStringLiteral(" より以降に作成、もしくは更新されたファイルのみ選択しています")
@@ -299,6 +308,66 @@ void TestRunOrchestrator::copyModeChoosesTheDateFilter() {
         QVERIFY(qAbs(ParseBackupTime(now).secsTo(QDateTime::currentDateTime())) < 60);
     else
         QCOMPARE(now, stored);
+}
+
+// The UTC instant kept beside the local text is the since-time as long as the text is the one it was written with.
+void TestRunOrchestrator::storedInstantOutlivesAZoneChange_data() {
+    QTest::addColumn<bool>("textMatches");
+    QTest::newRow("text as written: the instant counts") << true;
+    QTest::newRow("text changed since: the text counts") << false;
+}
+
+void TestRunOrchestrator::storedInstantOutlivesAZoneChange() {
+    QFETCH(bool, textMatches);
+    writeFile(QStringLiteral("a/one.txt"));
+    setProfiles({{QStringLiteral("A"), directoryProfile(QStringLiteral("a"), QStringLiteral("bk_a")), false}});
+    // Read in another zone, the local text names a moment still to come; the instant lies an hour back.
+    const QString text = FormatBackupTime(QDateTime::currentDateTime().addSecs(3600));
+    const QString instant = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
+    WriteIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A"), text);
+    WriteIniString(QStringLiteral("LAST_UpDateTime_UTC"), QStringLiteral("A"),
+                   instant + u',' + (textMatches ? text : QStringLiteral("2001/01/01 00:00:01")));
+    m_window.mode = RunWindowState::CopyMode::Fast;
+
+    QVERIFY(m_run->RunProfileFromMenu(QStringLiteral("A")));
+    const QString states = QStringLiteral("前回バックアップした ") + text +
+                           QStringLiteral(" より以降に作成、もしくは更新されたファイルのみ選択しています");
+    QCOMPARE(m_window.statuses.first(), textMatches ? states : QString());
+    QCOMPARE(filesIn(QStringLiteral("bk_a")), QStringList{QStringLiteral("one.txt")});
+    // The run stores both again, naming one moment.
+    const QString stored = ReadIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A"));
+    const QString utc = ReadIniString(QStringLiteral("LAST_UpDateTime_UTC"), QStringLiteral("A"));
+    QCOMPARE(utc.section(u',', 1), stored);
+    QCOMPARE(QDateTime::fromString(utc.section(u',', 0, 0), Qt::ISODate), ParseBackupTime(stored));
+}
+
+// A target root that is not there (an unmounted share) is made only when the user agrees; else the profile
+// does not run and the failure names the folder.
+void TestRunOrchestrator::missingTargetRootIsAsked_data() {
+    QTest::addColumn<RunHost::Answer>("answer");
+    QTest::newRow("yes makes it") << RunHost::Answer::Yes;
+    QTest::newRow("no leaves it") << RunHost::Answer::No;
+}
+
+void TestRunOrchestrator::missingTargetRootIsAsked() {
+    QFETCH(RunHost::Answer, answer);
+    writeFile(QStringLiteral("a/one.txt"));
+    const QString root = path(QStringLiteral("share/bk"));
+    setProfiles({{QStringLiteral("A"), directoryProfile(QStringLiteral("a"), QStringLiteral("share/bk")), false}});
+    m_host.answers << answer;
+
+    QVERIFY(m_run->RunProfileFromMenu(QStringLiteral("A")));
+    QCOMPARE(m_host.questions.size(), 1);
+    QCOMPARE(m_host.questions.first().text,
+             QStringLiteral("コピー先のディレクトリが存在しません\r\n") + root + QStringLiteral("を作成しますか？ "));
+    const bool made = answer == RunHost::Answer::Yes;
+    QCOMPARE(QFileInfo(root).isDir(), made);
+    QCOMPARE(m_run->qCopyFiles.size(), made ? 1 : 0);
+    QCOMPARE(m_run->MissingTargets, made ? QStringList() : QStringList{root});
+    QCOMPARE(m_run->qErrFiles, made ? QStringList()
+                                    : QStringList{QStringLiteral("コピー先のディレクトリ= ") + root +
+                                                  QStringLiteral(" がないため、バックアップしませんでした")});
+    QCOMPARE(ReadIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A")).isEmpty(), !made);
 }
 
 void TestRunOrchestrator::singleRunStatusTexts_data() {

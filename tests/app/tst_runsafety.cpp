@@ -87,6 +87,8 @@ void TestRunSafety::init() {
         QStringLiteral("FROM_DIR=FROM_FILE>TO_DIR=") + path(QStringLiteral("bk_f")),
     };
     settings().writeIdNameList(QStringLiteral("File_Action"), 200, definitions, names);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("bk"))));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("bk_f"))));
 }
 
 void TestRunSafety::writeFile(const QString& relative, const QByteArray& content, qint64 seconds) {
@@ -138,6 +140,7 @@ void TestRunSafety::secondInterruptRemovesTheFileInFlight() {
     // the case is tried again.
     for (int attempt = 0; attempt < 8; ++attempt) {
         QVERIFY(QDir(bk).removeRecursively());
+        QVERIFY(QDir().mkpath(bk));
         QProcess process;
         start(process, {QStringLiteral("--run"), QStringLiteral("D")});
         QElapsedTimer timer;

@@ -3,6 +3,8 @@
 //   hozamo_cloud_demo seed BUCKET                 a bucket with a few folders, texts and pictures
 //   hozamo_cloud_demo put BUCKET KEY FILE         uploads one file (streamed)
 //   hozamo_cloud_demo account | picture | viewer BUCKET FOLDER | client BUCKET | wizard PAGE BUCKET SOURCE
+//   hozamo_cloud_demo wizard-picture BUCKET       the wizard shown modally, as the main window shows it; a
+//                                                 moment later photos/IMG_0002.jpg is opened from its list
 //   hozamo_cloud_demo download BUCKET KEY PATH    the viewer's double-click, answered Yes, saved to PATH;
 //                                                 prints the peak resident memory
 #include "app/GuiMain.h"
@@ -23,6 +25,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -80,6 +83,15 @@ int seed(const QString& bucket) {
     return 0;
 }
 
+// The viewer lists in the background: its rows are there once the listing is done.
+void waitForListing(TfmS3data* viewer) {
+    if (!viewer->isListing())
+        return;
+    QEventLoop loop;
+    QObject::connect(viewer, &TfmS3data::listingDone, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 qint64 peakResidentKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -123,6 +135,7 @@ int main(int argc, char** argv) {
             FileDialog::setNextFileName(args.value(4));
             TfmS3data* viewer = TfmS3data::instance();
             viewer->VIEW_PUCKET_DATA(args.value(2), QString(), false);
+            waitForListing(viewer);
             const auto rows = viewer->lvObjects->findItems(args.value(3), Qt::MatchExactly, 0);
             if (rows.isEmpty())
                 throw AppError(QStringLiteral("no object ") + args.value(3));
@@ -151,6 +164,7 @@ int main(int argc, char** argv) {
             viewer->show();
             viewer->Combo_FolderName->addItems({QStringLiteral("docs"), QStringLiteral("photos")});
             viewer->VIEW_PUCKET_DATA(args.value(2), args.value(3), !args.value(3).isEmpty());
+            waitForListing(viewer);
             if (viewer->lvObjects->topLevelItemCount() > 1)
                 viewer->lvObjects->setCurrentItem(viewer->lvObjects->topLevelItem(1));
         } else if (mode == QLatin1String("client")) {
@@ -183,6 +197,26 @@ int main(int argc, char** argv) {
                 wizard->lvBucketsDblClick();
             }
             wizard->RE_ActiveSheet(args.value(2).toInt());
+        } else if (mode == QLatin1String("wizard-picture")) {
+            auto* wizard = new TfmBkSetupS3;
+            wizard->RE_ActiveSheet(2);
+            wizard->sb_bucketClick();
+            const auto rows = wizard->lvBuckets->findItems(args.value(2), Qt::MatchExactly, 0);
+            if (rows.isEmpty())
+                throw AppError(QStringLiteral("no bucket ") + args.value(2));
+            wizard->lvBuckets->setCurrentItem(rows.first());
+            wizard->lvBucketsDblClick();
+            QTimer::singleShot(1500, wizard, [wizard] {
+                const auto pictures =
+                    wizard->lvObjects->findItems(QStringLiteral("photos/IMG_0002.jpg"), Qt::MatchExactly, 0);
+                if (pictures.isEmpty())
+                    return;
+                wizard->lvObjects->setCurrentItem(pictures.first());
+                wizard->lvObjectsDblClick();
+            });
+            QTimer::singleShot(60000, wizard, &QDialog::reject);
+            wizard->exec();
+            return 0;
         } else {
             err << "unknown mode " << mode << Qt::endl;
             return 2;

@@ -7,7 +7,10 @@
 // refused; every request is logged with its method and URL), stall (reads every request and never answers),
 // lostInitiate (the first initiate of a multipart upload is kept but its connection closed without an answer;
 // the unfinished uploads are listed, another writer's older one among them), stallParts (multipart parts are
-// read and never answered; everything else succeeds).
+// read and never answered; everything else succeeds), slowBucket (path-style: the listing of the bucket "stalled"
+// is never answered; any other bucket lists big.bin, huge.bin and BUCKET.txt, of 256 MiB, 1 PiB and 4 bytes;
+// the big ones come in small pieces, slowly, until the client goes away; endless.bin is listed with 4 bytes
+// but sends pieces without end).
 const http = require('http');
 
 const mode = process.argv[2];
@@ -91,6 +94,37 @@ const server = http.createServer((req, res) => {
       if (req.method === 'GET' && url.pathname !== '/') return answer(200, emptyListing);
       if (req.method === 'DELETE') return answer(204, '');
       return answer(200, ok);
+    }
+    case 'slowBucket': {
+      const url = new URL(req.url, 'http://x');
+      const parts = url.pathname.split('/').slice(1).map(decodeURIComponent);
+      const bucket = parts[0];
+      const key = parts.slice(1).join('/');
+      const sizes = { 'big.bin': 256 * 1024 * 1024, 'huge.bin': 2 ** 50 };
+      if (!key) {
+        if (bucket === 'stalled') return undefined;
+        const entry = (k, size) => `<Contents><Key>${k}</Key><LastModified>2020-01-01T00:00:00.000Z</LastModified>` +
+          `<ETag>"e"</ETag><Size>${size}</Size><StorageClass>STANDARD</StorageClass></Contents>`;
+        return answer(200, `<?xml version="1.0" encoding="UTF-8"?><ListBucketResult><Name>${bucket}</Name>` +
+          `<IsTruncated>false</IsTruncated>${entry('big.bin', sizes['big.bin'])}` +
+          `${entry('huge.bin', sizes['huge.bin'])}${entry('endless.bin', 4)}${entry(`${bucket}.txt`, 4)}` +
+          '</ListBucketResult>');
+      }
+      if (key === 'endless.bin' && req.method === 'GET') {
+        res.writeHead(200, { 'Content-Type': 'application/octet-stream' });
+        const piece = Buffer.alloc(64 * 1024, 120);
+        const timer = setInterval(() => res.write(piece), 5);
+        res.on('close', () => clearInterval(timer));
+        return undefined;
+      }
+      const size = sizes[key] || 4;
+      res.writeHead(200, { 'Content-Length': size, 'Content-Type': 'application/octet-stream', ETag: '"e"',
+        'Last-Modified': 'Wed, 01 Jan 2020 00:00:00 GMT' });
+      if (req.method === 'HEAD' || size === 4) return res.end(req.method === 'HEAD' ? undefined : 'text');
+      const piece = Buffer.alloc(64 * 1024, 120);
+      const timer = setInterval(() => res.write(piece), 20);
+      res.on('close', () => clearInterval(timer));
+      return undefined;
     }
     case 'refuse403':
       return answer(403, error('AccessDenied', 'Access Denied'));

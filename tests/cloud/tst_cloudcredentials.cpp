@@ -2,6 +2,7 @@
 #include "cloud/File64Utils.h"
 #include "cloud/S3Time.h"
 #include "cloud/TdmAws.h"
+#include "platform/FileLock.h"
 #include "settings/AppError.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsPaths.h"
@@ -9,10 +10,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 // Scrambling, S3 times, the object-date lookup and the credentials file, without a server.
 class TestCloudCredentials : public QObject {
@@ -192,7 +198,8 @@ private slots:
         const TCredentialTexts texts = dm.ReadCredentials(true, TdmAws::kCredentialsFileName);
         QCOMPARE(texts.AccessKey, QStringLiteral("AKIAIOSFODNN7EXAMPLE"));
         QCOMPARE(texts.SecretOnerKey, QStringLiteral("my owner key"));
-        QCOMPARE(texts.StoredAccessKey, ScrambleCredential(0, texts.AccessKey, texts.SecretOnerKey));
+        QCOMPARE(texts.StoredAccessKey,
+                 storedCredentialText(ScrambleCredential(0, texts.AccessKey, texts.SecretOnerKey)));
         QVERIFY(dm.ReadCredentials(false, TdmAws::kCredentialsFileName).StoredAccessKey.isEmpty());
 
         dm.Free_S3Service(true);
@@ -213,13 +220,128 @@ private slots:
                                                                     QStringLiteral("b"), QString()));
     }
 
-    void keysThatCannotBeStoredAreRefused() {
-        // U+D7F0 shifts ASCII letters into the surrogate range, which UTF-8 cannot carry.
+    // Key pairs shaped as the service issues them, with owner keys of letters and digits as the dialog asks:
+    // their scrambled texts often hold DEL, C1 control codes or a no-break space, and all must come back.
+    void anyKeyPairSavesAndReadsBack_data() {
+        QTest::addColumn<QString>("accessKey");
+        QTest::addColumn<QString>("secretKey");
+        QTest::addColumn<QString>("ownerKey");
+        const QString upperDigits = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ234567");
+        const QString secretChars = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+        const QString ownerChars = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+        QRandomGenerator random(22);
+        const auto pick = [&](const QString& from, int n) {
+            QString out;
+            for (int i = 0; i < n; ++i)
+                out += from.at(random.bounded(int(from.size())));
+            return out;
+        };
+        for (int row = 0; row < 48; ++row) {
+            const QString access = (row % 3 ? QStringLiteral("AKIA") : QStringLiteral("ASIA")) + pick(upperDigits, 16);
+            QTest::addRow("generated %d", row)
+                << access << pick(secretChars, 40) << pick(ownerChars, 10 + random.bounded(11));
+        }
+        // Codes at the edges: DEL from 'A' and '_', a wrap past 65535, surrogate halves, blanks at the ends.
+        QTest::newRow("DEL") << QStringLiteral("AKIAIOSFODNN7EXAMPLE") << QStringLiteral("wJalrXUtnFEMI/K7MDENG")
+                             << QStringLiteral("^^^^^^^^^^");
+        QTest::newRow("surrogate halves")
+            << QStringLiteral("AKIA") << QStringLiteral("secret") << QString(QChar(0xd7f0));
+        QTest::newRow("wrap past 65535") << QStringLiteral("AKIA") << QStringLiteral("secret")
+                                         << QString(QChar(0xfff0));
+        QTest::newRow("Japanese owner key")
+            << QStringLiteral("AKIAIOSFODNN7EXAMPLE") << QStringLiteral("wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY")
+            << QStringLiteral("所有者のキー");
+    }
+
+    void anyKeyPairSavesAndReadsBack() {
+        QFETCH(QString, accessKey);
+        QFETCH(QString, secretKey);
+        QFETCH(QString, ownerKey);
+        writeCredentials("[other]\nName=value\n");
         TdmAws dm;
-        QVERIFY_THROWS_EXCEPTION(AppError,
-                                 dm.CONECT_S3Service_Save(TdmAws::kCredentialsFileName, QStringLiteral("AKIA"),
-                                                          QStringLiteral("secret"), QString(QChar(0xd7f0))));
-        QVERIFY(!QFile::exists(credentialsPath()));
+        QVERIFY(dm.CONECT_S3Service_Save(TdmAws::kCredentialsFileName, accessKey, secretKey, ownerKey));
+
+        QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+        QCOMPARE(dm.AmazonConnectionInfo1.AccountName, accessKey);
+        QCOMPARE(dm.AmazonConnectionInfo1.AccountKey, secretKey);
+        const TCredentialTexts texts = dm.ReadCredentials(true, TdmAws::kCredentialsFileName);
+        QCOMPARE(texts.AccessKey, accessKey);
+        QCOMPARE(texts.SecretAccessKey, secretKey);
+        QCOMPARE(texts.SecretOnerKey, ownerKey);
+        QCOMPARE(scrambledCredentialText(texts.StoredSecretAccessKey), ScrambleCredential(0, secretKey, ownerKey));
+
+        // The file stays UTF-8 text (one that is not would be read in the legacy code page), one key a line,
+        // the scrambled keys printable, the other section kept.
+        QFile f(credentialsPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(bytes);
+        QVERIFY(!utf8.hasError());
+        QCOMPARE(text.count(QLatin1Char('\n')), 6);
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            if (!line.startsWith(QLatin1String("AccessKey=")) && !line.startsWith(QLatin1String("SecretAccessKey=")))
+                continue;
+            for (const QChar c : line)
+                QVERIFY2(c.isPrint() && !c.isSpace() && (c.unicode() < 0x7f || c.unicode() > 0xa0),
+                         qPrintable(QString::number(c.unicode(), 16)));
+        }
+        QVERIFY(text.startsWith(QLatin1String("[other]\nName=value\n")));
+        // A printable scrambled text is written as it is, as older copies wrote it.
+        const QString scrambled = ScrambleCredential(0, accessKey, ownerKey);
+        if (storedCredentialText(scrambled) == scrambled)
+            QVERIFY(text.contains(QStringLiteral("AccessKey=") + scrambled + QLatin1Char('\n')));
+        else
+            QVERIFY(text.contains(QStringLiteral("AccessKey=") + kStoredCredentialMarker));
+    }
+
+    // Files as older copies and other programs write them: the scrambled text raw.
+    void rawStoredKeysAreRead_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("printable") << ScrambleCredential(0, QStringLiteral("AKIAIOSFODNN7EXAMPLE"),
+                                                         QStringLiteral("k"));
+        QTest::newRow("marker without a valid escape") << QStringLiteral("!esc:ab\\q1");
+        QTest::newRow("marker with a short escape") << QStringLiteral("!esc:\\12");
+        QTest::newRow("marker with a control code") << QStringLiteral("!esc:a") + QChar(0x85);
+    }
+
+    void rawStoredKeysAreRead() {
+        QFETCH(QString, stored);
+        writeCredentials((QStringLiteral("[keys]\nAccessKey=") + stored + QStringLiteral("\nSecretAccessKey=") +
+                          stored + QStringLiteral("\nSecretOnerKey=k\n"))
+                             .toUtf8());
+        TdmAws dm;
+        QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+        QCOMPARE(dm.AmazonConnectionInfo1.AccountName, ScrambleCredential(1, stored, QStringLiteral("k")));
+        QCOMPARE(dm.ReadCredentials(true, TdmAws::kCredentialsFileName).StoredAccessKey, stored);
+    }
+
+    // Saving takes the file's own lock, as every settings write does, and reads the file only once it holds
+    // it: a change another program copy makes meanwhile is kept, and nothing is left beside the file.
+    void savingWaitsForTheFileLockAndKeepsOtherChanges() {
+        writeCredentials("[connection]\nRegion=eu-west-1\n");
+        auto lock = std::make_unique<platform::FileLock>(credentialsPath() + QStringLiteral(".lock"));
+        QVERIFY(lock->lock());
+        TdmAws dm;
+        std::atomic<bool> saved{false};
+        std::unique_ptr<QThread> saver(QThread::create([&] {
+            saved = dm.CONECT_S3Service_Save(TdmAws::kCredentialsFileName, QStringLiteral("AKIA"),
+                                             QStringLiteral("secret"), QStringLiteral("owner"));
+        }));
+        saver->start();
+        QTest::qWait(300);
+        QVERIFY(!saved);
+        // Another copy's change, made while it holds the lock.
+        writeCredentials("[connection]\nRegion=eu-west-1\nPathStyle=1\n");
+        lock.reset();
+        QVERIFY(saver->wait(10000));
+        QVERIFY(saved);
+        QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+        QCOMPARE(dm.AmazonConnectionInfo1.AccountName, QStringLiteral("AKIA"));
+        QCOMPARE(dm.AmazonConnectionInfo1.PathStyle, 1);
+        QCOMPARE(dm.AmazonConnectionInfo1.Region, QStringLiteral("eu-west-1"));
+        QCOMPARE(QFileInfo(credentialsPath()).dir().entryList({QStringLiteral("amazon_Security.ini*")}, QDir::Files),
+                 (QStringList{QStringLiteral("amazon_Security.ini"), QStringLiteral("amazon_Security.ini.lock")}));
     }
 
     void theConnectionSectionOverridesTheDefaults() {

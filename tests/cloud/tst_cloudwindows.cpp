@@ -1,5 +1,7 @@
 #include "S3TestServer.h"
+#include "app/TfmFileSave.h"
 #include "cloud/CredentialScramble.h"
+#include "cloud/DataModuleCloudHook.h"
 #include "cloud/ObjectTransfer.h"
 #include "cloud/TS3ClientForm.h"
 #include "cloud/TdmAws.h"
@@ -12,6 +14,7 @@
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/PanelStatusBar.h"
+#include "ui/SharedDialogs.h"
 
 #include <QBuffer>
 #include <QButtonGroup>
@@ -19,14 +22,23 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -84,6 +96,25 @@ class TestCloudWindows : public QObject {
     std::unique_ptr<S3StorageService> m_s3;
 
     static QString credentialsPath() { return TdmAws::CredentialsFile(TdmAws::kCredentialsFileName); }
+
+    // flaky-server.js in mode slowBucket, with the credentials file pointing the shared connection at it.
+    struct SlowServer : QProcess {
+        ~SlowServer() override {
+            kill();
+            waitForFinished();
+        }
+    };
+    void startSlowServer(QProcess& server) {
+        server.start(qEnvironmentVariable("HOZAMO_NODE"),
+                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), QStringLiteral("slowBucket")});
+        QVERIFY(server.waitForStarted() && server.waitForReadyRead(10000));
+        const QString first = QString::fromUtf8(server.readLine()).trimmed();
+        QVERIFY2(first.startsWith(QLatin1String("port ")), qPrintable(first));
+        writeFile(credentialsPath(), QStringLiteral("[connection]\nEndpoint=127.0.0.1:%1\nProtocol=http\nPathStyle=1\n")
+                                         .arg(first.mid(5))
+                                         .toUtf8());
+        storeGoodKeys();
+    }
 
     void storeGoodKeys() {
         QVERIFY(m_dataModule->CONECT_S3Service_Save(TdmAws::kCredentialsFileName, QStringLiteral("S3RVER"),
@@ -197,10 +228,19 @@ private slots:
                                      QStringLiteral("\r\nS3RVER"))});
         QCOMPARE(readAll(credentialsPath()), before);
 
-        // "Yes": written, owner-only, and the connection section kept.
+        // "Yes": written, owner-only, and the connection section kept. The outcome fits its panel, the dialog
+        // widened as far as needed.
+        dialog->show();
+        dialog->resize(420, dialog->height());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
         dialog->sb_SaveIni->click();
         QCOMPARE(dialog->StatusBar1->panelText(1),
                  credentialsPath() + QStringLiteral("    アカウント情報を登録しました "));
+        auto* panel = dialog->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel1"));
+        QTRY_VERIFY2(panel->width() >= panel->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1 < %2").arg(panel->width()).arg(panel->sizeHint().width())));
+        QVERIFY(dialog->width() > 420);
+        dialog->hide();
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(credentialsPath()).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
@@ -215,6 +255,66 @@ private slots:
         QVERIFY(!dialog->StatusBar1->panelText(1).contains(kOwnerKey));
     }
 
+    // Keys typed into the dialog and not saved do not stay in use: the viewer and the next run connect with the
+    // stored keys (or find none), whatever the test of the typed keys said.
+    void unsavedKeysAreNotKeptInUse_data() {
+        QTest::addColumn<QString>("storedSecret"); // empty: no keys stored
+        QTest::addColumn<QString>("typedSecret");
+        QTest::addColumn<bool>("answerNo");
+        QTest::newRow("refused test, good keys stored") << "S3RVER"
+                                                        << "mistyped" << false;
+        QTest::newRow("refused test, no keys stored") << ""
+                                                      << "mistyped" << false;
+        QTest::newRow("good test answered No, other keys stored") << "stored but stale"
+                                                                  << "S3RVER" << true;
+    }
+
+    void unsavedKeysAreNotKeptInUse() {
+        QFETCH(QString, storedSecret);
+        QFETCH(QString, typedSecret);
+        QFETCH(bool, answerNo);
+        if (!storedSecret.isEmpty()) {
+            QVERIFY(m_dataModule->CONECT_S3Service_Save(TdmAws::kCredentialsFileName, QStringLiteral("S3RVER"),
+                                                        storedSecret, kOwnerKey));
+            QVERIFY(m_dataModule->CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+        }
+        const QByteArray before = readAll(credentialsPath());
+        const QString bucket = S3TestServer::uniqueBucket(QStringLiteral("unsaved"));
+        QVERIFY(m_s3->CreateBucket(bucket));
+        QVERIFY(m_s3->UploadObject(bucket, QStringLiteral("kept.txt"), "kept", {}));
+
+        TfmAwsAcount* dialog = TfmAwsAcount::instance();
+        dialog->lbl_AccountName->setText(QStringLiteral("S3RVER"));
+        dialog->lbl_AccountKey->setText(typedSecret);
+        dialog->lbl_SecretOwnerKey->setText(kOwnerKey);
+        if (answerNo)
+            MessageBox::setNextAnswer(QMessageBox::No);
+        dialog->sb_SaveIni->click();
+        QCOMPARE(MessageBox::shownTexts().size(), 1);
+        QCOMPARE(readAll(credentialsPath()), before);
+
+        // The next run connects as runs do: only when there is no client.
+        const bool connected =
+            m_dataModule->s3Service_1 || m_dataModule->CONECT_S3Service(true, TdmAws::kCredentialsFileName);
+        QCOMPARE(connected, !storedSecret.isEmpty());
+        QCOMPARE(m_dataModule->AmazonConnectionInfo1.AccountKey, storedSecret);
+        if (connected)
+            QCOMPARE(m_dataModule->s3Service_1->ConnectionInfo().AccountKey, storedSecret);
+
+        // The viewer lists with the stored keys, or says that none are saved.
+        MessageBox::clearShownTexts();
+        TfmS3data* viewer = TfmS3data::instance();
+        viewer->VIEW_PUCKET_DATA(bucket, QString(), false);
+        QTRY_VERIFY(!viewer->isListing());
+        if (storedSecret == QLatin1String("S3RVER")) {
+            QCOMPARE(rowCaptions(viewer->lvObjects), QStringList{QStringLiteral("kept.txt")});
+            QVERIFY(MessageBox::shownTexts().isEmpty());
+        } else {
+            QCOMPARE(viewer->lvObjects->topLevelItemCount(), 0);
+            QCOMPARE(MessageBox::shownTexts().size(), 1);
+        }
+    }
+
     void accountDialogReadsAndScrambles() {
         storeGoodKeys();
         TfmAwsAcount* dialog = TfmAwsAcount::instance();
@@ -227,7 +327,9 @@ private slots:
         QCOMPARE(dialog->lbl_SecretOwnerKey->text(), kOwnerKey);
         const QString storedName = dialog->lbl_AccountName_encord->text();
         const QString storedKey = dialog->lbl_AccountKey_encord->text();
-        QCOMPARE(storedName, ScrambleCredential(0, QStringLiteral("S3RVER"), kOwnerKey));
+        // As the file stores them: this owner key gives control codes, which are shown escaped.
+        QCOMPARE(storedName, storedCredentialText(ScrambleCredential(0, QStringLiteral("S3RVER"), kOwnerKey)));
+        QVERIFY(storedName.startsWith(kStoredCredentialMarker));
 
         // "暗号化" gives what is stored; "復号化" gives the plain texts back, and a second press goes on.
         dialog->lbl_AccountName_encord->clear();
@@ -239,7 +341,8 @@ private slots:
         QCOMPARE(dialog->lbl_AccountName_encord->text(), QStringLiteral("S3RVER"));
         QCOMPARE(dialog->lbl_AccountKey_encord->text(), QStringLiteral("S3RVER"));
         dialog->Button2->click();
-        QCOMPARE(dialog->lbl_AccountName_encord->text(), ScrambleCredential(1, QStringLiteral("S3RVER"), kOwnerKey));
+        QCOMPARE(dialog->lbl_AccountName_encord->text(),
+                 storedCredentialText(ScrambleCredential(1, QStringLiteral("S3RVER"), kOwnerKey)));
 
         // Without an owner key neither button changes anything.
         MessageBox::clearShownTexts();
@@ -290,6 +393,7 @@ private slots:
 
         // Folder a: every key holding "a/", not only those starting with it.
         viewer->VIEW_PUCKET_DATA(bucket, QStringLiteral("a"), true);
+        QTRY_VERIFY(!viewer->isListing());
         QCOMPARE(viewer->lbl_BucketName->text(), bucket);
         QVERIFY(viewer->dir_CheckBox->isChecked());
         QCOMPARE(rowCaptions(viewer->lvObjects),
@@ -300,6 +404,7 @@ private slots:
 
         // The box unchecked by the user: every object; the status follows the selection.
         viewer->dir_CheckBox->click();
+        QTRY_VERIFY(!viewer->isListing());
         QCOMPARE(viewer->lvObjects->topLevelItemCount(), 10);
         QCOMPARE(viewer->StatusBar1->panelText(0), QStringLiteral("0/10"));
         viewer->lvObjects->setCurrentItem(viewer->lvObjects->topLevelItem(2));
@@ -310,17 +415,171 @@ private slots:
         emit viewer->Combo_FolderName->activated(1);
         QCOMPARE(viewer->lvObjects->topLevelItemCount(), 10);
         viewer->dir_CheckBox->click();
+        QTRY_VERIFY(!viewer->isListing());
         QCOMPARE(rowCaptions(viewer->lvObjects),
                  (QStringList{QStringLiteral("ab/6.txt"), QStringLiteral("b/4.txt"), QStringLiteral("b/a/5.txt")}));
         viewer->VIEW_PUCKET_DATA(bucket, QString(), true);
+        QTRY_VERIFY(!viewer->isListing());
         QCOMPARE(viewer->lvObjects->topLevelItemCount(), 9);
 
         // A bucket that is not there is an error, not an empty list that looks like success.
         MessageBox::clearShownTexts();
         viewer->VIEW_PUCKET_DATA(bucket + QStringLiteral("-gone"), QString(), false);
+        QTRY_VERIFY(!viewer->isListing());
         QCOMPARE(viewer->lvObjects->topLevelItemCount(), 0);
         QCOMPARE(MessageBox::shownTexts().size(), 1);
         QVERIFY(MessageBox::shownTexts().first().contains(QLatin1String("NoSuchBucket")));
+    }
+
+    // A second profile's bucket while the first is still listed: the first listing is stopped and dropped, so
+    // the window shows the second bucket's objects only, under its name.
+    void viewerShowsOneBucketAtATime() {
+        SlowServer server;
+        startSlowServer(server);
+        TfmS3data* viewer = TfmS3data::instance();
+        viewer->show();
+        viewer->VIEW_PUCKET_DATA(QStringLiteral("stalled"), QString(), false);
+        QVERIFY(viewer->isListing());
+        QTest::qWait(200);
+        viewer->VIEW_PUCKET_DATA(QStringLiteral("second"), QString(), false);
+        QTRY_VERIFY(!viewer->isListing());
+        QCOMPARE(viewer->lbl_BucketName->text(), QStringLiteral("second"));
+        QCOMPARE(rowCaptions(viewer->lvObjects),
+                 (QStringList{QStringLiteral("big.bin"), QStringLiteral("huge.bin"), QStringLiteral("endless.bin"),
+                              QStringLiteral("second.txt")}));
+        // The stopped request has ended too, and nothing was said about it.
+        QTRY_COMPARE_WITH_TIMEOUT(viewer->listingsInFlight(), 0, 5000);
+        QCOMPARE(viewer->lvObjects->topLevelItemCount(), 4);
+        QVERIFY(MessageBox::shownTexts().isEmpty());
+        viewer->close();
+    }
+
+    // A listing that takes long shows a busy line after a moment, with "中止"; the window can be closed meanwhile.
+    void slowListingShowsBusyAndStops() {
+        SlowServer server;
+        startSlowServer(server);
+        TfmS3data* viewer = TfmS3data::instance();
+        viewer->show();
+        for (const bool byClosing : {false, true}) {
+            viewer->show();
+            viewer->VIEW_PUCKET_DATA(QStringLiteral("stalled"), QString(), false);
+            QVERIFY(!viewer->BusyPanel->isVisible());
+            QVERIFY(viewer->isEnabled());
+            QTRY_VERIFY(viewer->BusyPanel->isVisible());
+            QCOMPARE(viewer->BusyText->text(), QStringLiteral("バケット stalled の一覧を取得しています…"));
+            QCOMPARE(viewer->BusyCancel->text(), QStringLiteral("中止"));
+            if (byClosing) {
+                QVERIFY(viewer->close());
+                QVERIFY(!viewer->isVisible());
+            } else {
+                QTest::mouseClick(viewer->BusyCancel, Qt::LeftButton);
+                QVERIFY(!viewer->BusyPanel->isVisible());
+                QCOMPARE(viewer->StatusBar1->panelText(1), QStringLiteral("一覧の取得を中止しました"));
+                QCOMPARE(viewer->StatusBar1->panelText(0), QStringLiteral("0/0"));
+            }
+            QVERIFY(!viewer->isListing());
+            QTRY_COMPARE_WITH_TIMEOUT(viewer->listingsInFlight(), 0, 5000);
+            QCOMPARE(viewer->lvObjects->topLevelItemCount(), 0);
+            QVERIFY(MessageBox::shownTexts().isEmpty());
+        }
+    }
+
+    // A download that cannot fit says so as a run does: before anything is fetched when the folder has too
+    // little room, and when the disk fills up on the way (a small file system, mounted by the test as root).
+    void downloadToAFullDisk_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("smallFileSystem");
+        QTest::newRow("no room before") << "huge.bin" << false;
+        QTest::newRow("full on the way") << "endless.bin" << true;
+    }
+
+    void downloadToAFullDisk() {
+        QFETCH(QString, key);
+        QFETCH(bool, smallFileSystem);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        if (smallFileSystem &&
+            ::mount("hozamo-test", QFile::encodeName(folder.path()).constData(), "tmpfs", 0, "size=512k") != 0)
+            QSKIP("a small tmpfs cannot be mounted here (mounting needs root)");
+        const auto unmount = qScopeGuard([&] {
+            if (smallFileSystem)
+                ::umount2(QFile::encodeName(folder.path()).constData(), MNT_DETACH);
+        });
+        SlowServer server;
+        startSlowServer(server);
+        TfmS3data* viewer = TfmS3data::instance();
+        viewer->VIEW_PUCKET_DATA(QStringLiteral("bucket"), QString(), false);
+        QTRY_VERIFY(!viewer->isListing());
+        selectRow(viewer->lvObjects, key);
+        const QString target = QDir(folder.path()).filePath(key);
+        FileDialog::setNextFileName(target);
+        viewer->lvObjectsDblClick();
+        QCOMPARE(MessageBox::shownTexts().size(), 2);
+        const QString shown = MessageBox::shownTexts().last();
+        QVERIFY2(shown.startsWith(target + QStringLiteral("に書き込めません\nディスクの空き容量が不足しています")),
+                 qPrintable(shown));
+        QVERIFY(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    // Closing the main window while the viewer downloads asks first. "いいえ" keeps both going; "はい" stops the
+    // download, leaving no file behind, and then closes the window, which ends the program.
+    void closingTheMainWindowDuringADownload_data() {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("keep downloading") << false;
+        QTest::newRow("stop and end") << true;
+    }
+
+    void closingTheMainWindowDuringADownload() {
+        QFETCH(bool, stop);
+        SlowServer server;
+        startSlowServer(server);
+        TfmFileSave window;
+        window.show();
+        QSignalSpy closed(&window, &TfmFileSave::closed);
+        // As at program end: the shared windows go once the main window has closed.
+        QPointer<TfmS3data> viewer = TfmS3data::instance();
+        connect(&window, &TfmFileSave::closed, this, [] { DestroySharedDialogs(); });
+        viewer->show();
+        viewer->VIEW_PUCKET_DATA(QStringLiteral("bucket"), QString(), false);
+        QTRY_VERIFY(!viewer->isListing());
+        selectRow(viewer->lvObjects, QStringLiteral("big.bin"));
+        QTemporaryDir folder;
+        const QString target = QDir(folder.path()).filePath(QStringLiteral("big.bin"));
+        FileDialog::setNextFileName(target);
+
+        int underWay = -1;
+        bool stillOpen = false;
+        QTimer::singleShot(500, &window, [&] {
+            underWay = downloadsInFlight();
+            if (!stop)
+                MessageBox::setNextAnswer(QMessageBox::No);
+            window.Close_Btn->click();
+            stillOpen = window.isVisible();
+            if (!stop)
+                viewer->findChild<QProgressDialog*>(QStringLiteral("DownloadProgress"))
+                    ->findChild<QPushButton*>()
+                    ->click();
+        });
+        viewer->lvObjectsDblClick(); // returns when the download has ended
+        QCOMPARE(underWay, 1);
+        QVERIFY2(MessageBox::shownTexts().size() == 2, qPrintable(MessageBox::shownTexts().join(u'|')));
+        QCOMPARE(MessageBox::shownTexts().last(),
+                 QStringLiteral("ダウンロード中のファイルがあります。\nダウンロードを中止して終了しますか？"));
+        // The window waits for the download to let go before it closes.
+        QVERIFY(stillOpen);
+        if (stop) {
+            QTRY_COMPARE(closed.count(), 1);
+            QVERIFY(!window.isVisible());
+            QVERIFY(!viewer);
+        } else {
+            QTest::qWait(100);
+            QCOMPARE(closed.count(), 0);
+            QVERIFY(window.isVisible());
+        }
+        QCOMPARE(downloadsInFlight(), 0);
+        QVERIFY(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        if (viewer)
+            viewer->close();
     }
 
     void viewerShowsPicturesAndDownloadsOthers() {
@@ -334,6 +593,7 @@ private slots:
 
         TfmS3data* viewer = TfmS3data::instance();
         viewer->VIEW_PUCKET_DATA(bucket, QString(), false);
+        QTRY_VERIFY(!viewer->isListing());
         QCOMPARE(viewer->lvObjects->topLevelItemCount(), 3);
 
         selectRow(viewer->lvObjects, QStringLiteral("photo.JPG"));
@@ -369,11 +629,18 @@ private slots:
         QCOMPARE(MessageBox::shownTexts(), QStringList{question});
         QCOMPARE(readAll(target), QByteArray("the user's older file"));
 
-        // Yes, but the save dialog cancelled: nothing written either.
+        // Yes, but the save dialog cancelled: nothing written either. The dialog opened in the user's download
+        // folder with the object's name.
+        const QString downloads = m_config.filePath(QStringLiteral("ダウンロード"));
+        QVERIFY(QDir().mkpath(downloads));
+        writeFile(m_config.filePath(QStringLiteral("user-dirs.dirs")),
+                  QStringLiteral("XDG_DOWNLOAD_DIR=\"%1\"\n").arg(downloads).toUtf8());
         MessageBox::clearShownTexts();
         FileDialog::setNextFileName(QString());
         viewer->lvObjectsDblClick();
         QCOMPARE(readAll(target), QByteArray("the user's older file"));
+        QCOMPARE(viewer->SaveDialog1->directory().absolutePath(), downloads);
+        QCOMPARE(viewer->SaveDialog1->selectedFiles().value(0), QDir(downloads).filePath(QStringLiteral("photo.Jpg")));
 
         // Saved: the whole object under the chosen name, put there by a rename of a finished temporary file.
         MessageBox::clearShownTexts();
@@ -386,20 +653,34 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
         QVERIFY(after.st_ino != before.st_ino);
         QCOMPARE(QDir(m_files->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("saved.jpg")});
+        // The next download starts in the folder of this one.
+        MessageBox::setNextAnswer(QMessageBox::No);
+        viewer->lvObjectsDblClick();
+        FileDialog::setNextFileName(QString());
+        viewer->lvObjectsDblClick();
+        QCOMPARE(viewer->SaveDialog1->directory().absolutePath(), m_files->path());
 
         // An object gone since the listing: the service's reason, the file as it was.
         QVERIFY(m_s3->DeleteObject(bucket, QStringLiteral("photo.Jpg")));
         MessageBox::clearShownTexts();
         viewer->lvObjectsDblClick();
         QCOMPARE(MessageBox::shownTexts().size(), 1);
-        QVERIFY(MessageBox::shownTexts().first().startsWith(QStringLiteral("photo.Jpg\n")));
+        QVERIFY(
+            MessageBox::shownTexts().first().startsWith(QStringLiteral("オブジェクト photo.Jpg を取得できません\n")));
         QCOMPARE(readAll(target), picture);
     }
 
     void clientWindowManagesBucketsAndObjects() {
-        storeGoodKeys();
+        // Without stored keys the window says so instead of passing on the service's refusal of an empty key;
+        // keys saved while it is open are taken up.
         TS3ClientForm* form = TS3ClientForm::instance();
         QCOMPARE(form->windowTitle(), S3TestServer::endpoint());
+        form->btnListBuckets->click();
+        QCOMPARE(MessageBox::shownTexts(), QStringList{boxText(DataModuleCloudHook::kNotConnectedText)});
+        MessageBox::clearShownTexts();
+        storeGoodKeys();
+        form->btnListBuckets->click();
+        QVERIFY(MessageBox::shownTexts().isEmpty());
         QCOMPARE(form->AmazonConnectionInfo1.AccountName, QStringLiteral("S3RVER"));
         QCOMPARE(form->edBucketName->text(), QStringLiteral("new_bucket999"));
         QCOMPARE(form->edFileName->text(), QStringLiteral("Sample.jpg"));
@@ -448,18 +729,20 @@ private slots:
         form->lvObjectsDblClick();
         QCOMPARE(form->Image1->pixmap().size(), QSize(30, 20));
 
-        // A bucket that still holds objects: the service's refusal is shown.
+        // A bucket that still holds objects: what failed, then the service's reason; the bucket stays selected,
+        // so that its objects can be deleted at once.
         QVERIFY(MessageBox::shownTexts().isEmpty());
         selectRow(form->lvBuckets, bucket);
         form->btnDelete->click();
         QCOMPARE(MessageBox::shownTexts().size(), 1);
-        QVERIFY(MessageBox::shownTexts().first().contains(QLatin1String("BucketNotEmpty")));
+        const QString refusal = MessageBox::shownTexts().first();
+        QVERIFY2(refusal.startsWith(QStringLiteral("バケット %1 を削除できません\n").arg(bucket)), qPrintable(refusal));
+        QVERIFY(refusal.contains(QLatin1String("BucketNotEmpty")));
         QVERIFY(rowCaptions(form->lvBuckets).contains(bucket));
+        QCOMPARE(form->CurrentBucketName(), bucket);
         MessageBox::clearShownTexts();
 
         // Delete the objects, then the bucket, each listed again.
-        selectRow(form->lvBuckets, bucket);
-        form->lvBucketsDblClick();
         selectRow(form->lvObjects, QStringLiteral("pic.jpg"));
         form->btnDelObj->click();
         QCOMPARE(rowCaptions(form->lvObjects), QStringList{QStringLiteral("note.txt")});

@@ -1,10 +1,12 @@
 #include "S3TestServer.h"
 #include "cloud/File64Utils.h"
+#include "cloud/SetCredentialsCommand.h"
 #include "cloud/TdmAws.h"
 #include "settings/AppError.h"
 #include "settings/SettingsPaths.h"
 #include "support/RecordingHost.h"
 
+#include <QBuffer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -95,6 +97,29 @@ private slots:
         QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
         QVERIFY(dm.s3Service_1->ListBuckets());
         QCOMPARE(dm.s3Service_1->StorageEndpoint(), S3TestServer::endpoint());
+    }
+
+    // The command line's key setting, with owner keys of letters and digits whose scrambled keys hold control
+    // codes: saved, and the next connection reaches the server with them.
+    void setCredentialsKeepsEveryCode_data() {
+        QTest::addColumn<QString>("ownerKey");
+        QTest::newRow("lower case") << QStringLiteral("zzzzzzzzzz");
+        QTest::newRow("letters and digits") << QStringLiteral("owner1234567");
+        QTest::newRow("upper case") << QStringLiteral("ZYXWVUTS99");
+    }
+
+    void setCredentialsKeepsEveryCode() {
+        QFETCH(QString, ownerKey);
+        TdmAws dm;
+        QBuffer input;
+        input.setData(QStringLiteral("S3RVER\nS3RVER\n%1\n").arg(ownerKey).toUtf8());
+        QVERIFY(input.open(QIODevice::ReadOnly));
+        const SetCredentialsResult result = SetCredentialsFromInput(input, dm, false);
+        QVERIFY2(result.exitStatus == 0, qPrintable(result.message));
+        QVERIFY(!dm.s3Service_1);
+        QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+        QCOMPARE(dm.AmazonConnectionInfo1.AccountKey, QStringLiteral("S3RVER"));
+        QVERIFY(dm.s3Service_1->ListBuckets());
     }
 
     void bucketHelpers() {

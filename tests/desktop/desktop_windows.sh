@@ -146,6 +146,7 @@ if [ "${HOZAMO_DESKTOP_INSIDE:-}" = 1 ]; then
       local i=1 name source target
       for spec in "$@"; do
         IFS='|' read -r name source target <<<"$spec"
+        mkdir -p "$target" # a run never makes a missing target root
         printf 'ID_%02d=FROM_DIR=%s>TO_DIR=%s\nNAME_%02d=%s\n' "$i" "$source" "$target" "$i" "$name"
         i=$((i + 1))
       done
@@ -490,6 +491,86 @@ if [ "${HOZAMO_DESKTOP_INSIDE:-}" = 1 ]; then
     log "one window, raised by a second start; the command line runs beside it"
     ;;
 
+  cloudpicture)
+    # A picture opened from the cloud wizard, which is modal, opens above the wizard and takes the user's input.
+    demo="${HOZAMO_CLOUD_DEMO:?the cloud demo program is needed}"
+    [ -s "${HOZAMO_S3_STATE:-}/port" ] || fail "no S3 test server (HOZAMO_S3_STATE)"
+    bucket="picture-$$-$RANDOM"
+    for base in "$(basename "$program")" "$(basename "$demo")"; do
+      mkdir -p "$work/config/Mirudo/$base"
+      printf '[connection]\nEndpoint=127.0.0.1:%s\nProtocol=http\nPathStyle=1\n' "$(cat "$HOZAMO_S3_STATE/port")" \
+        >"$work/config/Mirudo/$base/amazon_Security.ini"
+    done
+    printf 'S3RVER\nS3RVER\nOwner2026key\n' | XDG_CONFIG_HOME="$work/config" "$program" --set-credentials >/dev/null
+    cp "$settings_dir/amazon_Security.ini" "$work/config/Mirudo/$(basename "$demo")/"
+    XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen "$demo" seed "$bucket" || fail "the bucket was not seeded"
+    : >"$work/program.log"
+    XDG_CONFIG_HOME="$work/config" "$demo" wizard-picture "$bucket" >>"$work/program.log" 2>&1 &
+    pid=$!
+    wizard="$(window_of '^バックアップウイザード-AWS$' 60)"
+    [ -n "$wizard" ] || fail "the cloud wizard did not appear"
+    picture="$(window_of '^fmPicture$' 60)"
+    [ -n "$picture" ] || fail "the picture window did not appear"
+    settled_frame_rect "$picture" >/dev/null
+    shot cloudpicture
+    stacked_above "$picture" "$wizard" || fail "the picture window opened under the modal wizard"
+    # Not blocked by the wizard's modality: the window manager's close reaches it, and the wizard stays.
+    xdotool windowactivate --sync "$picture" >/dev/null 2>&1 || true
+    wait_until 10 active_is "$picture" || fail "the picture window could not be activated"
+    xdotool key --clearmodifiers alt+F4
+    wait_until 10 bash -c "! xdotool search --all --onlyvisible --pid $pid --name '^fmPicture$' | grep -q ." ||
+      fail "the picture window did not close: the modal wizard blocks it"
+    visible_window '^バックアップウイザード-AWS$' || fail "the wizard closed with the picture"
+    log "the picture window opened above the modal wizard and closed on its own"
+    kill_program
+    ;;
+  clouddownload)
+    # Closing the main window while the bucket viewer downloads asks first; "はい" stops the download, leaves no
+    # file behind and ends the program.
+    node "$(dirname "$self")/../cloud/flaky-server.js" slowBucket >"$work/server.log" 2>&1 &
+    server=$!
+    wait_until 20 grep -qs '^port ' "$work/server.log" || fail "the slow S3 server did not start"
+    port="$(sed -n 's/^port //p' "$work/server.log")"
+    mkdir -p "$settings_dir" "$work/out"
+    # Keys in the raw scrambled form ("S3RVER" with the owner key "!!!!!!!!!!"); this server takes any keys.
+    printf '[connection]\nEndpoint=127.0.0.1:%s\nProtocol=http\nPathStyle=1\n[keys]\nAccessKey=T4SWFS\nSecretAccessKey=T4SWFS\nSecretOnerKey=!!!!!!!!!!\n' \
+      "$port" >"$settings_dir/amazon_Security.ini"
+    printf '[File_Action]\nMAX=1\nID_01=FROM_DIR=%s>BUCKET=bucket\nNAME_01=クラウド\n[fmFileSave]\nLAST_INDEX=0\n' \
+      "$small/src" >"$ini"
+    start_program
+    # The profile's first row, double-clicked: the viewer lists the bucket, big.bin first.
+    read -r mx my mw mh <<<"$(client_rect "$main")"
+    xdotool mousemove --sync $((mx + 100 * scale)) $((my + 75 * scale)) click --repeat 2 --delay 120 1
+    viewer="$(window_of '^パケットデータ$')"
+    [ -n "$viewer" ] || { kill "$server"; fail "the bucket viewer did not open"; }
+    sleep 1
+    read -r vx vy vw vh <<<"$(client_rect "$viewer")"
+    # The profile has no folder: "フォルダー名で名寄せ" off lists every object.
+    xdotool mousemove --sync $((vx + 354 * scale)) $((vy + 47 * scale)) click 1
+    sleep 1
+    shot clouddownload-viewer
+    xdotool mousemove --sync $((vx + 60 * scale)) $((vy + 104 * scale)) click --repeat 2 --delay 120 1
+    question="$(window_of 'Hozamo' 20)"
+    [ -n "$question" ] || { kill "$server"; fail "the download question did not appear"; }
+    xdotool key --clearmodifiers Return
+    sleep 1
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 "$work/out/big.bin"
+    xdotool key --clearmodifiers Return
+    progress="$(window_of '^ダウンロード$' 20)"
+    [ -n "$progress" ] || { kill "$server"; fail "the download did not start"; }
+    shot clouddownload
+    press_button Close_Btn
+    sleep 1
+    shot clouddownload-question
+    xdotool key --clearmodifiers Return
+    wait_until 30 exited "$pid" || { kill "$server"; fail "the program did not end after the download was stopped"; }
+    wait "$pid" || true
+    pid=""
+    kill "$server"
+    [ -z "$(ls -A "$work/out")" ] || fail "the stopped download left files: $(ls -A "$work/out")"
+    log "closing during a download asked, stopped it and ended the program"
+    ;;
   *)
     fail "unknown scene $scene"
     ;;

@@ -15,6 +15,17 @@ using namespace fixture;
 class TestSourceSelection : public QObject {
     Q_OBJECT
 
+    // The decision for a source against the file at target, as a run without walk times makes it.
+    static CopyDecision decide(RunHost& host, const QString& source, const QString& target,
+                               SourceDates* dates = nullptr) {
+        Candidate c{source};
+        return DecideCopy(host, c, ReadCopyStatus(target), {}, dates);
+    }
+    static CopyDecision decideAgainst(RunHost& host, const QString& source, const QDateTime& objectTime) {
+        Candidate c{source};
+        return DecideCopy(host, c, CopyStatus::fromTime(objectTime));
+    }
+
     static QStringList paths(const QStringList& entries) {
         QStringList out;
         for (const QString& e : entries)
@@ -212,25 +223,58 @@ private slots:
         write(r + "/older", "t", {1700000000, 499});
         write(r + "/newer", "t", {1700000000, 501});
         write(r + "/ancient", "t", {100000000, 0}); // before 1980: an ordinary, older copy
-        QCOMPARE(DecideCopy(host, r + "/src", r + "/same"), CopyDecision::Skip);
-        QCOMPARE(DecideCopy(host, r + "/src", r + "/older"), CopyDecision::Copy);
-        QCOMPARE(DecideCopy(host, r + "/src", r + "/newer"), CopyDecision::Skip);
-        QCOMPARE(DecideCopy(host, r + "/src", r + "/ancient"), CopyDecision::Copy);
-        QCOMPARE(DecideCopy(host, r + "/src", r + "/absent"), CopyDecision::Copy);
+        QCOMPARE(decide(host, r + "/src", r + "/same"), CopyDecision::Skip);
+        QCOMPARE(decide(host, r + "/src", r + "/older"), CopyDecision::Copy);
+        QCOMPARE(decide(host, r + "/src", r + "/newer"), CopyDecision::Skip);
+        QCOMPARE(decide(host, r + "/src", r + "/ancient"), CopyDecision::Copy);
+        QCOMPARE(decide(host, r + "/src", r + "/absent"), CopyDecision::Copy);
         QVERIFY(host.questions.isEmpty());
 
-        QCOMPARE(DecideCopyAgainstTime(host, r + "/src", QDateTime()), CopyDecision::Copy);
-        QCOMPARE(DecideCopyAgainstTime(host, r + "/src", QDateTime::fromSecsSinceEpoch(1700000001)),
-                 CopyDecision::Skip);
+        QCOMPARE(decideAgainst(host, r + "/src", QDateTime()), CopyDecision::Copy);
+        QCOMPARE(decideAgainst(host, r + "/src", QDateTime::fromSecsSinceEpoch(1700000001)), CopyDecision::Skip);
 
         SourceDates dates;
-        DecideCopy(host, r + "/src", r + "/absent", &dates);
+        decide(host, r + "/src", r + "/absent", &dates);
         QCOMPARE(dates.written, localDateText(1700000000));
+    }
+
+    // Sizes count whatever the times say; on a coarse target the times are compared at its step.
+    void decideWeighsSizeAndTargetPrecision_data() {
+        QTest::addColumn<qint64>("sourceSize");
+        QTest::addColumn<qint64>("copySize");
+        QTest::addColumn<qint64>("copyNs"); // the copy's time after the source's 1700000000 s + 500 ns
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<CopyDecision>("decision");
+        QTest::newRow("same size, same time") << 10LL << 10LL << 0LL << 1LL << CopyDecision::Skip;
+        QTest::newRow("shorter copy, same time") << 10LL << 4LL << 0LL << 1LL << CopyDecision::Copy;
+        QTest::newRow("longer copy, newer time") << 10LL << 12LL << 5000000000LL << 1LL << CopyDecision::Copy;
+        QTest::newRow("size unknown, same time") << 10LL << -1LL << 0LL << 1LL << CopyDecision::Skip;
+        QTest::newRow("2 s target, copy rounded down") << 10LL << 10LL << -500LL << 2000000000LL << CopyDecision::Skip;
+        QTest::newRow("2 s target, rounded up") << 10LL << 10LL << 1999999500LL << 2000000000LL << CopyDecision::Skip;
+        QTest::newRow("2 s target, source 2 s later")
+            << 10LL << 10LL << -2000000500LL << 2000000000LL << CopyDecision::Copy;
+        QTest::newRow("2 s target, other size") << 10LL << 11LL << 0LL << 2000000000LL << CopyDecision::Copy;
+    }
+    void decideWeighsSizeAndTargetPrecision() {
+        QFETCH(qint64, sourceSize);
+        QFETCH(qint64, copySize);
+        QFETCH(qint64, copyNs);
+        QFETCH(qint64, step);
+        QFETCH(CopyDecision, decision);
+        RecordingHost host;
+        const FileTimeNs sourceTime = FileTimeFromParts(1700000000, 500);
+        Candidate c{QStringLiteral("/walked/a.txt"), sourceSize, sourceTime, sourceTime};
+        CopyStatus copy;
+        copy.state = CopyStatus::State::Present;
+        copy.size = copySize;
+        copy.modified = sourceTime + copyNs;
+        QCOMPARE(DecideCopy(host, c, copy, StoredTime{step, 0}), decision);
+        QVERIFY(host.messages.isEmpty());
     }
 
     void decideMissingSourceShowsMessage() {
         RecordingHost host;
-        QCOMPARE(DecideCopy(host, "/nonexistent/a.txt", "/tmp/x"), CopyDecision::Missing);
+        QCOMPARE(decide(host, "/nonexistent/a.txt", "/tmp/x"), CopyDecision::Missing);
         QCOMPARE(host.messages, QStringList{"ファイル= /nonexistent/a.txt ありません"});
     }
 
@@ -238,9 +282,9 @@ private slots:
         QTest::addColumn<bool>("sourceUnreadable");
         QTest::addColumn<RunHost::Answer>("answer");
         QTest::addColumn<CopyDecision>("decision");
-        QTest::newRow("source, yes skips") << true << RunHost::Answer::Yes << CopyDecision::Skip;
+        QTest::newRow("source, yes skips") << true << RunHost::Answer::Yes << CopyDecision::Declined;
         QTest::newRow("source, cancel stops") << true << RunHost::Answer::Cancel << CopyDecision::Stop;
-        QTest::newRow("target, no skips") << false << RunHost::Answer::No << CopyDecision::Skip;
+        QTest::newRow("target, no skips") << false << RunHost::Answer::No << CopyDecision::Declined;
     }
     void unreadableTimesAskWhetherToSkip() {
         QFETCH(bool, sourceUnreadable);
@@ -255,7 +299,7 @@ private slots:
         host.answers << answer;
         const QString source = sourceUnreadable ? r + "/loop" : r + "/good";
         const QString target = sourceUnreadable ? r + "/absent" : r + "/loop/x";
-        QCOMPARE(DecideCopy(host, source, target), decision);
+        QCOMPARE(decide(host, source, target), decision);
         QCOMPARE(host.questions.size(), 1);
         QCOMPARE(host.questions.first().kind, RecordingHost::QuestionKind::YesCancel);
         const QString dateText = sourceUnreadable ? QStringLiteral("不正な日付です") : localDateText(1700000000);

@@ -125,7 +125,7 @@ private slots:
 
         QStringList out;
         WalkProblems problems;
-        CollectChangedFiles(t.src, out, true, QDateTime(), nullptr, nullptr, &problems);
+        CollectChangedFiles(t.src, out, true, QDateTime(), nullptr, &problems);
         // The name that just fits is taken; the file one byte over and the folder too long to open are reported.
         QCOMPARE(paths(out), (QStringList{t.fits, t.deep + "/ok.txt", t.src + "/top.txt"}));
         QCOMPARE(problems.size(), size_t(2));
@@ -142,7 +142,7 @@ private slots:
         const QString r = tmp.path();
         WalkProblems problems;
         QStringList out;
-        CollectChangedFiles(r + "/no such folder", out, true, QDateTime(), nullptr, nullptr, &problems);
+        CollectChangedFiles(r + "/no such folder", out, true, QDateTime(), nullptr, &problems);
         QVERIFY(out.isEmpty());
         QCOMPARE(problems.size(), size_t(1));
         QCOMPARE(problems[0].kind, WalkProblem::Kind::Folder);
@@ -154,7 +154,7 @@ private slots:
         write(r + "/src/locked/secret.txt", "s");
         QVERIFY(::chmod(QFile::encodeName(r + "/src/locked").constData(), 0) == 0);
         problems.clear();
-        CollectChangedFiles(r + "/src", out, true, QDateTime(), nullptr, nullptr, &problems);
+        CollectChangedFiles(r + "/src", out, true, QDateTime(), nullptr, &problems);
         ::chmod(QFile::encodeName(r + "/src/locked").constData(), 0755);
         QCOMPARE(paths(out), QStringList{r + "/src/ok.txt"});
         QCOMPARE(problems.size(), size_t(1));

@@ -237,6 +237,9 @@ private slots:
                                                << QStringLiteral("コピー先とコピー元ディレクトリが同じではす");
         QTest::newRow("same text in file mode") << 2 << 1 << "src" << noFiles << "src" << none << -1
                                                 << QStringLiteral("コピー先とコピー元ディレクトリが同じではす");
+        QTest::newRow("target inside the source")
+            << 2 << 0 << "src" << noFiles << "src/bk" << none << -1
+            << QStringLiteral("コピー先がコピー元の中にあります\r\n別のディレクトリを指定してください");
         QTest::newRow("other letter case passes") << 2 << 0 << "src" << noFiles << "SRC" << none << -1 << none;
         QTest::newRow("target ok") << 2 << 0 << "src" << noFiles << "dst" << none << -1 << none;
         QTest::newRow("name empty") << 3 << 0 << none << noFiles << none << none << -1
@@ -318,6 +321,9 @@ private slots:
                                                           "正しいディレクトリを指定してください");
         QTest::newRow("same directory") << 0 << "src" << noFiles << "src" << "n"
                                         << QStringLiteral("コピー先とコピー元ディレクトリが同じです");
+        QTest::newRow("target inside the source") << 0 << "src" << noFiles << "src/bk" << "n"
+                                                  << QStringLiteral("コピー先がコピー元の中にあります\r\n"
+                                                                    "別のディレクトリを指定してください");
         QTest::newRow("no files") << 1 << none << noFiles << "dst" << "n"
                                   << QStringLiteral("コピー元のファイルが未入力です");
         QTest::newRow("empty line") << 1 << none << QStringList{"src/a.txt", "", "src/b.txt"} << "dst" << "n"
@@ -503,7 +509,7 @@ private slots:
         QTest::newRow("no") << "new/deep/target" << int(QMessageBox::No) << false << QString();
         QTest::newRow("yes, with parents") << "new/deep/target" << int(QMessageBox::Yes) << true << QString();
         QTest::newRow("yes, below a file")
-            << "src/a.txt/target" << int(QMessageBox::Yes) << false << QStringLiteral("  を作成できませんでした");
+            << "plain.txt/target" << int(QMessageBox::Yes) << false << QStringLiteral("  を作成できませんでした");
     }
     void createTargetQuestion() {
         QFETCH(QString, target);
@@ -511,6 +517,9 @@ private slots:
         QFETCH(bool, created);
         QFETCH(QString, failure);
         TfmBkSetup* w = m_wizard.get();
+        QFile plain(path("plain.txt")); // a file outside the source, where no folder can be made
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
         w->FromDir_Edit->setText(path("src"));
         w->ToDir_Edit->setText(path(target));
         w->RE_ActiveSheet(2);

@@ -209,6 +209,49 @@ private slots:
         QVERIFY(MessageBox::shownTexts().isEmpty());
     }
 
+    // A newcomer without keys is led to them; a refused listing says what failed before the service's reason.
+    // Either way the page stays, without the bucket checks' messages on top.
+    void targetPageWithoutUsableKeys_data() {
+        QTest::addColumn<QString>("secret"); // empty: no keys stored
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no keys") << QString()
+                                 << QStringLiteral("AWS S3 に接続できません。\nアカウント情報が保存されていません。\n"
+                                                   "「接続情報設定」でアカウント情報を登録してください");
+        QTest::newRow("refused keys") << QStringLiteral("wrongsecret")
+                                      << QStringLiteral("バケットの一覧を取得できません\nSignatureDoesNotMatch");
+    }
+
+    void targetPageWithoutUsableKeys() {
+        QFETCH(QString, secret);
+        QFETCH(QString, message);
+        if (secret.isEmpty())
+            writeFile(credentialsPath(), S3TestServer::connectionSection().toUtf8());
+        else
+            storeKeys(secret);
+        TfmBkSetupS3* w = m_wizard.get();
+        w->FromDir_Edit->setText(path("src"));
+        click(w->Next_Btn);
+        QCOMPARE(w->activePage(), 2);
+        w->lbl_BucketName->setText(m_bucket);
+        click(w->Next_Btn);
+        QCOMPARE(MessageBox::shownTexts().size(), 1);
+        QVERIFY2(MessageBox::shownTexts().first().startsWith(message), qPrintable(MessageBox::shownTexts().first()));
+        QCOMPARE(w->activePage(), 2);
+        QCOMPARE(w->pnl_AWS_Conected->text(), QStringLiteral("AWS未接続"));
+
+        // The connection button says the same about missing keys; a refused test shows only in the panel.
+        MessageBox::clearShownTexts();
+        click(w->sb_AWS_Conect);
+        QCOMPARE(MessageBox::shownTexts().size(), secret.isEmpty() ? 1 : 0);
+
+        // Keys stored through the account dialog: the same page goes on.
+        storeKeys(QStringLiteral("S3RVER"));
+        MessageBox::clearShownTexts();
+        click(w->Next_Btn);
+        QVERIFY(MessageBox::shownTexts().isEmpty());
+        QCOMPARE(w->activePage(), 3);
+    }
+
     // A directory profile through all pages: the bucket list filled by "次へ >", a typed bucket that is not
     // listed refused, a one-character folder not stored.
     void directoryProfile() {
@@ -427,6 +470,7 @@ private slots:
         // The double-click: the viewer on the profile's bucket and folder, the folders of the bucket to choose.
         window->SetSelectedIndex(0);
         window->ckl_ActionNameDblClick();
+        QTRY_VERIFY(!TfmS3data::instance()->isListing());
         TfmS3data* viewer = TfmS3data::instance();
         QVERIFY(viewer->isVisible());
         QCOMPARE(viewer->lbl_BucketName->text(), m_bucket);
@@ -444,6 +488,7 @@ private slots:
         window->LoadProfileList();
         window->SetSelectedIndex(2);
         window->ckl_ActionNameDblClick();
+        QTRY_VERIFY(!TfmS3data::instance()->isListing());
         QVERIFY(!viewer->isVisible());
         QVERIFY(MessageBox::shownTexts().isEmpty());
     }

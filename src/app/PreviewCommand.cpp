@@ -1,0 +1,109 @@
+#include "app/BackupCommands.h"
+
+#include "app/CommandLineHost.h"
+#include "app/HeadlessWindowState.h"
+#include "app/ProfilePreview.h"
+#include "cloud/TdmAws.h"
+#include "platform/FileNameCodec.h"
+#include "platform/FileStatus.h"
+#include "settings/AppError.h"
+#include "settings/ProfileDefinition.h"
+
+#include <exception>
+
+namespace {
+
+enum { kExitOk = 0, kExitFailedFiles = 1, kExitError = 2, kExitCancelled = 3 };
+
+} // namespace
+
+int RunPreviewCommand(const PreviewOptions& options, ProgressHost* presentation) {
+    CommandLineHost host(presentation);
+    host.SetNullTerminated(options.nullTerminated);
+    HeadlessWindowState window;
+    window.Load(options.fullScan ? RunWindowState::CopyMode::FullScan : RunWindowState::CopyMode::Fast);
+
+    // The profiles the run command would run, in the list's order.
+    QStringList names;
+    if (options.scope == 0) {
+        const int index = IndexOfProfile(options.name);
+        if (index < 0) {
+            host.PrintError(QStringLiteral("プロファイル「%1」は登録されていません").arg(options.name));
+            return kExitError;
+        }
+        names << ProfileNames[index];
+    } else {
+        const ProfileKind kind = options.cloud ? ProfileKind::Cloud : ProfileKind::OnPremises;
+        for (int i = 0; i < window.ItemCount(); ++i) {
+            TDirBuckupInfo profile;
+            if (!ParseProfileDefinition(window.ItemText(i), ProfileNames, ProfileDefinitions, profile))
+                continue;
+            if (options.scope == 1 ? window.ItemChecked(i) && profile.Storage == kind
+                                   : profile.GROUP_NAME == options.name)
+                names << window.ItemText(i);
+        }
+        if (names.isEmpty()) {
+            host.PrintError(options.scope == 1 ? QStringLiteral("保存プロファイルをひとつ以上チェックしてください")
+                                               : QStringLiteral("保存グループをチェックしてください"));
+            return kExitError;
+        }
+    }
+
+    TdmAws dataModule;
+    QStringList files;
+    QStringList failed;
+    bool cannotRun = false;
+    host.WatchCopiedFiles(&files);
+    host.InstallInterruptHandler();
+    for (const QString& name : std::as_const(names)) {
+        TDirBuckupInfo profile;
+        QStringList profileFailed;
+        try {
+            if (ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile) &&
+                profile.Storage == ProfileKind::Cloud && !dataModule.s3Service_1 &&
+                !dataModule.CONECT_S3Service(true, TdmAws::kCredentialsFileName)) {
+                host.PrintError(QStringLiteral("AWS S3 に接続できません。アカウント情報が保存されていません。"
+                                               "hozamo --set-credentials で保存してください"));
+                cannotRun = true;
+                continue;
+            }
+            if (!PreviewProfile(host, name, window.GetCopyMode(), window.BackupTempSize(), dataModule.s3Service_1.get(),
+                                files, profileFailed)) {
+                host.PrintError(QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(name));
+                cannotRun = true;
+                continue;
+            }
+        } catch (const AppError& error) {
+            host.FlushCopiedFiles();
+            host.PrintError(error.text());
+            return kExitError;
+        } catch (const std::exception& error) {
+            host.FlushCopiedFiles();
+            host.PrintError(QString::fromLocal8Bit(error.what()));
+            return kExitError;
+        }
+        host.FlushCopiedFiles();
+        for (const QString& file : std::as_const(profileFailed))
+            host.PrintError(QStringLiteral("更新に失敗します: ") +
+                            EscapeControlCharacters(platform::displayName(file), LineBreaks::Escape));
+        failed += profileFailed;
+        if (host.CancelSeen())
+            break;
+    }
+    host.FlushCopiedFiles();
+
+    qint64 bytes = 0;
+    for (const QString& file : std::as_const(files)) {
+        platform::FileStatus st;
+        if (platform::readStatus(file, st, platform::StatusField::Size) == 0)
+            bytes += st.size;
+    }
+    host.PrintError(QStringLiteral("プレビュー: %1 ファイル、%2 バイトを更新します（何も書き込んでいません）")
+                        .arg(files.size())
+                        .arg(bytes));
+    if (cannotRun)
+        return kExitError;
+    if (host.CancelSeen())
+        return kExitCancelled;
+    return failed.isEmpty() ? kExitOk : kExitFailedFiles;
+}

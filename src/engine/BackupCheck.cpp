@@ -1,0 +1,194 @@
+#include "engine/BackupCheck.h"
+
+#include "engine/CopyPrimitives.h"
+#include "engine/RunHost.h"
+#include "engine/SourceSelection.h"
+#include "platform/FileNameCodec.h"
+#include "platform/InputFile.h"
+#include "platform/TemporaryFile.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
+
+#include <QCryptographicHash>
+
+#include <unistd.h>
+
+namespace {
+
+QString ProblemText(const WalkProblem& problem) {
+    switch (problem.kind) {
+    case WalkProblem::Kind::Folder:
+        return QStringLiteral("フォルダを読み取れません: ") + platform::systemErrorText(problem.error);
+    case WalkProblem::Kind::Missing:
+        return QStringLiteral("一覧のファイルがありません");
+    case WalkProblem::Kind::NotAFile:
+        return QStringLiteral("通常のファイルではありません");
+    case WalkProblem::Kind::File:
+    case WalkProblem::Kind::LinkToFolder:
+    case WalkProblem::Kind::DanglingLink:
+        break;
+    }
+    return platform::systemErrorText(problem.error);
+}
+
+} // namespace
+
+QString BackupDifferenceText(BackupDifference::Kind kind) {
+    switch (kind) {
+    case BackupDifference::Kind::Missing:
+        return QStringLiteral("バックアップにありません");
+    case BackupDifference::Kind::Older:
+        return QStringLiteral("バックアップが古くなっています");
+    case BackupDifference::Kind::Size:
+        return QStringLiteral("サイズが違います");
+    case BackupDifference::Kind::Content:
+        return QStringLiteral("内容が違います");
+    case BackupDifference::Kind::Unreadable:
+        break;
+    }
+    return QStringLiteral("確認できません");
+}
+
+std::vector<BackupSourceFile> CollectBackupSources(const TDirBuckupInfo& profile, const QStringList& exclusions,
+                                                   std::vector<BackupDifference>& differences) {
+    QStringList entries;
+    WalkProblems problems;
+    const bool fileList = profileModeOf(profile) == ProfileMode::FileList;
+    if (fileList) {
+        QStringList listed;
+        ReadNameList(Ini::ProfileLists::FilesDirSection(profile.ActionName), Ini::ProfileLists::ReadLimit, listed);
+        CollectListedFiles(listed, entries, QDateTime(), &problems);
+    } else {
+        CollectChangedFiles(profile.FromDir, entries, profile.Storage == ProfileKind::OnPremises, QDateTime(), nullptr,
+                            &problems);
+    }
+    const QStringList keywords = ParseExclusionKeywords(profile.JOGAI_EXT);
+    const bool directoryExclusions = !fileList || profile.Storage == ProfileKind::Cloud;
+    std::vector<BackupSourceFile> out;
+    out.reserve(size_t(entries.size()));
+    for (const QString& entry : std::as_const(entries)) {
+        BackupSourceFile file;
+        ParseCandidateEntry(entry, file.path, file.size);
+        if (directoryExclusions && IsExcludedByDirectory(file.path, exclusions))
+            continue;
+        if (!keywords.isEmpty() && IsExcludedByKeyword(UpperCaseAscii(file.path), keywords))
+            continue;
+        platform::FileStatus st;
+        if (const platform::ErrorCode error =
+                platform::readStatus(file.path, st, platform::StatusField::Size | platform::StatusField::Modified)) {
+            if (!platform::isMissingError(error)) // gone since the walk: a run would not take it either
+                differences.push_back(
+                    {BackupDifference::Kind::Unreadable, file.path, platform::systemErrorText(error)});
+            continue;
+        }
+        file.size = st.size;
+        file.modified = st.modified;
+        out.push_back(std::move(file));
+    }
+    for (const WalkProblem& problem : problems) {
+        if (problem.passedOver()) // nothing a run could have backed up
+            continue;
+        if (directoryExclusions && IsExcludedByDirectory(problem.path, exclusions))
+            continue;
+        differences.push_back({BackupDifference::Kind::Unreadable, problem.path, ProblemText(problem)});
+    }
+    return out;
+}
+
+QByteArray FileMd5(const QString& path, QString* error) {
+    platform::InputFile in;
+    if (const platform::ErrorCode e = in.open(path)) {
+        if (error)
+            *error = platform::systemErrorText(e);
+        return {};
+    }
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(in.handle(), buffer.data(), size_t(buffer.size()));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (error)
+                *error = platform::systemErrorText(errno);
+            return {};
+        }
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(buffer.constData(), n));
+    }
+    return hash.result();
+}
+
+CheckProgress CheckFolderBackup(RunHost& host, const TDirBuckupInfo& profile, const QStringList& exclusions,
+                                bool content, std::vector<BackupDifference>& differences) {
+    CheckProgress progress;
+    host.ClearCancelRequested();
+    const QString caption = profile.FromDir + QStringLiteral("　→→→　") + profile.ToDir;
+    host.ShowProgress(caption, int(RunHost::ProgressClip::FindFile));
+    host.UpdateProgress(0, QStringLiteral("バックアップ元のファイルを調べています･････ "), QString());
+    const std::vector<BackupSourceFile> sources = CollectBackupSources(profile, exclusions, differences);
+    const bool fileList = profileModeOf(profile) == ProfileMode::FileList;
+    // A copy keeps the time the target's file system can hold: a FAT stick rounds to 2 s.
+    const platform::TemporaryFile::StoredTime stored = platform::TemporaryFile::storedTimeIn(profile.ToDir);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const BackupSourceFile& file = sources[i];
+        host.ProcessEvents();
+        if (host.CancelRequested()) {
+            progress.cancelled = true;
+            break;
+        }
+        host.UpdateProgress(int(qint64(i) * 100 / qint64(sources.size())),
+                            platform::displayName(file.path) + QStringLiteral("を確認中･････ "), QString());
+        const QString target = fileList ? profile.ToDir + QLatin1Char('/') + FileNameOfPath(file.path)
+                                        : profile.ToDir + file.path.mid(profile.FromDir.size());
+        ++progress.checked;
+        platform::FileStatus st;
+        if (const platform::ErrorCode error = platform::readStatus(
+                target, st,
+                platform::StatusField::Type | platform::StatusField::Size | platform::StatusField::Modified)) {
+            if (platform::isMissingError(error))
+                differences.push_back({BackupDifference::Kind::Missing, file.path, target});
+            else
+                differences.push_back({BackupDifference::Kind::Unreadable, file.path,
+                                       target + QStringLiteral(": ") + platform::systemErrorText(error)});
+            continue;
+        }
+        if (st.type != platform::FileType::Regular) {
+            differences.push_back({BackupDifference::Kind::Missing, file.path, target});
+            continue;
+        }
+        FileTimeNs sourceTime = file.modified;
+        if (!stored.exact()) {
+            sourceTime += stored.offset;
+            sourceTime -= ((sourceTime % stored.step) + stored.step) % stored.step;
+        }
+        if (st.modified < sourceTime) {
+            differences.push_back({BackupDifference::Kind::Older, file.path, target});
+            continue;
+        }
+        if (st.size != file.size) {
+            differences.push_back(
+                {BackupDifference::Kind::Size, file.path,
+                 QStringLiteral("%1: %2 バイト（元は %3 バイト）").arg(target).arg(st.size).arg(file.size)});
+            continue;
+        }
+        if (content) {
+            QString error;
+            const QByteArray a = FileMd5(file.path, &error);
+            if (a.isEmpty()) {
+                differences.push_back({BackupDifference::Kind::Unreadable, file.path, error});
+                continue;
+            }
+            const QByteArray b = FileMd5(target, &error);
+            if (b.isEmpty())
+                differences.push_back(
+                    {BackupDifference::Kind::Unreadable, file.path, target + QStringLiteral(": ") + error});
+            else if (a != b)
+                differences.push_back({BackupDifference::Kind::Content, file.path, target});
+        }
+    }
+    host.UpdateProgress(100, QString(), QString());
+    host.HideProgress();
+    return progress;
+}
