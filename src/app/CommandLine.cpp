@@ -444,8 +444,7 @@ int RunCommand(const Options& options) {
         BackupCommandOptions backup = options.backup;
         (options.command == Command::CheckGroup ? backup.group : backup.profile) = options.argument;
         backup.nullTerminated = options.nullTerminated;
-        return options.command == Command::Restore ? RunRestoreCommand(backup, presentation)
-                                                   : RunCheckCommand(backup, presentation);
+        return options.command == Command::Restore ? RunRestoreCommand(backup) : RunCheckCommand(backup);
     }
     if (options.dryRun) {
         PreviewOptions preview;
@@ -454,7 +453,7 @@ int RunCommand(const Options& options) {
         preview.cloud = options.checkedKind == ProfileKind::Cloud;
         preview.fullScan = options.fullScan;
         preview.nullTerminated = options.nullTerminated;
-        return RunPreviewCommand(preview, presentation);
+        return RunPreviewCommand(preview);
     }
     const Schedule::Target target = options.group ? Schedule::Target::Group : Schedule::Target::Profile;
     switch (options.command) {

@@ -327,7 +327,7 @@ void TestRunOrchestrator::storedInstantOutlivesAZoneChange() {
     WriteIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A"), text);
     WriteIniString(QStringLiteral("LAST_UpDateTime_UTC"), QStringLiteral("A"),
                    instant + u',' + (textMatches ? text : QStringLiteral("2001/01/01 00:00:01")));
-    m_window.mode = RunWindowState::CopyMode::Fast;
+    m_window.Load(RunWindowState::CopyMode::Fast);
 
     QVERIFY(m_run->RunProfileFromMenu(QStringLiteral("A")));
     const QString states = QStringLiteral("前回バックアップした ") + text +
