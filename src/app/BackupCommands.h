@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-
 // The commands that read a backup instead of making one: restore and check. The profile table is loaded.
 struct BackupCommandOptions {
     QString profile;             // --restore / --check
