@@ -227,6 +227,8 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
         if (reported == next && (stopping || next == total) && uploads.idle())
             break;
 
+        // A cancel seen while the head entry is still in flight must keep the next upload from starting.
+        pollCancel();
         // Decide the next entry and start its upload while a connection is free. Two files of one key (a
         // file list may name two files of the same name) go up one after the other, so the later one stays.
         if (!stopping && next < total && uploads.canStart()) {
