@@ -27,6 +27,15 @@ void AppendNumber(QString& out, qint64 value) {
     out.append(QLatin1StringView(buffer, r.ptr - buffer));
 }
 
+// Moves in's records to the end of out. The list of a large tree lives to the end of the run: it grows by a
+// quarter at a time rather than doubling, so little of it stands empty.
+void AppendRecords(CandidateRecords& out, CandidateRecords& in) {
+    const size_t needed = out.size() + in.size();
+    if (needed > out.capacity())
+        out.reserve(std::max(needed, out.capacity() + out.capacity() / 4));
+    out.insert(out.end(), std::make_move_iterator(in.begin()), std::make_move_iterator(in.end()));
+}
+
 using platform::FileStatus;
 using platform::FileType;
 using platform::Links;
@@ -77,8 +86,7 @@ public:
 
         if (m_options.recurse)
             walkSubfolders(listing, folder, top);
-        m_out.insert(m_out.end(), std::make_move_iterator(folder.files.begin()),
-                     std::make_move_iterator(folder.files.end()));
+        AppendRecords(m_out, folder.files);
         if (m_sink && !folder.sinkNames.isEmpty())
             m_sink->filesAdded(base, std::move(folder.sinkNames));
     }
@@ -229,7 +237,9 @@ private:
                 return;
             }
         }
-        folder.files.push_back({folder.path, st.size, st.modified, st.changed, -1});
+        // A copy of its exact size: the record lives to the end of the run, and the scratch path keeps its room.
+        folder.files.push_back(
+            {QString(folder.path.constData(), folder.path.size()), st.size, st.modified, st.changed, -1});
         if (m_sink) {
             folder.sinkNames.append(QStringView(folder.path).mid(folder.base.size()));
             folder.sinkNames.append(QLatin1Char('/'));
@@ -284,9 +294,8 @@ private:
             walk(paths[i].first, false, paths[i].second);
         if (helperThread.joinable()) {
             helperThread.join();
-            m_out.insert(m_out.end(), std::make_move_iterator(m_helperOut.begin()),
-                         std::make_move_iterator(m_helperOut.end()));
-            m_helperOut.clear();
+            AppendRecords(m_out, m_helperOut);
+            CandidateRecords().swap(m_helperOut);
             if (m_sink)
                 m_helperSink.forwardTo(*m_sink);
             if (m_problems)
