@@ -27,13 +27,10 @@ void AppendNumber(QString& out, qint64 value) {
     out.append(QLatin1StringView(buffer, r.ptr - buffer));
 }
 
-// Moves in's records to the end of out. The list of a large tree lives to the end of the run: it grows by a
-// quarter at a time rather than doubling, so little of it stands empty.
+// Moves in's records to the end of out, giving back in's memory as it goes.
 void AppendRecords(CandidateRecords& out, CandidateRecords& in) {
-    const size_t needed = out.size() + in.size();
-    if (needed > out.capacity())
-        out.reserve(std::max(needed, out.capacity() + out.capacity() / 4));
-    out.insert(out.end(), std::make_move_iterator(in.begin()), std::make_move_iterator(in.end()));
+    for (; !in.empty(); in.pop_front())
+        out.push_back(std::move(in.front()));
 }
 
 using platform::FileStatus;
@@ -295,7 +292,6 @@ private:
         if (helperThread.joinable()) {
             helperThread.join();
             AppendRecords(m_out, m_helperOut);
-            CandidateRecords().swap(m_helperOut);
             if (m_sink)
                 m_helperSink.forwardTo(*m_sink);
             if (m_problems)
@@ -411,7 +407,6 @@ QString CandidatePath(const QString& entry) {
 
 CandidateRecords CandidatesFromEntries(const QStringList& entries) {
     CandidateRecords out;
-    out.reserve(size_t(entries.size()));
     for (const QString& entry : entries) {
         Candidate& c = out.emplace_back();
         ParseCandidateEntry(entry, c.path, c.size);
