@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-class ProgressHost;
-
 // The commands that read a backup instead of making one: restore and check. The profile table is loaded.
 struct BackupCommandOptions {
     QString profile;             // --restore / --check
@@ -16,9 +14,9 @@ struct BackupCommandOptions {
 };
 
 // Exit status as for a run: 0 everything restored, 1 some file failed, 2 could not restore, 3 cancelled.
-int RunRestoreCommand(const BackupCommandOptions& options, ProgressHost* presentation);
+int RunRestoreCommand(const BackupCommandOptions& options);
 // 0 the backup is complete, 1 differences found, 2 could not check (3 cancelled).
-int RunCheckCommand(const BackupCommandOptions& options, ProgressHost* presentation);
+int RunCheckCommand(const BackupCommandOptions& options);
 
 // What the run commands would copy or upload, decided as a run decides, with nothing written: no copy, no
 // folder, no object, no settings. kind: 0 one profile (name), 1 the checked profiles of a storage kind
@@ -30,4 +28,4 @@ struct PreviewOptions {
     bool fullScan = false;
     bool nullTerminated = false;
 };
-int RunPreviewCommand(const PreviewOptions& options, ProgressHost* presentation);
+int RunPreviewCommand(const PreviewOptions& options);

@@ -88,8 +88,8 @@ Outcome CheckOneProfile(CommandLineHost& host, TdmAws& dataModule, const QString
 
 } // namespace
 
-int RunCheckCommand(const BackupCommandOptions& options, ProgressHost* presentation) {
-    CommandLineHost host(presentation);
+int RunCheckCommand(const BackupCommandOptions& options) {
+    CommandLineHost host;
     QStringList names;
     if (!options.group.isEmpty()) {
         for (const QString& name : std::as_const(ProfileNames)) {

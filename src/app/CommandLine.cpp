@@ -299,8 +299,8 @@ int ListProfiles() {
     return kExitOk;
 }
 
-int RunBackupCommand(const Options& options, ProgressHost* presentation) {
-    CommandLineHost host(presentation);
+int RunBackupCommand(const Options& options) {
+    CommandLineHost host;
     host.SetNullTerminated(options.nullTerminated);
     HeadlessWindowState window;
     window.Load(options.fullScan ? RunWindowState::CopyMode::FullScan : RunWindowState::CopyMode::Fast);
@@ -408,7 +408,7 @@ int RunBackupCommand(const Options& options, ProgressHost* presentation) {
     return failedFiles > 0 ? kExitFailedFiles : kExitOk;
 }
 
-int RunCommand(const Options& options, ProgressHost* presentation) {
+int RunCommand(const Options& options) {
     switch (options.command) {
     case Command::Help:
         Print(stdout, UsageText());
@@ -444,8 +444,7 @@ int RunCommand(const Options& options, ProgressHost* presentation) {
         BackupCommandOptions backup = options.backup;
         (options.command == Command::CheckGroup ? backup.group : backup.profile) = options.argument;
         backup.nullTerminated = options.nullTerminated;
-        return options.command == Command::Restore ? RunRestoreCommand(backup, presentation)
-                                                   : RunCheckCommand(backup, presentation);
+        return options.command == Command::Restore ? RunRestoreCommand(backup) : RunCheckCommand(backup);
     }
     if (options.dryRun) {
         PreviewOptions preview;
@@ -454,7 +453,7 @@ int RunCommand(const Options& options, ProgressHost* presentation) {
         preview.cloud = options.checkedKind == ProfileKind::Cloud;
         preview.fullScan = options.fullScan;
         preview.nullTerminated = options.nullTerminated;
-        return RunPreviewCommand(preview, presentation);
+        return RunPreviewCommand(preview);
     }
     const Schedule::Target target = options.group ? Schedule::Target::Group : Schedule::Target::Profile;
     switch (options.command) {
@@ -469,12 +468,12 @@ int RunCommand(const Options& options, ProgressHost* presentation) {
     default:
         break;
     }
-    return RunBackupCommand(options, presentation);
+    return RunBackupCommand(options);
 }
 
 } // namespace
 
-int RunCommandLine(int& argc, char** argv, ProgressHost* presentation) {
+int RunCommandLine(int& argc, char** argv) {
     std::unique_ptr<QCoreApplication> app;
     if (!QCoreApplication::instance())
         app = std::make_unique<QCoreApplication>(argc, argv);
@@ -482,5 +481,5 @@ int RunCommandLine(int& argc, char** argv, ProgressHost* presentation) {
     Options options;
     if (const auto error = ParseArguments(QCoreApplication::arguments().mid(1), options))
         return UsageError(*error);
-    return RunCommand(options, presentation);
+    return RunCommand(options);
 }

@@ -9,14 +9,11 @@
 
 #include <cstdio>
 
-CommandLineHost::CommandLineHost(ProgressHost* presentation)
-    : m_presentation(presentation), m_outputIsTerminal(platform::isTerminal(platform::StandardStream::Output)) {
-    if (!m_presentation) {
-        if (m_err.isTerminal())
-            m_console = std::make_unique<TerminalProgress>(m_err);
-        else
-            m_console = std::make_unique<PlainLinesProgress>(m_err);
-    }
+CommandLineHost::CommandLineHost() : m_outputIsTerminal(platform::isTerminal(platform::StandardStream::Output)) {
+    if (m_err.isTerminal())
+        m_console = std::make_unique<TerminalProgress>(m_err);
+    else
+        m_console = std::make_unique<PlainLinesProgress>(m_err);
 }
 
 CommandLineHost::~CommandLineHost() {
@@ -54,8 +51,7 @@ void CommandLineHost::FlushCopiedFiles() {
 void CommandLineHost::PrintError(const QString& text) {
     m_err.print(text);
     // The progress line it erased comes back at the next poll.
-    if (m_console)
-        m_console->redrawLater();
+    m_console->redrawLater();
 }
 
 void CommandLineHost::TakeInterrupt() {
@@ -67,7 +63,7 @@ void CommandLineHost::TakeInterrupt() {
 }
 
 ProgressCore& CommandLineHost::progress() {
-    return m_presentation ? m_presentation->progress() : *m_console;
+    return *m_console;
 }
 
 void CommandLineHost::UpdateProgress(int position, const QString& line, const QString& detail) {
@@ -90,26 +86,15 @@ bool CommandLineHost::CancelRequested() const {
 void CommandLineHost::ProcessEvents() {
     TakeInterrupt();
     FlushCopiedFiles();
-    if (m_presentation)
-        m_presentation->ProcessEvents();
-    else
-        m_console->drawIfDue();
+    m_console->drawIfDue();
 }
 
-void CommandLineHost::SetStatusText(const QString& text) {
-    if (m_presentation)
-        m_presentation->SetStatusText(text);
-}
+// The terminal has no status panel, progress bar or cursor: the run's status goes out with its summary.
+void CommandLineHost::SetStatusText(const QString&) {}
 
-void CommandLineHost::SetProgressBar(int position) {
-    if (m_presentation)
-        m_presentation->SetProgressBar(position);
-}
+void CommandLineHost::SetProgressBar(int) {}
 
-void CommandLineHost::SetBusyCursor(bool busy) {
-    if (m_presentation)
-        m_presentation->SetBusyCursor(busy);
-}
+void CommandLineHost::SetBusyCursor(bool) {}
 
 void CommandLineHost::ShowMessage(const QString& text) {
     PrintError(text);

@@ -13,12 +13,9 @@
 // goes on, prompt P skips the file (Yes), a Yes/No question is answered No and the question after an
 // interrupted file No to all. Ctrl-C acts as the cancel button; a second Ctrl-C ends the process at once.
 // Copied files are streamed to standard output from the list being watched.
-//
-// With a presentation host (the progress dialog), progress, event processing, status text, progress bar
-// and cursor go to that host instead; the questions are still answered here.
 class CommandLineHost : public ProgressHost {
 public:
-    explicit CommandLineHost(ProgressHost* presentation = nullptr);
+    CommandLineHost();
     ~CommandLineHost() override;
 
     // Ctrl-C handling for the lifetime of this host.
@@ -32,13 +29,11 @@ public:
     void RestartCopiedFiles() { m_printed = 0; }
     void FlushCopiedFiles();
 
-    // True when the run saw a cancel (Ctrl-C or the dialog's button) at a poll point.
+    // True when the run saw a cancel (Ctrl-C) at a poll point.
     bool CancelSeen() const { return m_cancelSeen; }
 
     // A line on standard error, clear of the progress line.
     void PrintError(const QString& text);
-    // Writes out what is still buffered for standard error.
-    void FlushErrors() { m_err.flush(); }
 
     ProgressCore& progress() override;
     void UpdateProgress(int position, const QString& line, const QString& detail) override;
@@ -57,9 +52,8 @@ private:
     void TakeInterrupt();
     void Answered(const QString& question, const QString& answer);
 
-    ProgressHost* m_presentation;
     ErrorStream m_err;
-    std::unique_ptr<ProgressCore> m_console; // the terminal line or plain lines, without a presentation host
+    std::unique_ptr<ProgressCore> m_console; // the terminal line, or plain lines
     const QStringList* m_copied = nullptr;
     qsizetype m_printed = 0;
     bool m_nullTerminated = false;

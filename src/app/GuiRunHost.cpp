@@ -2,7 +2,6 @@
 
 #include "engine/BusyCursor.h"
 #include "engine/ProcessDlg.h"
-#include "ui/MessageBox.h"
 #include "ui/ShownText.h"
 
 #include <QCoreApplication>
@@ -50,13 +49,22 @@ void GuiRunHost::ProcessEvents() {
 }
 
 void GuiRunHost::SetStatusText(const QString& text) {
+    showStatus(text, false);
+}
+
+void GuiRunHost::SetStatusTextNow(const QString& text) {
+    showStatus(text, true);
+}
+
+// The one writer of the status panel.
+void GuiRunHost::showStatus(const QString& text, bool paintNow) {
     if (!m_statusPanel)
         return;
     // The run's paths on one line, never turned around.
     const QString shown = ShownName(text);
     if (m_statusPanel->text() != shown)
         m_statusPanel->setText(shown);
-    if (m_statusPaint.due()) {
+    if (paintNow || m_statusPaint.due()) {
         m_statusPanel->repaint();
         m_statusPaint.drawn();
     }
@@ -77,47 +85,29 @@ void GuiRunHost::SetBusyCursor(bool busy) {
         RestoreArrowCursor();
 }
 
-// A question is answered with the normal arrow; the hourglass returns afterwards.
-void GuiRunHost::beforeQuestion() {
+RunHost::Answer GuiRunHost::ask(MessageBox::Button (*box)(QWidget*, const QString&, const QString&),
+                                const QString& text) {
+    const bool wasBusy = IsBusyCursorShown();
     TProcessDlg::FlushProgress();
-}
-
-void GuiRunHost::afterQuestion(bool wasBusy) {
+    RestoreArrowCursor();
+    const MessageBox::Button answer = box(nullptr, text, QString());
     if (wasBusy)
         ShowBusyCursor();
+    return toAnswer(answer);
 }
 
 void GuiRunHost::ShowMessage(const QString& text) {
-    const bool wasBusy = IsBusyCursorShown();
-    beforeQuestion();
-    RestoreArrowCursor();
-    MessageBox::information(nullptr, text);
-    afterQuestion(wasBusy);
+    ask(&MessageBox::information, text);
 }
 
 RunHost::Answer GuiRunHost::AskYesNo(const QString& text) {
-    const bool wasBusy = IsBusyCursorShown();
-    beforeQuestion();
-    RestoreArrowCursor();
-    const auto answer = MessageBox::question(nullptr, text);
-    afterQuestion(wasBusy);
-    return toAnswer(answer);
+    return ask(&MessageBox::question, text);
 }
 
 RunHost::Answer GuiRunHost::AskYesCancel(const QString& text) {
-    const bool wasBusy = IsBusyCursorShown();
-    beforeQuestion();
-    RestoreArrowCursor();
-    const auto answer = MessageBox::questionYesCancel(nullptr, text);
-    afterQuestion(wasBusy);
-    return toAnswer(answer);
+    return ask(&MessageBox::questionYesCancel, text);
 }
 
 RunHost::Answer GuiRunHost::AskYesCancelNoToAll(const QString& text) {
-    const bool wasBusy = IsBusyCursorShown();
-    beforeQuestion();
-    RestoreArrowCursor();
-    const auto answer = MessageBox::warningYesCancelNoToAll(nullptr, text);
-    afterQuestion(wasBusy);
-    return toAnswer(answer);
+    return ask(&MessageBox::warningYesCancelNoToAll, text);
 }

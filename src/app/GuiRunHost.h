@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ProgressHost.h"
+#include "ui/MessageBox.h"
 
 #include <QPointer>
 
@@ -22,7 +23,10 @@ public:
     ProgressCore& progress() override;
     void ProcessEvents() override;
 
+    // The engine's status text, painted at most as often as progress is drawn.
     void SetStatusText(const QString& text) override;
+    // The run commands' status text (the window's RunWindowState), painted at once.
+    void SetStatusTextNow(const QString& text);
     void SetProgressBar(int position) override;
     void SetBusyCursor(bool busy) override;
 
@@ -32,8 +36,10 @@ public:
     Answer AskYesCancelNoToAll(const QString& text) override;
 
 private:
-    void beforeQuestion();
-    void afterQuestion(bool wasBusy);
+    void showStatus(const QString& text, bool paintNow);
+    // Every message and question: the dialog's pending progress is drawn first, and the question is
+    // answered with the normal arrow; the hourglass returns afterwards.
+    Answer ask(MessageBox::Button (*box)(QWidget*, const QString&, const QString&), const QString& text);
 
     QPointer<QWidget> m_owner;
     QPointer<QLabel> m_statusPanel;

@@ -17,8 +17,8 @@ enum { kExitOk = 0, kExitFailedFiles = 1, kExitError = 2, kExitCancelled = 3 };
 
 } // namespace
 
-int RunPreviewCommand(const PreviewOptions& options, ProgressHost* presentation) {
-    CommandLineHost host(presentation);
+int RunPreviewCommand(const PreviewOptions& options) {
+    CommandLineHost host;
     host.SetNullTerminated(options.nullTerminated);
     HeadlessWindowState window;
     window.Load(options.fullScan ? RunWindowState::CopyMode::FullScan : RunWindowState::CopyMode::Fast);

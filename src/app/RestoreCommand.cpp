@@ -17,8 +17,8 @@ enum { kExitOk = 0, kExitFailedFiles = 1, kExitError = 2, kExitCancelled = 3 };
 
 } // namespace
 
-int RunRestoreCommand(const BackupCommandOptions& options, ProgressHost* presentation) {
-    CommandLineHost host(presentation);
+int RunRestoreCommand(const BackupCommandOptions& options) {
+    CommandLineHost host;
     host.SetNullTerminated(options.nullTerminated);
     const int index = IndexOfProfile(options.profile);
     if (index < 0) {

@@ -83,8 +83,9 @@ bool TfmFileSave::LoadProfileList() {
     m_settingsFolderFailed = !ResolveSettingsPaths();
     if (m_settingsFolderFailed) {
         MessageBox::information(nullptr, SettingsFolderErrorText());
-        // The program ends as soon as it reaches its event loop; start-up finishes first.
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
+        // The program ends as soon as it reaches its event loop; start-up finishes first. Tied to this window:
+        // once exit() is called every event loop returns at once, which must not outlive a window already gone.
+        QTimer::singleShot(0, this, [] { QCoreApplication::exit(1); });
     }
 
     ReadIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, ProfileDefinitions, ProfileNames);
@@ -377,8 +378,7 @@ void TfmFileSave::SetCaption(const QString& caption) {
 }
 
 void TfmFileSave::SetStatusText(const QString& text) {
-    m_statusPanel1->setText(ShownName(text));
-    m_statusPanel1->repaint();
+    m_host.SetStatusTextNow(text);
 }
 
 QString TfmFileSave::SaveButtonCaption() const {

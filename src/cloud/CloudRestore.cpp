@@ -13,8 +13,17 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <QScopeGuard>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -45,6 +54,15 @@ std::optional<qint64> ParseMtime(const QString& text) {
     }
     return FileTimeFromParts(seconds, nanoseconds);
 }
+
+struct Download {
+    std::unique_ptr<platform::TemporaryFile> out;
+    bool done = false; // under the restore's mutex
+    bool fetched = false;
+    QString error;
+    S3ResponseInfo response;
+    S3ObjectProperties properties;
+};
 
 struct ObjectItem {
     QString key;
@@ -128,45 +146,97 @@ void RestoreCloudFolder(RunHost& host, S3StorageService& service, const QString&
     }
 
     host.ShowProgress(caption, int(RunHost::ProgressClip::CopyFiles));
+    // Objects come down side by side, each on a connection of its own, into temporary files; this thread puts
+    // them in place in the listing's order, so the output, the failures and which of two keys of one name wins
+    // are those of a download one at a time. Up to twice `transfers` objects may be ahead of the one placed next,
+    // so a slow object does not leave the other connections idle, and no more temporary files than that are open.
+    const S3ConnectionInfo& info = service.ConnectionInfo();
+    const size_t transfers = size_t(std::max(1, info.Transfers));
+    std::vector<Download> downloads(items.size());
+    std::mutex mutex;
+    std::condition_variable workReady, downloadDone;
+    size_t next = 0, placed = 0;
     std::atomic<bool> stop{false};
-    service.SetStopFlag(&stop);
-    qint64 done = 0;
-    qint64 current = 0;
-    service.SetProgressCallback([&](qint64 bytes, qint64) {
-        current = bytes;
-        host.ProcessEvents();
-        if (host.CancelRequested())
+    const auto fetch = [&](S3StorageService& connection, size_t i) {
+        Download& download = downloads[i];
+        const QString target = dest + QLatin1Char('/') + items[i].name;
+        try {
+            download.out = std::make_unique<platform::TemporaryFile>(target, std::nullopt,
+                                                                     platform::TemporaryFile::Ownership::Unlocked);
+            if (!download.out->isOpen())
+                throw AppError(WriteFailureText(target, download.out->error()));
+            QFile sink;
+            if (!sink.open(int(download.out->handle()), QIODevice::WriteOnly | QIODevice::Unbuffered,
+                           QFileDevice::DontCloseHandle))
+                throw AppError(WriteFailureText(target, 0));
+            download.fetched =
+                connection.GetObjectToDevice(bucket, items[i].key, sink, &download.response, &download.properties);
+            sink.close();
+        } catch (const AppError& error) {
+            download.error = OneLine(error.text());
+        } catch (const std::exception& error) {
+            download.error = QString::fromLocal8Bit(error.what());
+        }
+    };
+    std::vector<std::thread> workers;
+    const auto joinWorkers = qScopeGuard([&] {
+        {
+            std::lock_guard lock(mutex); // a worker about to wait sees it
             stop = true;
+        }
+        workReady.notify_all();
+        for (std::thread& worker : workers)
+            worker.join();
     });
+    for (size_t t = 0; t < std::min(transfers, items.size()); ++t)
+        workers.emplace_back([&] {
+            S3StorageService connection(info);
+            connection.SetStopFlag(&stop);
+            for (;;) {
+                size_t i = 0;
+                {
+                    std::unique_lock lock(mutex);
+                    workReady.wait(lock, [&] { return stop || next >= items.size() || next < placed + 2 * transfers; });
+                    if (stop || next >= items.size())
+                        return;
+                    i = next++;
+                }
+                fetch(connection, i);
+                {
+                    std::lock_guard lock(mutex);
+                    downloads[i].done = true;
+                }
+                downloadDone.notify_all();
+            }
+        });
+
+    qint64 done = 0;
     for (size_t i = 0; i < items.size() && !result.Cancelled; ++i) {
         const ObjectItem& item = items[i];
-        host.ProcessEvents();
-        if (host.CancelRequested()) {
-            result.Cancelled = true;
-            break;
-        }
         const QString target = dest + QLatin1Char('/') + item.name;
         const int position = total > 0 ? int(done * 100 / total) : int(i * 100 / items.size());
         host.UpdateProgress(position, platform::displayName(item.name) + QStringLiteral("を復元中･････ "),
                             QStringLiteral("%1 / %2").arg(i + 1).arg(items.size()));
-        current = 0;
+        for (bool ready = false; !ready;) {
+            host.ProcessEvents();
+            if (host.CancelRequested()) {
+                result.Cancelled = true;
+                break;
+            }
+            std::unique_lock lock(mutex);
+            ready = downloadDone.wait_for(lock, std::chrono::milliseconds(50), [&] { return downloads[i].done; });
+        }
+        if (result.Cancelled)
+            break;
+        Download& download = downloads[i];
         try {
-            platform::TemporaryFile out(target, std::nullopt);
-            if (!out.isOpen())
-                throw AppError(WriteFailureText(target, out.error()));
-            QFile sink;
-            if (!sink.open(int(out.handle()), QIODevice::WriteOnly | QIODevice::Unbuffered,
-                           QFileDevice::DontCloseHandle))
-                throw AppError(WriteFailureText(target, 0));
-            S3ResponseInfo response;
-            S3ObjectProperties properties;
-            const bool fetched = service.GetObjectToDevice(bucket, item.key, sink, &response, &properties);
-            sink.close();
-            if (!fetched) {
+            if (!download.error.isEmpty())
+                throw AppError(download.error);
+            if (!download.fetched) {
                 result.Failed.append(bucket + QLatin1Char('/') + item.key + QStringLiteral("　（") +
-                                     OneLine(response.StatusMessage) + QStringLiteral("）"));
+                                     OneLine(download.response.StatusMessage) + QStringLiteral("）"));
             } else {
-                const qint64 time = RestoredObjectTime(properties, item.lastModified);
+                const qint64 time = RestoredObjectTime(download.properties, item.lastModified);
                 const qint64 stamp =
                     time == kNoFileTime ? FileTimeFromParts(QDateTime::currentSecsSinceEpoch(), 0) : time;
                 // Two keys can stand for one name (a %XX written by a backup and the same text typed): the first
@@ -175,22 +245,24 @@ void RestoreCloudFolder(RunHost& host, S3StorageService& service, const QString&
                 if (platform::readStatus(target, existing, platform::StatusField::Type) == 0)
                     throw AppError(
                         QStringLiteral("同じ名前のファイル %1 がすでにあります").arg(platform::displayName(target)));
-                if (const platform::ErrorCode error = out.commit(stamp, stamp, false))
+                if (const platform::ErrorCode error = download.out->commit(stamp, stamp, false))
                     throw AppError(WriteFailureText(target, error));
                 result.Restored.append(target);
             }
         } catch (const AppError& error) {
-            if (stop) {
-                result.Cancelled = true;
-                break;
-            }
             result.Failed.append(bucket + QLatin1Char('/') + item.key + QStringLiteral("　（") + OneLine(error.text()) +
                                  QStringLiteral("）"));
         }
+        download.out.reset();
+        {
+            std::lock_guard lock(mutex);
+            placed = i + 1;
+        }
+        workReady.notify_all();
         done += item.size;
     }
-    service.SetProgressCallback({});
-    service.SetStopFlag(nullptr);
+    if (result.Cancelled)
+        stop = true;
     host.UpdateProgress(100, QString(), QString());
     host.HideProgress();
 }

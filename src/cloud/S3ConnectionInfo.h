@@ -18,6 +18,8 @@ struct S3ConnectionInfo {
     QString CaFile; // a CA bundle trusted in addition to the system's
     // Requests a cloud run keeps in flight at once (files, and parts of large files); 1 uploads one at a time.
     int Transfers = Ini::connection::TransfersDefault;
+    // Seconds without progress (under 1 KiB/s) after which a request counts as stalled and is tried again.
+    int StallSeconds = Ini::connection::StallSecondsDefault;
 
     static QString DefaultEndpointForRegion(const QString& region) {
         return QStringLiteral("s3.%1.amazonaws.com").arg(region);

@@ -17,6 +17,7 @@
 #include <openssl/x509_vfy.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 #include <type_traits>
@@ -25,10 +26,9 @@ namespace {
 // Below this a body goes out at once: waiting a round trip for "100 Continue" costs a small upload more than
 // sending it to a server that refuses it. Large parts still ask first.
 constexpr qint64 kExpectContinueMinimum = 4LL * 1024 * 1024;
-// A transfer slower than this many bytes a second for this long counts as stalled and is retried; with the
-// retries a server that stops answering is given up in under a minute.
+// A transfer slower than this many bytes a second for the connection's StallSeconds counts as stalled and is
+// retried; with the retries a server that stops answering is given up in under a minute.
 constexpr long kLowSpeedLimit = 1024;
-constexpr long kLowSpeedSeconds = 10;
 // A service that joins the parts of a large upload may say nothing until it is done (real S3 sends spaces
 // meanwhile, S3-compatible servers often do not).
 constexpr long kCompleteQuietSeconds = 120;
@@ -52,9 +52,10 @@ struct S3StorageService::Request {
     // A successful response's body goes here instead of memory.
     QFileDevice* sink = nullptr;
     bool reportProgress = false;
-    // How slow a transfer may be, and for how long, before it counts as stalled.
+    // How slow a transfer may be, and for how long (0: the connection's StallSeconds), before it counts as
+    // stalled.
     long lowSpeedLimit = kLowSpeedLimit;
-    long lowSpeedSeconds = kLowSpeedSeconds;
+    long lowSpeedSeconds = 0;
 };
 
 struct S3StorageService::Response {
@@ -454,7 +455,8 @@ S3StorageService::Response S3StorageService::performOnce(const Request& request,
     CurlSetOption(curl, CURLOPT_NOSIGNAL, 1L);
     CurlSetOption(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
     CurlSetOption(curl, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedLimit);
-    CurlSetOption(curl, CURLOPT_LOW_SPEED_TIME, request.lowSpeedSeconds);
+    CurlSetOption(curl, CURLOPT_LOW_SPEED_TIME,
+                  request.lowSpeedSeconds > 0 ? request.lowSpeedSeconds : long(m_info.StallSeconds));
     CurlSetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     CurlSetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     CurlSetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -825,7 +827,7 @@ bool S3StorageService::CompleteMultipartUpload(const QString& bucket, const QStr
     complete.payloadHash = Sha256Hex(xml);
     // The completion of a large upload may answer with nothing but spaces, or nothing at all, for a long time.
     complete.lowSpeedLimit = 1;
-    complete.lowSpeedSeconds = kCompleteQuietSeconds;
+    complete.lowSpeedSeconds = std::max(kCompleteQuietSeconds, long(m_info.StallSeconds));
     Response done = perform(complete);
     // The service may report a failed completion inside a 200 answer.
     pugi::xml_document doc;

@@ -98,19 +98,19 @@ void TdmAws::ApplyConnectionSettings(S3ConnectionInfo& c, const QString& qIniNam
     if (!c.CaFile.isEmpty() && !holdsCertificate(c.CaFile))
         throw AppError(where + QStringLiteral("CaFile は PEM 形式の証明書ではありません: ") + c.CaFile);
 
-    const QString transfers = ini.readString(Ini::connection::Section, Ini::connection::Transfers).trimmed();
-    if (transfers.isEmpty()) {
-        c.Transfers = defaults.Transfers;
-    } else {
+    const auto count = [&](const QString& key, int fallback, int maximum) {
+        const QString text = ini.readString(Ini::connection::Section, key).trimmed();
+        if (text.isEmpty())
+            return fallback;
         bool ok = false;
-        const int n = transfers.toInt(&ok);
-        if (!ok || n < 1 || n > Ini::connection::TransfersMaximum || transfers.startsWith(QLatin1Char('+')))
-            throw AppError(where +
-                           QStringLiteral("Transfers は 1 から %1 の整数で指定してください: ")
-                               .arg(Ini::connection::TransfersMaximum) +
-                           transfers);
-        c.Transfers = n;
-    }
+        const int n = text.toInt(&ok);
+        if (!ok || n < 1 || n > maximum || text.startsWith(QLatin1Char('+')))
+            throw AppError(where + QStringLiteral("%1 は 1 から %2 の整数で指定してください: ").arg(key).arg(maximum) +
+                           text);
+        return n;
+    };
+    c.Transfers = count(Ini::connection::Transfers, defaults.Transfers, Ini::connection::TransfersMaximum);
+    c.StallSeconds = count(Ini::connection::StallSeconds, defaults.StallSeconds, Ini::connection::StallSecondsMaximum);
 }
 
 void TdmAws::replaceService() {

@@ -11,8 +11,6 @@
 
 #include <QCryptographicHash>
 
-#include <unistd.h>
-
 namespace {
 
 QString ProblemText(const WalkProblem& problem) {
@@ -105,12 +103,11 @@ QByteArray FileMd5(const QString& path, QString* error) {
     QCryptographicHash hash(QCryptographicHash::Md5);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
-        const ssize_t n = ::read(in.handle(), buffer.data(), size_t(buffer.size()));
+        platform::ErrorCode readError = 0;
+        const qint64 n = in.read(buffer.data(), buffer.size(), readError);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
             if (error)
-                *error = platform::systemErrorText(errno);
+                *error = platform::systemErrorText(readError);
             return {};
         }
         if (n == 0)

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 
-#include <cerrno>
 #include <charconv>
 
 namespace {
@@ -209,7 +208,7 @@ bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest,
     return true;
 }
 
-CopyOutcome CopyWholeFile(const QString& Source, const QString& Dest, bool SetAside, RunHost* host) {
+CopyOutcome CopyWholeFile(const QString& Source, const QString& Dest, bool SetAside, RunHost* host, bool OwnFolder) {
     platform::InputFile in;
     if (const ErrorCode error = in.open(Source)) {
         if (platform::isMissingError(error))
@@ -224,7 +223,9 @@ CopyOutcome CopyWholeFile(const QString& Source, const QString& Dest, bool SetAs
     if (PreviewScope::active())
         return CopyOutcome::Copied;
 
-    platform::TemporaryFile out(Dest, st.permissions & 01777);
+    platform::TemporaryFile out(Dest, st.permissions & 01777,
+                                OwnFolder ? platform::TemporaryFile::Ownership::Unlocked
+                                          : platform::TemporaryFile::Ownership::Locked);
     if (!out.isOpen())
         ThrowSystemError(out.error(), Dest);
 
@@ -265,25 +266,16 @@ CopyOutcome CopyWholeFile(const QString& Source, const QString& Dest, bool SetAs
 
 QString WriteFailureText(const QString& target, platform::ErrorCode error) {
     QString reason;
-    switch (error) {
-    case ENOSPC:
+    if (platform::isDiskFullError(error))
         reason = QStringLiteral("ディスクの空き容量が不足しています");
-        break;
-    case EDQUOT:
+    else if (platform::isQuotaExceededError(error))
         reason = QStringLiteral("ディスクの使用量の上限を超えました");
-        break;
-    case EFBIG:
+    else if (platform::isFileTooLargeError(error))
         reason = QStringLiteral("保存先に置けるファイルの大きさを超えています");
-        break;
-    case EROFS:
+    else if (platform::isReadOnlyFileSystemError(error))
         reason = QStringLiteral("保存先は読み取り専用です");
-        break;
-    case EIO:
+    else if (platform::isDeviceIoError(error))
         reason = QStringLiteral("保存先の装置で入出力エラーが起きました");
-        break;
-    default:
-        break;
-    }
     const QString system = platform::systemErrorText(error);
     return platform::displayName(target) + QStringLiteral("に書き込めません\r\n") +
            (reason.isEmpty() ? system : reason + QStringLiteral("（") + system + QStringLiteral("）"));

@@ -63,7 +63,9 @@ enum class CopyOutcome {
 // A large file goes in chunks of a bounded time; between them the host's poll point runs (events, cancel),
 // so the window stays live and a cancel takes effect within a fraction of a second. Throws AppError with
 // the system's message on a failure (WriteFailureText for a write). SetAside as for CopyFileBuffered.
-CopyOutcome CopyWholeFile(const QString& Source, const QString& Dest, bool SetAside = false, RunHost* host = nullptr);
+// OwnFolder: Dest's folder is one no other run cleans up (a restore's new folder); its temporary goes unlocked.
+CopyOutcome CopyWholeFile(const QString& Source, const QString& Dest, bool SetAside = false, RunHost* host = nullptr,
+                          bool OwnFolder = false);
 
 // Tests only: called when a protected copy has set the previous copy aside and has not yet put the new one in
 // place, the moment a crash must not lose anything.

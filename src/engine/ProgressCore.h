@@ -49,7 +49,6 @@ public:
     void clearCancelRequested() { m_cancel = false; }
     // True from the first showing on (until the window is forgotten).
     bool exists() const { return m_window != Window::None; }
-    bool isShown() const { return m_window == Window::Shown; }
 
     // A poll point: what the throttle held back is drawn if it is due. A hidden window is not drawn.
     void drawIfDue() {

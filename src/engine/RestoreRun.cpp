@@ -1,6 +1,7 @@
 #include "engine/RestoreRun.h"
 
 #include "engine/CopyPrimitives.h"
+#include "engine/ProgressCore.h"
 #include "engine/RunHost.h"
 #include "platform/DirectoryReader.h"
 #include "platform/FileNameCodec.h"
@@ -9,6 +10,14 @@
 #include "settings/AppError.h"
 
 #include <QDir>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include <vector>
 
@@ -62,6 +71,32 @@ void CollectBackupFiles(const QString& root, const QString& relative, bool recur
     reader.close();
     for (const QString& sub : subfolders)
         CollectBackupFiles(root, sub, recurse, only, out, failed);
+}
+
+// Files up to this size take a single copy call, which never turns to the window: they can go to other threads.
+constexpr qint64 kSmallFile = qint64(4) << 20;
+// How far the copying threads may run ahead of the file whose outcome is taken next.
+constexpr size_t kAhead = 256;
+constexpr size_t kStretch = 64;
+
+struct RestoreSlot {
+    bool done = false;         // under the restore's mutex
+    bool onMainThread = false; // a large file, or one whose folder failed
+    CopyOutcome outcome = CopyOutcome::Copied;
+    QString error;
+};
+
+QString OneLine(QString text) {
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+}
+
+void Report(const RestoreSlot& slot, const QString& source, const QString& target, RestoreResult& result) {
+    if (!slot.error.isEmpty())
+        result.Failed.append(source + QStringLiteral("　（") + slot.error + QStringLiteral("）"));
+    else if (slot.outcome == CopyOutcome::SourceMissing)
+        result.Failed.append(source + QStringLiteral("　（バックアップから消えました）"));
+    else if (slot.outcome == CopyOutcome::Copied)
+        result.Restored.append(target);
 }
 
 QString WithoutTrailingSlash(QString path) {
@@ -165,41 +200,145 @@ void RestoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const
         total += item.size;
 
     host.ShowProgress(root + QStringLiteral("　→→→　") + dest, int(RunHost::ProgressClip::CopyFiles));
-    TargetFolderMaker folders;
-    qint64 done = 0;
-    for (size_t i = 0; i < items.size(); ++i) {
-        const RestoreItem& item = items[i];
-        host.ProcessEvents();
-        if (host.CancelRequested()) {
-            result.Cancelled = true;
-            break;
+    // The folders first, in order, on this thread; then the small files are copied side by side by a few
+    // threads, each file whole through its temporary name, while this thread takes their outcomes in the tree's
+    // order (the output and the failures are those of a copy one at a time) and copies the large files itself,
+    // with the window and the cancel looked after within them.
+    std::vector<RestoreSlot> outcomes(items.size());
+    const bool parallel = items.size() > 1;
+    {
+        TargetFolderMaker folders;
+        for (size_t i = 0; i < items.size(); ++i) {
+            try {
+                folders.ensure(FolderOfPath(dest + QLatin1Char('/') + items[i].relative));
+            } catch (const AppError& error) {
+                outcomes[i].error = OneLine(error.text());
+            }
+            outcomes[i].onMainThread = !parallel || items[i].size > kSmallFile || !outcomes[i].error.isEmpty();
         }
-        const QString source = root + QLatin1Char('/') + item.relative;
-        const QString target = dest + QLatin1Char('/') + item.relative;
-        const int position = total > 0 ? int(done * 100 / total) : int(i * 100 / items.size());
-        host.UpdateProgress(position, platform::displayName(item.relative) + QStringLiteral("を復元中･････ "),
-                            QStringLiteral("%1 / %2").arg(i + 1).arg(items.size()));
+    }
+    std::mutex mutex;
+    std::condition_variable workReady, fileDone;
+    size_t next = 0, taken = 0;
+    int idleWorkers = 0;
+    bool stop = false;
+    // The wake-ups go only to a thread that waits; this thread waits for a stretch of files at a time, so that
+    // it is woken once per stretch rather than once per file.
+    size_t wakeAt = SIZE_MAX;
+    const auto copyOne = [&](size_t i, RunHost* progress) {
+        RestoreSlot& slot = outcomes[i];
+        const QString source = root + QLatin1Char('/') + items[i].relative;
         try {
-            folders.ensure(FolderOfPath(target));
-            switch (CopyWholeFile(source, target, false, &host)) {
-            case CopyOutcome::Copied:
-                result.Restored.append(target);
-                break;
-            case CopyOutcome::SourceMissing:
-                result.Failed.append(source + QStringLiteral("　（バックアップから消えました）"));
-                break;
-            case CopyOutcome::Cancelled:
+            slot.outcome = CopyWholeFile(source, dest + QLatin1Char('/') + items[i].relative, false, progress, true);
+        } catch (const AppError& error) {
+            slot.error = OneLine(error.text());
+        } catch (const std::exception& error) {
+            slot.error = QString::fromLocal8Bit(error.what());
+        }
+    };
+    std::vector<std::thread> workers;
+    const auto stopWorkers = [&] {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        workReady.notify_all();
+        for (std::thread& worker : workers)
+            if (worker.joinable())
+                worker.join();
+    };
+    const auto joinWorkers = qScopeGuard(stopWorkers);
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    for (size_t t = 0; t < threads && parallel; ++t)
+        workers.emplace_back([&] {
+            for (;;) {
+                size_t i = 0;
+                {
+                    std::unique_lock lock(mutex);
+                    ++idleWorkers;
+                    workReady.wait(lock, [&] { return stop || next >= items.size() || next < taken + kAhead; });
+                    --idleWorkers;
+                    if (stop || next >= items.size())
+                        return;
+                    i = next++;
+                }
+                if (!outcomes[i].onMainThread)
+                    copyOne(i, nullptr);
+                bool wake = false;
+                {
+                    std::lock_guard lock(mutex);
+                    outcomes[i].done = true;
+                    wake = i >= wakeAt;
+                }
+                if (wake)
+                    fileDone.notify_one();
+            }
+        });
+
+    RedrawThrottle throttle;
+    qint64 done = 0;
+    size_t i = 0;
+    for (; i < items.size(); ++i) {
+        const RestoreItem& item = items[i];
+        // The window, the output and the texts are looked after only when they can be drawn: most files of a large
+        // tree pass unseen.
+        if (throttle.due()) {
+            throttle.drawn();
+            host.ProcessEvents();
+            if (host.CancelRequested()) {
                 result.Cancelled = true;
                 break;
             }
-        } catch (const AppError& error) {
-            result.Failed.append(source + QStringLiteral("　（") +
-                                 QString(error.text()).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) +
-                                 QStringLiteral("）"));
+            const int position = total > 0 ? int(done * 100 / total) : int(i * 100 / items.size());
+            host.UpdateProgress(position, platform::displayName(item.relative) + QStringLiteral("を復元中･････ "),
+                                QStringLiteral("%1 / %2").arg(i + 1).arg(items.size()));
+        }
+        for (bool waited = false;;) {
+            {
+                std::unique_lock lock(mutex);
+                if (!parallel || outcomes[i].done)
+                    break;
+                wakeAt = waited ? i : std::min(i + kStretch, items.size() - 1);
+                waited = true;
+                const bool ready =
+                    fileDone.wait_for(lock, std::chrono::milliseconds(30), [&] { return outcomes[i].done; });
+                wakeAt = SIZE_MAX;
+                if (ready)
+                    break;
+            }
+            host.ProcessEvents();
+            if (host.CancelRequested()) {
+                result.Cancelled = true;
+                break;
+            }
         }
         if (result.Cancelled)
             break;
+        RestoreSlot& slot = outcomes[i];
+        if (slot.onMainThread && slot.error.isEmpty())
+            copyOne(i, &host);
+        if (slot.outcome == CopyOutcome::Cancelled) {
+            result.Cancelled = true;
+            break;
+        }
+        Report(slot, root + QLatin1Char('/') + item.relative, dest + QLatin1Char('/') + item.relative, result);
+        bool wake = false;
+        {
+            std::lock_guard lock(mutex);
+            taken = i + 1;
+            wake = idleWorkers > 0;
+        }
+        if (wake)
+            workReady.notify_all();
         done += item.size;
+    }
+    if (result.Cancelled) {
+        // The files copied ahead of the cancel are there: they are listed as restored like the others.
+        stopWorkers();
+        for (; i < items.size(); ++i)
+            if (outcomes[i].done && !outcomes[i].onMainThread)
+                Report(outcomes[i], root + QLatin1Char('/') + items[i].relative,
+                       dest + QLatin1Char('/') + items[i].relative, result);
     }
     host.UpdateProgress(100, QString(), QString());
     host.HideProgress();

@@ -11,8 +11,6 @@ namespace platform {
 ErrorCode makeFolders(const QString& path);
 // Renames, replacing an existing file of the new name. Returns 0 or the error.
 ErrorCode renameFile(const QString& from, const QString& to);
-// Returns 0 or the error.
-ErrorCode removeFile(const QString& path);
 // The whole content of a small file (a settings file). A folder under the name is isDirectoryError().
 // Returns 0 or the error of the failing step; out is empty then.
 ErrorCode readWholeFile(const QString& path, QByteArray& out);

@@ -19,6 +19,9 @@ public:
     ErrorCode open(const QString& path);
     // The status of the open file (every part). Returns 0 or the error.
     ErrorCode status(FileStatus& out) const;
+    // Reads up to size bytes into buffer (an interrupted read is tried again). Returns the count read, 0 at the
+    // end, or -1 with error set.
+    qint64 read(char* buffer, qint64 size, ErrorCode& error) const;
     NativeHandle handle() const { return m_handle; }
 
 private:

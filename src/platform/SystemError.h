@@ -13,6 +13,12 @@ bool isMissingError(ErrorCode error);
 bool isNameTooLongError(ErrorCode error);
 // Too many links on the way (a link that leads to itself).
 bool isLinkLoopError(ErrorCode error);
+// Why a write failed, where the user can do something about it.
+bool isDiskFullError(ErrorCode error);
+bool isQuotaExceededError(ErrorCode error);
+bool isFileTooLargeError(ErrorCode error);
+bool isReadOnlyFileSystemError(ErrorCode error);
+bool isDeviceIoError(ErrorCode error);
 // The codes this program gives itself for a refused step, so they read as the system's own message.
 ErrorCode isDirectoryError();
 ErrorCode accessDeniedError();

@@ -17,8 +17,10 @@ namespace platform {
 class TemporaryFile {
 public:
     // permissions: the bits wanted (given at creation, so the usual case needs no change afterwards);
-    // none: a new file's default.
-    TemporaryFile(const QString& target, std::optional<quint32> permissions);
+    // none: a new file's default. Unlocked: for a folder no other run cleans up (a new folder a restore fills),
+    // which spares the lock's calls on every file.
+    enum class Ownership { Locked, Unlocked };
+    TemporaryFile(const QString& target, std::optional<quint32> permissions, Ownership ownership = Ownership::Locked);
     ~TemporaryFile();
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;

@@ -122,6 +122,10 @@ inline const QString CaFile = QStringLiteral("CaFile");
 inline const QString Transfers = QStringLiteral("Transfers");
 inline constexpr int TransfersDefault = 8;
 inline constexpr int TransfersMaximum = 64;
+// Seconds a transfer may go without progress before it counts as stalled and is tried again.
+inline const QString StallSeconds = QStringLiteral("StallSeconds");
+inline constexpr int StallSecondsDefault = 10;
+inline constexpr int StallSecondsMaximum = 3600;
 } // namespace connection
 
 } // namespace Ini

@@ -1,6 +1,6 @@
 #include "settings/WindowPosition.h"
 
-#include "settings/WindowFrame.h"
+#include "platform/WindowFrame.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -27,7 +27,7 @@ const char* const kFrameProperty = "hozamoWindowFrame";
 std::optional<QMargins> shownFrame(QWidget* w) {
     if (!w->isVisible())
         return std::nullopt;
-    const std::optional<QMargins> frame = ReportedWindowFrame(w);
+    const std::optional<QMargins> frame = platform::reportedWindowFrame(w);
     if (!frame)
         return std::nullopt;
     for (const int side : {frame->left(), frame->top(), frame->right(), frame->bottom()})

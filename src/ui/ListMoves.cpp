@@ -14,7 +14,7 @@ DropListWidget::DropListWidget(QWidget* parent) : QListWidget(parent) {
 }
 
 bool DropListWidget::accepts(QObject* source) const {
-    return source == this || (m_acceptForeign && qobject_cast<QListWidget*>(source));
+    return source == this;
 }
 
 void DropListWidget::dragEnterEvent(QDragEnterEvent* event) {

@@ -9,7 +9,6 @@ class DropListWidget : public QListWidget {
 
 public:
     explicit DropListWidget(QWidget* parent = nullptr);
-    void setAcceptForeignDrops(bool accept) { m_acceptForeign = accept; }
 
 signals:
     // pos is in viewport() coordinates.
@@ -22,7 +21,6 @@ protected:
 
 private:
     bool accepts(QObject* source) const;
-    bool m_acceptForeign = false;
 };
 
 // Drop onto a list: from another list, copies its selected item unless the target already holds it

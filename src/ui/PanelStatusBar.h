@@ -15,7 +15,6 @@ public:
 
     void setPanelText(int index, const QString& text);
     QString panelText(int index) const;
-    int panelCount() const { return int(m_panels.size()); }
 
 private:
     QList<QLabel*> m_panels;

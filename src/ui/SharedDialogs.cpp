@@ -47,10 +47,6 @@ void SetMainForm(QWidget* window) {
     s_mainForm = window;
 }
 
-QWidget* MainForm() {
-    return s_mainForm;
-}
-
 void KeepAboveMainForm(QWidget* window) {
     QWidget* owner = s_mainForm;
     if (!window || !owner || owner == window || !owner->windowHandle())

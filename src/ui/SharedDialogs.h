@@ -11,7 +11,6 @@ void DestroySharedDialogs();
 // The program's main form: the window whose closing ends the program. Windows that must stay above it
 // while it is used (the progress dialog) are made transient for it.
 void SetMainForm(QWidget* window);
-QWidget* MainForm();
 // Makes the window transient for the main form, so the window manager keeps it above it; the main form does
 // not own it and stays usable. Call before showing the window.
 void KeepAboveMainForm(QWidget* window);

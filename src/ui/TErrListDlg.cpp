@@ -24,7 +24,6 @@
 namespace {
 
 QPointer<TErrListDlg> s_dialog;
-TErrListDlg::PrintHandler s_printHandler;
 
 QFont fixedPitchJapaneseFont() {
     const QStringList families = QFontDatabase::families();
@@ -163,12 +162,6 @@ QStringList TErrListDlg::lines() const {
     return MemoLines(MessBox->toPlainText());
 }
 
-void TErrListDlg::setPrintHandler(PrintHandler handler) {
-    s_printHandler = std::move(handler);
-    if (s_dialog)
-        s_dialog->updatePrintButton();
-}
-
 void TErrListDlg::updatePrintButton() {
     SpeedButton1->setEnabled(true);
 }
@@ -228,10 +221,7 @@ void TErrListDlg::Close_BtnClick() {
 }
 
 void TErrListDlg::SpeedButton1Click() {
-    if (s_printHandler)
-        s_printHandler(windowTitle(), lines());
-    else
-        PreviewLinesReport(windowTitle(), lines());
+    PreviewLinesReport(windowTitle(), lines());
 }
 
 void ShowMessageList(const QString& title, const QStringList& lines) {

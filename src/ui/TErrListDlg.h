@@ -4,7 +4,6 @@
 
 #include <QDialog>
 #include <QStringList>
-#include <functional>
 
 class QAction;
 class QMenu;
@@ -24,10 +23,6 @@ public:
     void showText(const QString& title, const QString& text);
     // The lines as the text box holds them now (the user may have edited them).
     QStringList lines() const;
-
-    // "印刷" previews the lines as a list report; a test may put its own handler in place.
-    using PrintHandler = std::function<void(const QString& title, const QStringList& lines)>;
-    static void setPrintHandler(PrintHandler handler);
 
     QPlainTextEdit* MessBox = nullptr;
     QMenu* Edit_Popup = nullptr;

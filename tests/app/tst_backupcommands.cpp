@@ -171,6 +171,32 @@ private slots:
         QCOMPARE(rawtree::snapshot(raw("out/empty"), true), expected);
     }
 
+    // Small files go side by side on other threads and large ones on the main one; the output still follows the
+    // walk, which takes a folder's files together.
+    void aLargeRestoreKeepsTheWalksOrder() {
+        for (int folder = 0; folder < 12; ++folder)
+            for (int file = 0; file < 30; ++file)
+                QVERIFY(rawtree::writeFile(raw(QStringLiteral("src/many%1/f%2.dat").arg(folder).arg(file)),
+                                           QByteArray::number(folder * 100 + file).repeated(file * 50 + 1),
+                                           kTime + folder * 1000 + file));
+        QVERIFY(rawtree::writeFile(raw("src/many5/large.bin"), QByteArray(5 << 20, 'L'), kTime + 7));
+        QCOMPARE(run({QStringLiteral("--run"), QStringLiteral("D")}).exitCode, 0);
+        const Result r = run({QStringLiteral("--restore"), QStringLiteral("D"), QStringLiteral("--to"), path("out")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(rawtree::snapshot(raw("out"), true), rawtree::snapshot(raw("bk")));
+        QByteArrayList lines = r.out.split('\n');
+        lines.removeAll(QByteArray());
+        QCOMPARE(lines.size(), 4 + 12 * 30 + 1);
+        QByteArrayList folders; // in the order their files came
+        for (const QByteArray& line : lines) {
+            const QByteArray folder = line.left(line.lastIndexOf('/'));
+            if (folders.isEmpty() || folders.last() != folder) {
+                QVERIFY2(!folders.contains(folder), line.constData());
+                folders << folder;
+            }
+        }
+    }
+
     void restoreNeverWritesOverAnything_data() {
         QTest::addColumn<QString>("destination");
         QTest::addColumn<QString>("err");

@@ -1,6 +1,6 @@
 // The command line as a real process: exit statuses, standard output and the messages on standard error.
 
-#include "settings/IniFile.h"
+#include "support/ProgramFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,17 +12,7 @@
 #include <csignal>
 #include <memory>
 
-namespace {
-
-struct Result {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-} // namespace
-
-class TestCommandLine : public QObject {
+class TestCommandLine : public QObject, ProgramFixture {
     Q_OBJECT
 
 private slots:
@@ -38,29 +28,14 @@ private slots:
     void namesWithControlCharacters();
     void unstorableNameBreaksNoOtherProfile();
     void interruptCancelsTheRun();
-
-private:
-    QString path(const QString& relative) const { return m_dir->filePath(relative); }
-    void writeFile(const QString& relative);
-    IniFile settings() const { return IniFile(m_config + QStringLiteral("/Mirudo/hozamo/hozamo.ini")); }
-    QProcessEnvironment environment() const;
-    Result run(const QStringList& args);
-
-    QString m_binary;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_config;
 };
 
 void TestCommandLine::initTestCase() {
-    m_binary = qEnvironmentVariable("HOZAMO_BINARY");
-    QVERIFY2(QFileInfo(m_binary).isExecutable(), qPrintable(m_binary));
+    checkProgram();
 }
 
 void TestCommandLine::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_config = path(QStringLiteral("config"));
-    QVERIFY(QDir().mkpath(m_config + QStringLiteral("/Mirudo/hozamo")));
+    makeProgramHome();
 
     // A: a small tree in group G1, checked at start; F: a file list; two cloud profiles.
     writeFile(QStringLiteral("a/x.txt"));
@@ -83,37 +58,6 @@ void TestCommandLine::init() {
     ini.writeString(QStringLiteral("fmFileSave"), QStringLiteral("SAVE_ALL"), QStringLiteral("A"));
 }
 
-void TestCommandLine::writeFile(const QString& relative) {
-    const QString file = path(relative);
-    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("content\n");
-}
-
-// No display and no Qt platform: every command must run as a scheduled job on a machine without a desktop.
-QProcessEnvironment TestCommandLine::environment() const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return env;
-}
-
-Result TestCommandLine::run(const QStringList& args) {
-    QProcess process;
-    process.setProcessEnvironment(environment());
-    process.start(m_binary, args);
-    Result result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
-
 void TestCommandLine::commands_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exitCode");
@@ -122,17 +66,15 @@ void TestCommandLine::commands_data() {
 
     const QString listing = QStringLiteral("A\tonpremises-directory\tG1\nF\tonpremises-files\t\n"
                                            "S_S3\tcloud-directory\t\nT_S3\tcloud-files\t\n");
+    // clang-format off
     QTest::newRow("list") << QStringList{"--list"} << 0 << listing << "";
-    QTest::newRow("run") << QStringList{"--run", "A"} << 0 << "<A>"
-                         << "3ファイルを更新しました";
+    QTest::newRow("run") << QStringList{"--run", "A"} << 0 << "<A>" << "3ファイルを更新しました";
     QTest::newRow("run, name in other case") << QStringList{"--run=a", "--full-scan"} << 0 << "<A>"
                                              << "A < 3 ファイルを更新>";
     QTest::newRow("run checked") << QStringList{"--run-checked", "onpremises"} << 0 << "<A>"
                                  << "Hozamo < 3 ファイルを更新>";
-    QTest::newRow("run group") << QStringList{"--run-group", "G1"} << 0 << "<A>"
-                               << "3ファイルを更新しました";
-    QTest::newRow("help") << QStringList{"--help"} << 0 << "*使い方"
-                          << "";
+    QTest::newRow("run group") << QStringList{"--run-group", "G1"} << 0 << "<A>" << "3ファイルを更新しました";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "*使い方" << "";
     QTest::newRow("version") << QStringList{"--version"} << 0 << QStringLiteral("hozamo " HOZAMO_VERSION "\n") << "";
 
     QTest::newRow("unknown profile") << QStringList{"--run", "Nobody"} << 2 << ""
@@ -141,16 +83,12 @@ void TestCommandLine::commands_data() {
                                               << "保存プロファイルをひとつ以上チェックしてください";
     QTest::newRow("group without member") << QStringList{"--run-group", "g1"} << 2 << ""
                                           << "保存グループをチェックしてください";
-    QTest::newRow("missing name") << QStringList{"--run"} << 2 << ""
-                                  << "--run には値を指定してください";
-    QTest::newRow("bad kind") << QStringList{"--run-checked", "local"} << 2 << ""
-                              << "onpremises か cloud";
-    QTest::newRow("two commands") << QStringList{"--list", "--run", "A"} << 2 << ""
-                                  << "ひとつだけ";
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << ""
-                                    << "不明な引数です: --bogus";
-    QTest::newRow("mode without command") << QStringList{"--full-scan"} << 2 << ""
-                                          << "コマンドを指定してください";
+    QTest::newRow("missing name") << QStringList{"--run"} << 2 << "" << "--run には値を指定してください";
+    QTest::newRow("bad kind") << QStringList{"--run-checked", "local"} << 2 << "" << "onpremises か cloud";
+    QTest::newRow("two commands") << QStringList{"--list", "--run", "A"} << 2 << "" << "ひとつだけ";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "" << "不明な引数です: --bogus";
+    QTest::newRow("mode without command") << QStringList{"--full-scan"} << 2 << "" << "コマンドを指定してください";
+    // clang-format on
 }
 
 void TestCommandLine::commands() {

@@ -17,9 +17,9 @@ done
 [ -x "$prefix/bin/hozamo" ] || { echo "bin/hozamo is not executable"; exit 1; }
 grep -qx 'Exec=hozamo' "$prefix/share/applications/hozamo.desktop"
 grep -qx 'Icon=hozamo' "$prefix/share/applications/hozamo.desktop"
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$prefix/share/applications/hozamo.desktop"
-fi
+# scripts/install-deps installs desktop-file-utils: without it the entry would go unchecked.
+command -v desktop-file-validate >/dev/null || { echo "desktop-file-validate is missing (desktop-file-utils)"; exit 1; }
+desktop-file-validate "$prefix/share/applications/hozamo.desktop"
 
 # A profile on a small tree, run from the installed program.
 mkdir -p "$tmp/config/Mirudo/hozamo" "$tmp/source/sub" "$tmp/backup"

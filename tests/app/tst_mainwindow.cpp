@@ -198,8 +198,11 @@ void TestMainWindow::firstStartWithoutSettingsFile() {
     QVERIFY(m_window->AWSS31->isEnabled());
     QVERIFY(m_window->Edit1->isEnabled());
     QVERIFY(m_window->N6->isEnabled());
-    // Fitted into the default rectangle: top 0, the designed 1117 pixels fit in width.
-    QCOMPARE(m_window->frameGeometry().top(), 0);
+    // Fitted into the default rectangle: top 0, the designed 1117 pixels fit in width. Shown, so that the
+    // frame is the real one whether or not a window of an earlier test was framed.
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTRY_COMPARE(m_window->frameGeometry().top(), 0);
     QCOMPARE(m_window->width(), 1117);
 
     // Every named control carries its name; the captions are the program's own.

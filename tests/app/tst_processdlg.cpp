@@ -12,6 +12,8 @@
 #include "ui/UiFont.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -61,6 +63,8 @@ void TestProcessDlg::initTestCase() {
 
 void TestProcessDlg::cleanup() {
     TProcessDlg::DestroyInstance();
+    // A position stored by one test (the dialog stores its own when destroyed) is not the next one's.
+    QFile::remove(SettingsFile);
 }
 
 void TestProcessDlg::updateBeforeFirstShowDoesNothing() {
@@ -214,6 +218,8 @@ void TestProcessDlg::updatesPaintWithoutEventProcessing() {
 
     // From here on no events are processed, as in an operation that never polls: the updates alone must put
     // progress on screen. The first update of an operation shows at once.
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     TProcessDlg::UpdateProgress(10, QStringLiteral("first"), QStringLiteral("detail 1"));
     QCOMPARE(dlg->Memo1->toPlainText(), QStringLiteral("first"));
     QCOMPARE(dlg->memo2->toPlainText(), QStringLiteral("detail 1"));
@@ -227,8 +233,11 @@ void TestProcessDlg::updatesPaintWithoutEventProcessing() {
     const int detailPaints = detail.count;
     const int barPaints = bar.count;
     TProcessDlg::UpdateProgress(10, QStringLiteral("second"), QStringLiteral("detail 2"));
-    QCOMPARE(dlg->Memo1->toPlainText(), QStringLiteral("first"));
-    QCOMPARE(log.count, logPaints);
+    // A machine too busy to make the second update within the interval has shown it, rightly.
+    if (sinceFirst.elapsed() < kRedrawIntervalMs) {
+        QCOMPARE(dlg->Memo1->toPlainText(), QStringLiteral("first"));
+        QCOMPARE(log.count, logPaints);
+    }
 
     // ...and the first update after it shows and paints everything buffered, in order, also when the
     // position (whose bar paints itself) stays the same.

@@ -2,7 +2,7 @@
 // settings file. A run that did not reach every file keeps the last-backup time, so the next fast run still
 // takes what it missed.
 
-#include "settings/IniFile.h"
+#include "support/ProgramFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,17 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-} // namespace
-
-class TestRunCompletion : public QObject {
+class TestRunCompletion : public QObject, ProgramFixture {
     Q_OBJECT
 
 private slots:
@@ -41,31 +31,15 @@ private slots:
     void targetProblemsFailTheRun();
 
 private:
-    QString path(const QString& relative) const { return m_dir->filePath(relative); }
-    void writeFile(const QString& relative);
-    IniFile settings() const { return IniFile(m_config + QStringLiteral("/Mirudo/hozamo/hozamo.ini")); }
     QString lastTime() const { return settings().readString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A")); }
-    QProcessEnvironment environment() const;
-    Result run(const QStringList& args);
-
-    QString m_binary;
-    // The user the program runs as, when the test drops root's rights (root reads every folder).
-    QStringList m_asUser;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_config;
 };
 
 void TestRunCompletion::initTestCase() {
-    m_binary = qEnvironmentVariable("HOZAMO_BINARY");
-    QVERIFY2(QFileInfo(m_binary).isExecutable(), qPrintable(m_binary));
+    checkProgram();
 }
 
 void TestRunCompletion::init() {
-    m_asUser.clear(); // each case starts as the test's own user
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_config = path(QStringLiteral("config"));
-    QVERIFY(QDir().mkpath(m_config + QStringLiteral("/Mirudo/hozamo")));
+    makeProgramHome();
     QVERIFY(QDir().mkpath(path(QStringLiteral("a"))));
     QVERIFY(QDir().mkpath(path(QStringLiteral("bk"))));
     IniFile ini = settings();
@@ -73,39 +47,6 @@ void TestRunCompletion::init() {
                         {QStringLiteral("FROM_DIR=") + path(QStringLiteral("a")) + QStringLiteral(">TO_DIR=") +
                          path(QStringLiteral("bk"))},
                         {QStringLiteral("A")});
-}
-
-void TestRunCompletion::writeFile(const QString& relative) {
-    const QString file = path(relative);
-    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("content\n");
-}
-
-QProcessEnvironment TestRunCompletion::environment() const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return env;
-}
-
-Result TestRunCompletion::run(const QStringList& args) {
-    QProcess process;
-    process.setProcessEnvironment(environment());
-    if (m_asUser.isEmpty())
-        process.start(m_binary, args);
-    else
-        process.start(m_asUser.first(), m_asUser.mid(1) + QStringList{m_binary} + args);
-    Result result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
 }
 
 void TestRunCompletion::interruptedRunIsFinishedByTheNextFastRun() {
@@ -123,8 +64,7 @@ void TestRunCompletion::interruptedRunIsFinishedByTheNextFastRun() {
         created << path(QStringLiteral("a/many/f%1.txt").arg(i));
     }
     QProcess process;
-    process.setProcessEnvironment(environment());
-    process.start(m_binary, {QStringLiteral("--run"), QStringLiteral("A")});
+    start(process, {QStringLiteral("--run"), QStringLiteral("A")});
     // The first copied path on standard output: the copy phase is under way.
     QVERIFY(process.waitForReadyRead(60000));
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
@@ -137,7 +77,7 @@ void TestRunCompletion::interruptedRunIsFinishedByTheNextFastRun() {
     // The next fast run copies exactly the files the interrupted one did not reach.
     const Result second = run({QStringLiteral("--run"), QStringLiteral("A")});
     QCOMPARE(second.exitCode, 0);
-    const QStringList rest = QString::fromUtf8(second.out).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList rest = second.out.split(u'\n', Qt::SkipEmptyParts);
     QSet<QString> all(first.begin(), first.end());
     QCOMPARE(all.intersect(QSet<QString>(rest.begin(), rest.end())), QSet<QString>());
     QCOMPARE(QSet<QString>(first.begin(), first.end()) + QSet<QString>(rest.begin(), rest.end()), created);
@@ -165,8 +105,7 @@ void TestRunCompletion::filesArrivingWithOldDatesAreTaken() {
              0);
     const Result fast = run({QStringLiteral("--run"), QStringLiteral("A")});
     QCOMPARE(fast.exitCode, 0);
-    QCOMPARE(QString::fromUtf8(fast.out),
-             path(QStringLiteral("a/archived.txt")) + u'\n' + path(QStringLiteral("a/moved.txt")) + u'\n');
+    QCOMPARE(fast.out, path(QStringLiteral("a/archived.txt")) + u'\n' + path(QStringLiteral("a/moved.txt")) + u'\n');
     QVERIFY(QFileInfo::exists(path(QStringLiteral("bk/archived.txt"))));
     QVERIFY(QFileInfo::exists(path(QStringLiteral("bk/moved.txt"))));
 }
@@ -181,18 +120,18 @@ void TestRunCompletion::unreadableFolderFailsTheRun() {
         QCOMPARE(QProcess::execute(QStringLiteral("chown"),
                                    {QStringLiteral("-R"), QStringLiteral("65534:65534"), m_dir->path()}),
                  0);
-        m_asUser = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
-                               QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), QStringLiteral("--")};
+        m_runAs = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                              QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), QStringLiteral("--")};
         // A build inside a folder only root may enter (such as /root) cannot be started as another user.
-        if (QProcess::execute(m_asUser.first(), m_asUser.mid(1) + QStringList{QStringLiteral("test"),
-                                                                              QStringLiteral("-x"), m_binary}) != 0)
+        if (QProcess::execute(m_runAs.first(), m_runAs.mid(1) + QStringList{QStringLiteral("test"),
+                                                                            QStringLiteral("-x"), m_binary}) != 0)
             QSKIP("the program cannot be started as user nobody from this build folder; run the build from a "
                   "folder others may enter to test an unreadable folder as root");
     }
 
     const Result failed = run({QStringLiteral("--run"), QStringLiteral("A")});
     QCOMPARE(failed.exitCode, 1);
-    QCOMPARE(QString::fromUtf8(failed.out), path(QStringLiteral("a/ok.txt")) + u'\n');
+    QCOMPARE(failed.out, path(QStringLiteral("a/ok.txt")) + u'\n');
     const QString line =
         QStringLiteral("フォルダ= ") + path(QStringLiteral("a/locked")) + QStringLiteral(" を読み取れません（");
     QVERIFY2(failed.err.contains(QStringLiteral("更新に失敗しました: ") + line), qPrintable(failed.err));
@@ -202,7 +141,7 @@ void TestRunCompletion::unreadableFolderFailsTheRun() {
     QVERIFY(::chmod(locked.constData(), 0755) == 0);
     const Result second = run({QStringLiteral("--run"), QStringLiteral("A")});
     QCOMPARE(second.exitCode, 0);
-    QCOMPARE(QString::fromUtf8(second.out), path(QStringLiteral("a/locked/secret.txt")) + u'\n');
+    QCOMPARE(second.out, path(QStringLiteral("a/locked/secret.txt")) + u'\n');
     QVERIFY(!lastTime().isEmpty());
 }
 
@@ -231,7 +170,7 @@ void TestRunCompletion::targetProblemsFailTheRun() {
                                         : QStringLiteral("ファイル= ") + path(QStringLiteral("a/ok.txt")) +
                                               QStringLiteral(" は日付が不正なためスキップしました");
     QVERIFY2(r.err.contains(QStringLiteral("更新に失敗しました: ") + failure), qPrintable(r.err));
-    QCOMPARE(QString::fromUtf8(r.out), rootMissing ? QString() : path(QStringLiteral("a/other.txt")) + u'\n');
+    QCOMPARE(r.out, rootMissing ? QString() : path(QStringLiteral("a/other.txt")) + u'\n');
     QCOMPARE(QFileInfo::exists(bk), !rootMissing);
     QVERIFY(lastTime().isEmpty());
 }

@@ -1,12 +1,13 @@
 // The run commands against real trees and a real settings file, with a scripted user and a fake window.
 
-#include "FakeWindowState.h"
 #include "support/RecordingHost.h"
+#include "support/RecordingWindowState.h"
 
 #include "app/RunOrchestrator.h"
 #include "cloud/CloudRunHook.h"
 #include "settings/AppError.h"
 #include "settings/BackupTime.h"
+#include "settings/MainListState.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPaths.h"
@@ -97,7 +98,7 @@ private:
     QTemporaryDir m_config;
     std::unique_ptr<QTemporaryDir> m_dir;
     RecordingHost m_host;
-    FakeWindowState m_window;
+    RecordingWindowState m_window;
     FakeCloud m_cloud;
     std::unique_ptr<RunOrchestrator> m_run;
 };
@@ -113,7 +114,7 @@ void TestRunOrchestrator::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_host = RecordingHost();
-    m_window = FakeWindowState();
+    m_window = RecordingWindowState();
     m_cloud = FakeCloud();
     m_run = std::make_unique<RunOrchestrator>(m_host, m_window);
     m_run->SetCloudHook(&m_cloud);
@@ -141,15 +142,19 @@ QString TestRunOrchestrator::directoryProfile(const QString& from, const QString
 void TestRunOrchestrator::setProfiles(const QList<Profile>& profiles) {
     QStringList names;
     QStringList definitions;
+    QStringList checked;
     for (const Profile& p : profiles) {
         names << p.name;
         definitions << p.definition;
-        m_window.items << p.name;
-        m_window.checked << p.checked;
+        if (p.checked)
+            checked << p.name;
     }
     WriteIdNameList(QStringLiteral("File_Action"), 200, definitions, names);
+    SaveCheckedProfiles(checked);
+    WriteIniInt(QStringLiteral("fmFileSave"), QStringLiteral("LAST_INDEX"), -1); // nothing selected
     LoadProfileTable();
     QCOMPARE(ProfileNames, names);
+    m_window.Load(RunWindowState::CopyMode::Fast);
 }
 
 QStringList TestRunOrchestrator::filesIn(const QString& relative) const {
@@ -165,18 +170,18 @@ void TestRunOrchestrator::checkedProfilesAccumulateAndMoveOnlyCopyingTimes() {
     setProfiles({{QStringLiteral("A"), directoryProfile(QStringLiteral("a"), QStringLiteral("bk_a")), true},
                  {QStringLiteral("B"), directoryProfile(QStringLiteral("b"), QStringLiteral("bk_b")), true},
                  {QStringLiteral("C"), directoryProfile(QStringLiteral("c"), QStringLiteral("bk_c")), false}});
-    m_window.selected = 2;
-    m_window.saveCaption = QStringLiteral("C");
+    m_window.SetSelectedIndex(2);
+    m_window.SetSaveButtonCaption(QStringLiteral("C"));
 
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     QVERIFY(m_run->RunChecked(ProfileKind::OnPremises));
 
-    QCOMPARE(m_window.caption, QStringLiteral("Hozamo < 1 ファイルを更新>"));
+    QCOMPARE(m_window.Caption(), QStringLiteral("Hozamo < 1 ファイルを更新>"));
     QCOMPARE(m_run->qCopyFiles, QStringList{path(QStringLiteral("a/one.txt"))});
     QCOMPARE(filesIn(QStringLiteral("bk_a")), QStringList{QStringLiteral("one.txt")});
-    QVERIFY(m_window.infoEnabled);
-    QVERIFY(!m_window.errEnabled);
-    QCOMPARE(m_window.status, QStringLiteral("1ファイルを更新しました"));
+    QVERIFY(m_window.InfoEnabled());
+    QVERIFY(!m_window.ErrEnabled());
+    QCOMPARE(m_window.StatusText(), QStringLiteral("1ファイルを更新しました"));
     // Each profile announced itself while it ran; the unchecked one never ran.
     QVERIFY(m_window.captions.contains(QStringLiteral("現在A を検索中です")));
     QVERIFY(m_window.captions.contains(QStringLiteral("現在B を検索中です")));
@@ -189,8 +194,8 @@ void TestRunOrchestrator::checkedProfilesAccumulateAndMoveOnlyCopyingTimes() {
     QVERIFY(ReadIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("B")).isEmpty());
 
     // The selection and Save_Btn come back to what they were.
-    QCOMPARE(m_window.selected, 2);
-    QCOMPARE(m_window.saveCaption, QStringLiteral("C"));
+    QCOMPARE(m_window.SelectedIndex(), 2);
+    QCOMPARE(m_window.SaveButtonCaption(), QStringLiteral("C"));
     QVERIFY(m_host.messages.isEmpty());
     QVERIFY(!m_host.busy);
     QVERIFY(!m_run->IsRunning());
@@ -222,7 +227,7 @@ void TestRunOrchestrator::checkedRunsOnlyTheRequestedKind() {
     QCOMPARE(!filesIn(QStringLiteral("bk_a")).isEmpty(), localCopied);
     QCOMPARE(m_cloud.connects, 0);
     QCOMPARE(m_cloud.frees, frees);
-    QCOMPARE(m_window.caption, QStringLiteral("Hozamo < 1 ファイルを更新>"));
+    QCOMPARE(m_window.Caption(), QStringLiteral("Hozamo < 1 ファイルを更新>"));
 }
 
 void TestRunOrchestrator::nothingToRunShowsTheMessage_data() {
@@ -247,13 +252,15 @@ void TestRunOrchestrator::nothingToRunShowsTheMessage() {
                                                    path(QStringLiteral("a")), QStringLiteral("bucket"), {}, {}, {}, {});
     setProfiles({{QStringLiteral("A"), directoryProfile(QStringLiteral("a"), QStringLiteral("bk_a"), "G1"), checkA},
                  {QStringLiteral("S_S3"), cloud, checkCloud}});
+    // The window has its check marks; the stored ones are cleared to see that nothing stores them again.
+    WriteIniString(QStringLiteral("fmFileSave"), QStringLiteral("SAVE_ALL"), QString());
 
     QVERIFY(group ? m_run->RunGroupFromMenu(QStringLiteral("G9")) : m_run->RunChecked(ProfileKind::OnPremises));
     QCOMPARE(m_host.messages, QStringList{message});
     QVERIFY(m_cloud.ran.isEmpty());
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("bk_a"))));
-    QCOMPARE(m_window.caption, QStringLiteral("Hozamo"));
-    QCOMPARE(m_window.status, QString());
+    QCOMPARE(m_window.Caption(), QStringLiteral("Hozamo"));
+    QCOMPARE(m_window.StatusText(), QString());
     QVERIFY(ReadIniString(QStringLiteral("fmFileSave"), QStringLiteral("SAVE_ALL")).isEmpty());
 }
 
@@ -281,7 +288,7 @@ void TestRunOrchestrator::copyModeChoosesTheDateFilter() {
         stored = FormatBackupTime(QDateTime::currentDateTime().addSecs(3600));
     if (!stored.isEmpty())
         WriteIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A"), stored);
-    m_window.mode = fullScan ? RunWindowState::CopyMode::FullScan : RunWindowState::CopyMode::Fast;
+    m_window.Load(fullScan ? RunWindowState::CopyMode::FullScan : RunWindowState::CopyMode::Fast);
 
     QVERIFY(m_run->RunProfileFromMenu(QStringLiteral("A")));
 
@@ -320,7 +327,7 @@ void TestRunOrchestrator::storedInstantOutlivesAZoneChange() {
     WriteIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A"), text);
     WriteIniString(QStringLiteral("LAST_UpDateTime_UTC"), QStringLiteral("A"),
                    instant + u',' + (textMatches ? text : QStringLiteral("2001/01/01 00:00:01")));
-    m_window.mode = RunWindowState::CopyMode::Fast;
+    m_window.Load(RunWindowState::CopyMode::Fast);
 
     QVERIFY(m_run->RunProfileFromMenu(QStringLiteral("A")));
     const QString states = QStringLiteral("前回バックアップした ") + text +
@@ -368,16 +375,13 @@ void TestRunOrchestrator::singleRunStatusTexts_data() {
     QTest::addColumn<bool>("withFile");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("status");
-    QTest::newRow("one file") << "A" << true << "A < 1 ファイルを更新>"
-                              << "1ファイルを更新しました";
-    QTest::newRow("nothing to copy") << "A" << false << "A<更新したファイルはありません>"
-                                     << "0ファイルを更新しました";
-    QTest::newRow("name in other letter case") << "a" << true << "a < 1 ファイルを更新>"
-                                               << "1ファイルを更新しました";
-    QTest::newRow("unknown profile") << "Gone" << true << "Hozamo"
-                                     << "0ファイルを更新しました";
-    QTest::newRow("no profile on the button") << "" << true << "Hozamo"
-                                              << "0ファイルを更新しました";
+    // clang-format off
+    QTest::newRow("one file") << "A" << true << "A < 1 ファイルを更新>" << "1ファイルを更新しました";
+    QTest::newRow("nothing to copy") << "A" << false << "A<更新したファイルはありません>" << "0ファイルを更新しました";
+    QTest::newRow("name in other letter case") << "a" << true << "a < 1 ファイルを更新>" << "1ファイルを更新しました";
+    QTest::newRow("unknown profile") << "Gone" << true << "Hozamo" << "0ファイルを更新しました";
+    QTest::newRow("no profile on the button") << "" << true << "Hozamo" << "0ファイルを更新しました";
+    // clang-format on
 }
 
 void TestRunOrchestrator::singleRunStatusTexts() {
@@ -388,13 +392,13 @@ void TestRunOrchestrator::singleRunStatusTexts() {
     if (withFile)
         writeFile(QStringLiteral("a/one.txt"));
     setProfiles({{QStringLiteral("A"), directoryProfile(QStringLiteral("a"), QStringLiteral("bk_a")), false}});
-    m_window.saveCaption = saveCaption;
+    m_window.SetSaveButtonCaption(saveCaption);
     m_cloud.service = true;
 
     QVERIFY(m_run->RunFromSaveButton());
-    QCOMPARE(m_window.caption, caption);
-    QCOMPARE(m_window.status, status);
-    QCOMPARE(m_window.infoEnabled, caption.contains(QStringLiteral("ファイルを更新>")));
+    QCOMPARE(m_window.Caption(), caption);
+    QCOMPARE(m_window.StatusText(), status);
+    QCOMPARE(m_window.InfoEnabled(), caption.contains(QStringLiteral("ファイルを更新>")));
     QVERIFY(m_host.messages.isEmpty());
     QVERIFY(!m_host.busy);
     QCOMPARE(m_cloud.frees, 1); // Save_Btn drops the S3 service whatever happened
@@ -418,9 +422,9 @@ void TestRunOrchestrator::failedFileKeepsTheOldTime() {
     QVERIFY(m_run->RunChecked(ProfileKind::OnPremises));
     QCOMPARE(m_run->qErrFiles, QStringList{big});
     QCOMPARE(m_run->qCopyFiles, QStringList{small});
-    QVERIFY(m_window.errEnabled);
-    QVERIFY(m_window.infoEnabled);
-    QCOMPARE(m_window.caption, QStringLiteral("Hozamo < 1 ファイルを更新>"));
+    QVERIFY(m_window.ErrEnabled());
+    QVERIFY(m_window.InfoEnabled());
+    QCOMPARE(m_window.Caption(), QStringLiteral("Hozamo < 1 ファイルを更新>"));
     QCOMPARE(ReadIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("F")), old);
 }
 
@@ -458,16 +462,16 @@ void TestRunOrchestrator::groupRunWritesSaveAllInDisplayOrder() {
                  {QStringLiteral("A"), directoryProfile(QStringLiteral("a"), QStringLiteral("bk_a"), "G2"), true},
                  {QStringLiteral("B"), directoryProfile(QStringLiteral("b"), QStringLiteral("bk_b"), "G1"), false},
                  {QStringLiteral("D"), lowerGroup, false}});
-    m_window.selected = 1;
-    m_window.saveCaption = QStringLiteral("A");
+    m_window.SetSelectedIndex(1);
+    m_window.SetSaveButtonCaption(QStringLiteral("A"));
 
     QVERIFY(m_run->RunGroupFromMenu(QStringLiteral("G1")));
     QCOMPARE(ReadIniString(QStringLiteral("fmFileSave"), QStringLiteral("SAVE_ALL")), QStringLiteral("C,B"));
     QCOMPARE(m_run->qCopyFiles, (QStringList{path(QStringLiteral("c/c.txt")), path(QStringLiteral("b/b.txt"))}));
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("bk_d"))));
-    QCOMPARE(m_window.caption, QStringLiteral("Hozamo < 2 ファイルを更新>"));
-    QCOMPARE(m_window.status, QStringLiteral("2ファイルを更新しました"));
-    QCOMPARE(m_window.saveCaption, QStringLiteral("A"));
+    QCOMPARE(m_window.Caption(), QStringLiteral("Hozamo < 2 ファイルを更新>"));
+    QCOMPARE(m_window.StatusText(), QStringLiteral("2ファイルを更新しました"));
+    QCOMPARE(m_window.SaveButtonCaption(), QStringLiteral("A"));
     QCOMPARE(m_cloud.frees, 1);
 }
 
@@ -501,7 +505,7 @@ void TestRunOrchestrator::unreadableStoredTimeEndsTheCommand() {
         QVERIFY(!m_run->IsRunning());
         // The checked command leaves its caption as it was at that moment; only the menu command drops S3.
         if (!fromMenu)
-            QCOMPARE(m_window.caption, QStringLiteral("現在A を検索中です"));
+            QCOMPARE(m_window.Caption(), QStringLiteral("現在A を検索中です"));
         QCOMPARE(m_cloud.frees, fromMenu ? 1 : 0);
     }
 }
@@ -509,7 +513,7 @@ void TestRunOrchestrator::unreadableStoredTimeEndsTheCommand() {
 void TestRunOrchestrator::secondCommandIsRefusedWhileOneRuns() {
     writeFile(QStringLiteral("a/one.txt"));
     setProfiles({{QStringLiteral("A"), directoryProfile(QStringLiteral("a"), QStringLiteral("bk_a"), "G1"), true}});
-    m_window.saveCaption = QStringLiteral("A");
+    m_window.SetSaveButtonCaption(QStringLiteral("A"));
     int attempts = 0;
     int refused = 0;
     m_host.onProcessEvents = [&](RecordingHost&) {
@@ -557,7 +561,7 @@ void TestRunOrchestrator::cloudConnectionAroundCloudProfiles() {
     QCOMPARE(m_cloud.connects, connects);
     QCOMPARE(m_window.statuses.contains(QStringLiteral("AWS S3 接続完了")), connects == 1 && connectSucceeds);
     QCOMPARE(m_cloud.ran, ran ? QStringList{QStringLiteral("S_S3")} : QStringList());
-    QCOMPARE(m_window.caption,
+    QCOMPARE(m_window.Caption(),
              ran ? QStringLiteral("S_S3 < 1 ファイルを更新>") : QStringLiteral("S_S3<更新したファイルはありません>"));
     QCOMPARE(m_cloud.frees, 1);
     QVERIFY(!m_cloud.service);

@@ -2,7 +2,7 @@
 // at random moments. Whatever happens, no copy may be lost, none may pass for up to date when it is not,
 // and nothing may be left behind.
 
-#include "settings/IniFile.h"
+#include "support/ProgramFixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,12 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct Result {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -63,7 +57,7 @@ QStringList temporaries(const QString& dir) {
 
 } // namespace
 
-class TestRunSafety : public QObject {
+class TestRunSafety : public QObject, ProgramFixture {
     Q_OBJECT
 
 private slots:
@@ -75,28 +69,16 @@ private slots:
     void killedRunsLoseNothing();
 
 private:
-    QString path(const QString& relative) const { return m_dir->filePath(relative); }
+    // seconds: the modification time, in seconds since the epoch (0: now).
     void writeFile(const QString& relative, const QByteArray& content, qint64 seconds = 0);
-    IniFile settings() const { return IniFile(m_config + QStringLiteral("/Mirudo/hozamo/hozamo.ini")); }
-    QProcessEnvironment environment() const;
-    void start(QProcess& process, const QStringList& args);
-    Result run(const QStringList& args);
-
-    QString m_binary;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_config;
 };
 
 void TestRunSafety::initTestCase() {
-    m_binary = qEnvironmentVariable("HOZAMO_BINARY");
-    QVERIFY2(QFileInfo(m_binary).isExecutable(), qPrintable(m_binary));
+    checkProgram();
 }
 
 void TestRunSafety::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_config = path(QStringLiteral("config"));
-    QVERIFY(QDir().mkpath(m_config + QStringLiteral("/Mirudo/hozamo")));
+    makeProgramHome();
     // D: the tree below src; F: a list of files from it, all into one folder.
     const QStringList names{QStringLiteral("D"), QStringLiteral("F")};
     const QStringList definitions{
@@ -110,44 +92,13 @@ void TestRunSafety::init() {
 }
 
 void TestRunSafety::writeFile(const QString& relative, const QByteArray& content, qint64 seconds) {
+    ProgramFixture::writeFile(relative, content);
     const QString file = path(relative);
-    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(content), content.size());
-    f.close();
     if (seconds != 0) {
         // A whole second and a fraction, so any coarsening of the copy's time would show.
         const struct timespec times[2] = {{time_t(seconds), 123456789}, {time_t(seconds), 123456789}};
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
     }
-}
-
-QProcessEnvironment TestRunSafety::environment() const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config);
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return env;
-}
-
-void TestRunSafety::start(QProcess& process, const QStringList& args) {
-    process.setProcessEnvironment(environment());
-    process.start(m_binary, args);
-    QVERIFY(process.waitForStarted(30000));
-}
-
-Result TestRunSafety::run(const QStringList& args) {
-    QProcess process;
-    start(process, args);
-    Result result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
 }
 
 void TestRunSafety::secondRunOfAProfileIsRefused() {

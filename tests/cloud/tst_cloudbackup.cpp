@@ -123,21 +123,15 @@ private slots:
         QTest::addColumn<QString>("bucketDir");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("key");
-        QTest::newRow("folder") << "backup"
-                                << "/data/a.txt"
-                                << "backup/a.txt";
-        QTest::newRow("no folder") << ""
-                                   << "/data/a.txt"
-                                   << "a.txt";
-        QTest::newRow("folder ending in a slash") << "backup/"
-                                                  << "/data/a.txt"
-                                                  << "backup//a.txt";
-        QTest::newRow("nested folder, Japanese name") << "年/月"
-                                                      << "/データ/報告 書.txt"
-                                                      << "年/月/報告 書.txt";
+        // clang-format off
+        QTest::newRow("folder") << "backup" << "/data/a.txt" << "backup/a.txt";
+        QTest::newRow("no folder") << "" << "/data/a.txt" << "a.txt";
+        QTest::newRow("folder ending in a slash") << "backup/" << "/data/a.txt" << "backup//a.txt";
+        QTest::newRow("nested folder, Japanese name") << "年/月" << "/データ/報告 書.txt" << "年/月/報告 書.txt";
         // Bytes that are not UTF-8 arrive as U+DC00 + byte and go into the key as %XX.
         QTest::newRow("Latin-1 name") << "backup" << rawName("/data/caf\xE9.txt") << "backup/caf%E9.txt";
         QTest::newRow("Shift-JIS name") << "" << rawName("/data/\x93\xFA\x96{.txt") << "%93%FA%96{.txt";
+        // clang-format on
     }
 
     void objectKeys() {

@@ -1,6 +1,7 @@
 #include "S3TestServer.h"
 #include "cloud/S3StorageService.h"
-#include "settings/IniFile.h"
+#include "support/FailingServer.h"
+#include "support/ProgramFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,23 +15,12 @@
 
 // The program itself, as a process: storing the account keys and running cloud profiles against the
 // loopback S3 server.
-class TestCloudCommandLine : public QObject {
+class TestCloudCommandLine : public QObject, ProgramFixture {
     Q_OBJECT
 
-    struct Result {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
-
-    QString m_binary;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_folder; // the settings folder of the program
     std::unique_ptr<S3StorageService> m_s3;
 
-    QString path(const QString& relative) const { return m_dir->filePath(relative); }
-    QString credentialsPath() const { return m_folder + QStringLiteral("/amazon_Security.ini"); }
-    IniFile settings() const { return IniFile(m_folder + QStringLiteral("/hozamo.ini")); }
+    QString credentialsPath() const { return settingsFolder() + QStringLiteral("/amazon_Security.ini"); }
 
     QByteArray readAll(const QString& file) const {
         QFile f(file);
@@ -38,32 +28,11 @@ class TestCloudCommandLine : public QObject {
     }
 
     void writeSource(const QString& relative, const QByteArray& content) {
-        const QString file = path(relative);
-        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        f.flush();
+        writeFile(relative, content);
+        QFile f(path(relative));
+        QVERIFY(f.open(QIODevice::ReadWrite));
         // Older than the second of its upload, which the service keeps without fractions.
         f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
-    }
-
-    Result run(const QStringList& args, const QByteArray& input = {}) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), path(QStringLiteral("state")));
-        process.setProcessEnvironment(env);
-        process.start(m_binary, args);
-        process.write(input);
-        process.closeWriteChannel();
-        Result r;
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-            return r;
-        r.exitCode = process.exitCode();
-        r.out = QString::fromUtf8(process.readAllStandardOutput());
-        r.err = QString::fromUtf8(process.readAllStandardError());
-        return r;
     }
 
     void storeKeys() {
@@ -74,16 +43,12 @@ class TestCloudCommandLine : public QObject {
 private slots:
     void initTestCase() {
         REQUIRE_S3_SERVER();
-        m_binary = qEnvironmentVariable("HOZAMO_BINARY");
-        QVERIFY2(QFileInfo(m_binary).isExecutable(), qPrintable(m_binary));
+        checkProgram();
         m_s3 = std::make_unique<S3StorageService>(S3TestServer::connection());
     }
 
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_folder = path(QStringLiteral("config/Mirudo/hozamo"));
-        QVERIFY(QDir().mkpath(m_folder));
+        makeProgramHome();
         QFile f(credentialsPath());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(S3TestServer::connectionSection().toUtf8());
@@ -194,16 +159,13 @@ private slots:
     void aStalledServerIsGivenUp() {
         storeKeys();
         QProcess server;
-        server.start(qEnvironmentVariable("HOZAMO_NODE"),
-                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), QStringLiteral("stall")});
-        QVERIFY(server.waitForStarted());
-        QVERIFY(server.waitForReadyRead(10000));
-        const QString first = QString::fromUtf8(server.readLine()).trimmed();
-        QVERIFY2(first.startsWith(QLatin1String("port ")), qPrintable(first));
+        const QString port = startFailingServer(server, QStringLiteral("stall"));
+        QVERIFY(!port.isEmpty());
         IniFile credentials(credentialsPath());
         credentials.writeString(QStringLiteral("connection"), QStringLiteral("Endpoint"),
-                                QStringLiteral("127.0.0.1:") + first.mid(5));
+                                QStringLiteral("127.0.0.1:") + port);
         credentials.writeString(QStringLiteral("connection"), QStringLiteral("Protocol"), QStringLiteral("http"));
+        credentials.writeString(QStringLiteral("connection"), QStringLiteral("StallSeconds"), QStringLiteral("1"));
         writeSource(QStringLiteral("src/a.txt"), "alpha");
         IniFile ini = settings();
         ini.writeIdNameList(
@@ -211,6 +173,8 @@ private slots:
             {QStringLiteral("FROM_DIR=") + path(QStringLiteral("src")) + QStringLiteral(">BUCKET=stalled")},
             {QStringLiteral("S3")});
 
+        QElapsedTimer elapsed;
+        elapsed.start();
         const Result r = run({QStringLiteral("--run"), QStringLiteral("S3")}); // waits two minutes at most
         server.terminate();
         server.waitForFinished();
@@ -218,6 +182,8 @@ private slots:
         QVERIFY(r.out.isEmpty());
         QVERIFY2(r.err.contains(QStringLiteral("通信できません")), qPrintable(r.err));
         QVERIFY(ini.readString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("S3")).isEmpty());
+        // The connection's stall window was used: the default one takes over a minute and a half here.
+        QVERIFY2(elapsed.elapsed() < 60000, qPrintable(QString::number(elapsed.elapsed())));
     }
 
     // A second Ctrl-C, or a request to end (SIGTERM), ends the run at once, but not before the unfinished multipart
@@ -233,15 +199,11 @@ private slots:
     void aSecondInterruptAbortsTheUnfinishedUpload() {
         QFETCH(QList<int>, sent);
         QProcess server;
-        server.start(qEnvironmentVariable("HOZAMO_NODE"),
-                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), QStringLiteral("stallParts")});
-        QVERIFY(server.waitForStarted());
-        QVERIFY(server.waitForReadyRead(10000));
-        const QString first = QString::fromUtf8(server.readLine()).trimmed();
-        QVERIFY2(first.startsWith(QLatin1String("port ")), qPrintable(first));
+        const QString port = startFailingServer(server, QStringLiteral("stallParts"));
+        QVERIFY(!port.isEmpty());
         IniFile credentials(credentialsPath());
         credentials.writeString(QStringLiteral("connection"), QStringLiteral("Endpoint"),
-                                QStringLiteral("127.0.0.1:") + first.mid(5));
+                                QStringLiteral("127.0.0.1:") + port);
         credentials.writeString(QStringLiteral("connection"), QStringLiteral("Protocol"), QStringLiteral("http"));
         storeKeys();
         QVERIFY(QDir().mkpath(path(QStringLiteral("src"))));
@@ -256,12 +218,7 @@ private slots:
             {QStringLiteral("S3")});
 
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), path(QStringLiteral("state")));
-        process.setProcessEnvironment(env);
-        process.start(m_binary, {QStringLiteral("--run"), QStringLiteral("S3"), QStringLiteral("--full-scan")});
-        QVERIFY(process.waitForStarted());
+        start(process, {QStringLiteral("--run"), QStringLiteral("S3"), QStringLiteral("--full-scan")});
         QByteArray log;
         QElapsedTimer timer;
         timer.start();
@@ -306,12 +263,7 @@ private slots:
             {QStringLiteral("S3")});
 
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), path(QStringLiteral("state")));
-        process.setProcessEnvironment(env);
-        process.start(m_binary, {QStringLiteral("--run"), QStringLiteral("S3"), QStringLiteral("--full-scan")});
-        QVERIFY(process.waitForStarted());
+        start(process, {QStringLiteral("--run"), QStringLiteral("S3"), QStringLiteral("--full-scan")});
         const QString journal = path(QStringLiteral("state/hozamo/open-uploads.ini"));
         QElapsedTimer timer;
         timer.start();

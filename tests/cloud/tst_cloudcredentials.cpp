@@ -375,27 +375,17 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("named");
-        QTest::newRow("PathStyle yes") << "PathStyle"
-                                       << "yes"
-                                       << "PathStyle";
-        QTest::newRow("PathStyle 2") << "PathStyle"
-                                     << "2"
-                                     << "PathStyle";
-        QTest::newRow("PathStyle true") << "PathStyle"
-                                        << "true"
-                                        << "PathStyle";
-        QTest::newRow("Transfers 0") << "Transfers"
-                                     << "0"
-                                     << "Transfers";
-        QTest::newRow("Transfers many") << "Transfers"
-                                        << "eight"
-                                        << "Transfers";
-        QTest::newRow("Transfers 65") << "Transfers"
-                                      << "65"
-                                      << "Transfers";
-        QTest::newRow("CaFile that is no certificate") << "CaFile"
-                                                       << "@notcert"
-                                                       << "notcert.pem";
+        // clang-format off
+        QTest::newRow("PathStyle yes") << "PathStyle" << "yes" << "PathStyle";
+        QTest::newRow("PathStyle 2") << "PathStyle" << "2" << "PathStyle";
+        QTest::newRow("PathStyle true") << "PathStyle" << "true" << "PathStyle";
+        QTest::newRow("Transfers 0") << "Transfers" << "0" << "Transfers";
+        QTest::newRow("Transfers many") << "Transfers" << "eight" << "Transfers";
+        QTest::newRow("Transfers 65") << "Transfers" << "65" << "Transfers";
+        QTest::newRow("StallSeconds 0") << "StallSeconds" << "0" << "StallSeconds";
+        QTest::newRow("StallSeconds 3601") << "StallSeconds" << "3601" << "StallSeconds";
+        QTest::newRow("CaFile that is no certificate") << "CaFile" << "@notcert" << "notcert.pem";
+        // clang-format on
     }
 
     void badConnectionValuesAreNamed() {
@@ -437,6 +427,16 @@ private slots:
             ini.writeString(QStringLiteral("connection"), key, QString());
             QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
             QCOMPARE(dm.s3Service_1->ConnectionInfo().Transfers, 8);
+        }
+        if (key == QLatin1String("StallSeconds")) {
+            for (const int n : {1, 3600}) {
+                ini.writeString(QStringLiteral("connection"), key, QString::number(n));
+                QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+                QCOMPARE(dm.s3Service_1->ConnectionInfo().StallSeconds, n);
+            }
+            ini.writeString(QStringLiteral("connection"), key, QString());
+            QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+            QCOMPARE(dm.s3Service_1->ConnectionInfo().StallSeconds, 10);
         }
     }
 };

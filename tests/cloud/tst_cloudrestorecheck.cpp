@@ -157,6 +157,26 @@ private slots:
                  2);
     }
 
+    // Objects come down side by side: every one lands under its own name, and the list of restored files keeps
+    // the listing's order.
+    void manyObjectsRestoreInTheListingOrder() {
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(m_s3->UploadObject(m_bucket, QStringLiteral("bk/n%1.txt").arg(i, 2, 10, QLatin1Char('0')),
+                                       QByteArray::number(i).repeated(i * 100 + 1), {}));
+        const Result r = run({QStringLiteral("--restore"), QStringLiteral("C"), QStringLiteral("--to"), path("out")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        // The listing's order is the keys' order: the four backed-up files first, then n00 to n39.
+        QByteArrayList lines = r.out.split('\n');
+        lines.removeAll(QByteArray());
+        QCOMPARE(lines.size(), 44);
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(lines[4 + i], raw(QStringLiteral("out/n%1.txt").arg(i, 2, 10, QLatin1Char('0'))));
+        const auto restored = rawtree::snapshot(raw("out"));
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(restored.value(QStringLiteral("n%1.txt").arg(i, 2, 10, QLatin1Char('0')).toUtf8()).content,
+                     QByteArray::number(i).repeated(i * 100 + 1));
+    }
+
     void checkFindsEachDifference_data() {
         QTest::addColumn<QString>("change"); // made to the bucket or the source after the run
         QTest::addColumn<bool>("content");

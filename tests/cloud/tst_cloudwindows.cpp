@@ -91,7 +91,7 @@ class TestCloudWindows : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_config;
-    QTemporaryDir m_files;
+    std::unique_ptr<QTemporaryDir> m_files; // a fresh one for each test
     std::unique_ptr<TdmAws> m_dataModule;
     std::unique_ptr<S3StorageService> m_s3;
 
@@ -124,7 +124,7 @@ class TestCloudWindows : public QObject {
 private slots:
     void initTestCase() {
         REQUIRE_S3_SERVER();
-        QVERIFY(m_config.isValid() && m_files.isValid());
+        QVERIFY(m_config.isValid());
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
         QVERIFY(ResolveSettingsPaths());
         InitDefaultPlacementRect(1920, 1080);
@@ -134,6 +134,8 @@ private slots:
     }
 
     void init() {
+        m_files = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_files->isValid());
         QFile::remove(credentialsPath());
         writeFile(credentialsPath(), S3TestServer::connectionSection().toUtf8());
         m_dataModule = std::make_unique<TdmAws>();
@@ -613,7 +615,7 @@ private slots:
         QCOMPARE(window->Image1->pixmap().size(), QSize(64, 48));
 
         // photo.Jpg is no picture here: the download question with its size in bytes.
-        const QString target = m_files.filePath(QStringLiteral("saved.jpg"));
+        const QString target = m_files->filePath(QStringLiteral("saved.jpg"));
         writeFile(target, "the user's older file");
         struct stat before {};
         QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
@@ -650,13 +652,13 @@ private slots:
         struct stat after {};
         QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
         QVERIFY(after.st_ino != before.st_ino);
-        QCOMPARE(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("saved.jpg")});
+        QCOMPARE(QDir(m_files->path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("saved.jpg")});
         // The next download starts in the folder of this one.
         MessageBox::setNextAnswer(QMessageBox::No);
         viewer->lvObjectsDblClick();
         FileDialog::setNextFileName(QString());
         viewer->lvObjectsDblClick();
-        QCOMPARE(viewer->SaveDialog1->directory().absolutePath(), m_files.path());
+        QCOMPARE(viewer->SaveDialog1->directory().absolutePath(), m_files->path());
 
         // An object gone since the listing: the service's reason, the file as it was.
         QVERIFY(m_s3->DeleteObject(bucket, QStringLiteral("photo.Jpg")));
@@ -698,9 +700,9 @@ private slots:
         QCOMPARE(form->lvObjects->topLevelItemCount(), 0);
 
         // Upload as text and as a picture; the service keeps the content types.
-        const QString text = m_files.filePath(QStringLiteral("note.txt"));
+        const QString text = m_files->filePath(QStringLiteral("note.txt"));
         writeFile(text, "some text");
-        const QString picturePath = m_files.filePath(QStringLiteral("pic.jpg"));
+        const QString picturePath = m_files->filePath(QStringLiteral("pic.jpg"));
         writeFile(picturePath, jpegBytes(30, 20, Qt::blue));
         form->contentKinds->button(0)->click();
         FileDialog::setNextFileName(text);

@@ -1,5 +1,6 @@
 #include "cloud/ParallelUploads.h"
 #include "cloud/S3StorageService.h"
+#include "support/FailingServer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,17 +15,13 @@ class TestS3Retries : public QObject {
 
     // Starts flaky-server.js in mode and fills info with a connection to it.
     static bool startServer(QProcess& server, const QString& mode, S3ConnectionInfo& info) {
-        server.start(qEnvironmentVariable("HOZAMO_NODE"),
-                     {QStringLiteral(HOZAMO_TEST_SOURCE_DIR "/flaky-server.js"), mode});
-        if (!server.waitForStarted() || !server.waitForReadyRead(10000))
-            return false;
-        const QString first = QString::fromUtf8(server.readLine()).trimmed();
-        if (!first.startsWith(QLatin1String("port ")))
+        const QString port = startFailingServer(server, mode);
+        if (port.isEmpty())
             return false;
         info.AccountName = QStringLiteral("id");
         info.AccountKey = QStringLiteral("secret");
         info.Protocol = QStringLiteral("http");
-        info.Endpoint = QStringLiteral("127.0.0.1:") + first.mid(5);
+        info.Endpoint = QStringLiteral("127.0.0.1:") + port;
         return true;
     }
 

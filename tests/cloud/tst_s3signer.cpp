@@ -162,28 +162,26 @@ private slots:
         QTest::addColumn<QByteArray>("host");
         QTest::addColumn<QByteArray>("path");
         const QString aws = QStringLiteral("s3.ap-northeast-1.amazonaws.com");
-        QTest::newRow("service endpoint: virtual-hosted")
-            << aws << "https" << -1 << "my-bucket"
-            << "a b/c.txt" << QByteArray("my-bucket." + aws.toLatin1()) << QByteArray("/a%20b/c.txt");
-        QTest::newRow("service endpoint, bucket request")
-            << aws << "https" << -1 << "my-bucket"
-            << "" << QByteArray("my-bucket." + aws.toLatin1()) << QByteArray("/");
-        QTest::newRow("bucket list") << aws << "https" << -1 << ""
-                                     << "" << aws.toLatin1() << QByteArray("/");
-        QTest::newRow("dotted bucket over https: path-style") << aws << "https" << -1 << "my.bucket"
-                                                              << "k" << aws.toLatin1() << QByteArray("/my.bucket/k");
-        QTest::newRow("upper-case bucket: path-style") << aws << "https" << -1 << "MyBucket"
-                                                       << "k" << aws.toLatin1() << QByteArray("/MyBucket/k");
-        QTest::newRow("other endpoint: path-style")
-            << "127.0.0.1:9000"
-            << "http" << -1 << "b1b"
-            << "x+y" << QByteArray("127.0.0.1:9000") << QByteArray("/b1b/x%2By");
-        QTest::newRow("other endpoint, forced virtual-hosted")
-            << "minio.example:9000"
-            << "http" << 0 << "b1b"
-            << "k" << QByteArray("b1b.minio.example:9000") << QByteArray("/k");
-        QTest::newRow("service endpoint, forced path-style") << aws << "https" << 1 << "my-bucket"
-                                                             << "k" << aws.toLatin1() << QByteArray("/my-bucket/k");
+        // clang-format off
+        QTest::newRow("service endpoint: virtual-hosted") << aws << "https" << -1 << "my-bucket" << "a b/c.txt"
+                                                          << QByteArray("my-bucket." + aws.toLatin1())
+                                                          << QByteArray("/a%20b/c.txt");
+        QTest::newRow("service endpoint, bucket request") << aws << "https" << -1 << "my-bucket" << ""
+                                                          << QByteArray("my-bucket." + aws.toLatin1())
+                                                          << QByteArray("/");
+        QTest::newRow("bucket list") << aws << "https" << -1 << "" << "" << aws.toLatin1() << QByteArray("/");
+        QTest::newRow("dotted bucket over https: path-style") << aws << "https" << -1 << "my.bucket" << "k"
+                                                              << aws.toLatin1() << QByteArray("/my.bucket/k");
+        QTest::newRow("upper-case bucket: path-style") << aws << "https" << -1 << "MyBucket" << "k" << aws.toLatin1()
+                                                       << QByteArray("/MyBucket/k");
+        QTest::newRow("other endpoint: path-style") << "127.0.0.1:9000" << "http" << -1 << "b1b" << "x+y"
+                                                    << QByteArray("127.0.0.1:9000") << QByteArray("/b1b/x%2By");
+        QTest::newRow("other endpoint, forced virtual-hosted") << "minio.example:9000" << "http" << 0 << "b1b" << "k"
+                                                               << QByteArray("b1b.minio.example:9000")
+                                                               << QByteArray("/k");
+        QTest::newRow("service endpoint, forced path-style") << aws << "https" << 1 << "my-bucket" << "k"
+                                                             << aws.toLatin1() << QByteArray("/my-bucket/k");
+        // clang-format on
     }
 
     void addressing() {

@@ -26,14 +26,12 @@ private slots:
     void setAsideName_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("aside");
-        QTest::newRow("extension") << "/bk/a.txt"
-                                   << "/bk/a.~TMP";
-        QTest::newRow("last dot") << "/bk/a.tar.gz"
-                                  << "/bk/a.tar.~TMP";
-        QTest::newRow("no extension") << "/bk/README"
-                                      << "/bk/README.~TMP";
-        QTest::newRow("dot in folder only") << "/bk.d/README"
-                                            << "/bk.d/README.~TMP";
+        // clang-format off
+        QTest::newRow("extension") << "/bk/a.txt" << "/bk/a.~TMP";
+        QTest::newRow("last dot") << "/bk/a.tar.gz" << "/bk/a.tar.~TMP";
+        QTest::newRow("no extension") << "/bk/README" << "/bk/README.~TMP";
+        QTest::newRow("dot in folder only") << "/bk.d/README" << "/bk.d/README.~TMP";
+        // clang-format on
     }
     void setAsideName() {
         QFETCH(QString, path);

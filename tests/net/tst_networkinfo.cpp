@@ -106,18 +106,14 @@ private slots:
     void arpTableLookup_data() {
         QTest::addColumn<QString>("ip");
         QTest::addColumn<QString>("mac");
-        QTest::newRow("complete entry") << "192.0.2.1"
-                                        << "02-FC-00-00-00-05";
-        QTest::newRow("another device") << "10.0.0.7"
-                                        << "00-1A-2B-3C-4D-5E";
-        QTest::newRow("incomplete entry") << "192.0.2.9"
-                                          << "";
-        QTest::newRow("all-zero address") << "192.0.2.10"
-                                          << "";
-        QTest::newRow("not listed") << "192.0.2.77"
-                                    << "";
-        QTest::newRow("prefix of a listed address") << "192.0.2"
-                                                    << "";
+        // clang-format off
+        QTest::newRow("complete entry") << "192.0.2.1" << "02-FC-00-00-00-05";
+        QTest::newRow("another device") << "10.0.0.7" << "00-1A-2B-3C-4D-5E";
+        QTest::newRow("incomplete entry") << "192.0.2.9" << "";
+        QTest::newRow("all-zero address") << "192.0.2.10" << "";
+        QTest::newRow("not listed") << "192.0.2.77" << "";
+        QTest::newRow("prefix of a listed address") << "192.0.2" << "";
+        // clang-format on
     }
     void arpTableLookup() {
         QFETCH(QString, ip);

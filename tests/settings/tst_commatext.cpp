@@ -12,28 +12,19 @@ private slots:
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("lines"); // CommaTextOfLines where it differs, else empty
-        QTest::newRow("plain") << QStringList{"a", "b"} << "a,b"
-                               << "";
-        QTest::newRow("space") << QStringList{"/a b"} << "\"/a b\""
-                               << "";
-        QTest::newRow("windows paths") << QStringList{"C:\\a b.txt", "C:\\c.txt"} << "\"C:\\a b.txt\",C:\\c.txt"
-                                       << "";
-        QTest::newRow("tab") << QStringList{"a\tb"} << "\"a\tb\""
-                             << "";
-        QTest::newRow("quote doubled") << QStringList{"say \"hi\""} << "\"say \"\"hi\"\"\""
-                                       << "";
-        QTest::newRow("comma") << QStringList{"a,b", "c"} << "\"a,b\",c"
-                               << "";
-        QTest::newRow("japanese unquoted") << QStringList{"/データ/写真", "更新済み"} << "/データ/写真,更新済み"
-                                           << "";
-        QTest::newRow("full-width space unquoted") << QStringList{"a　b"} << "a　b"
-                                                   << "";
-        QTest::newRow("empty list") << QStringList() << ""
-                                    << "";
-        QTest::newRow("two empty items") << QStringList{"", ""} << ","
-                                         << "";
-        QTest::newRow("one empty item") << QStringList{""} << ""
-                                        << "\"\"";
+        // clang-format off
+        QTest::newRow("plain") << QStringList{"a", "b"} << "a,b" << "";
+        QTest::newRow("space") << QStringList{"/a b"} << "\"/a b\"" << "";
+        QTest::newRow("windows paths") << QStringList{"C:\\a b.txt", "C:\\c.txt"} << "\"C:\\a b.txt\",C:\\c.txt" << "";
+        QTest::newRow("tab") << QStringList{"a\tb"} << "\"a\tb\"" << "";
+        QTest::newRow("quote doubled") << QStringList{"say \"hi\""} << "\"say \"\"hi\"\"\"" << "";
+        QTest::newRow("comma") << QStringList{"a,b", "c"} << "\"a,b\",c" << "";
+        QTest::newRow("japanese unquoted") << QStringList{"/データ/写真", "更新済み"} << "/データ/写真,更新済み" << "";
+        QTest::newRow("full-width space unquoted") << QStringList{"a　b"} << "a　b" << "";
+        QTest::newRow("empty list") << QStringList() << "" << "";
+        QTest::newRow("two empty items") << QStringList{"", ""} << "," << "";
+        QTest::newRow("one empty item") << QStringList{""} << "" << "\"\"";
+        // clang-format on
     }
     void writers() {
         QFETCH(QStringList, items);

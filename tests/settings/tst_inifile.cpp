@@ -251,20 +251,15 @@ private slots:
     void unusableNamesAreRefused_data() {
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
-        QTest::newRow("equals in key") << "LAST_UpDateTime"
-                                       << "a=b";
-        QTest::newRow("bracket opens key") << "LAST_UpDateTime"
-                                           << "[a";
-        QTest::newRow("blank before key") << "LAST_UpDateTime"
-                                          << " a";
-        QTest::newRow("blank after key") << "LAST_UpDateTime"
-                                         << "a\t";
-        QTest::newRow("bracket in section") << "a]_OUTDIR"
-                                            << "";
-        QTest::newRow("blank before section") << " a_OUTDIR"
-                                              << "";
-        QTest::newRow("line break in key") << "LAST_UpDateTime"
-                                           << "a\nb";
+        // clang-format off
+        QTest::newRow("equals in key") << "LAST_UpDateTime" << "a=b";
+        QTest::newRow("bracket opens key") << "LAST_UpDateTime" << "[a";
+        QTest::newRow("blank before key") << "LAST_UpDateTime" << " a";
+        QTest::newRow("blank after key") << "LAST_UpDateTime" << "a\t";
+        QTest::newRow("bracket in section") << "a]_OUTDIR" << "";
+        QTest::newRow("blank before section") << " a_OUTDIR" << "";
+        QTest::newRow("line break in key") << "LAST_UpDateTime" << "a\nb";
+        // clang-format on
     }
     void unusableNamesAreRefused() {
         QFETCH(QString, section);

@@ -60,102 +60,35 @@ private slots:
         const auto cloud = ProfileKind::Cloud;
         const auto dir = ProfileMode::Directory;
         const auto list = ProfileMode::FileList;
-        QTest::newRow("on-premises directory") << onPrem << dir << "/home/u/doc"
-                                               << "/mnt/bk"
-                                               << ""
-                                               << ".tmp,~$"
-                                               << "Daily"
-                                               << "FROM_DIR=/home/u/doc>TO_DIR=/mnt/bk>EXT=.tmp,~$>GROUP=Daily"
-                                               << "/home/u/doc"
-                                               << "/mnt/bk"
-                                               << ""
-                                               << ""
-                                               << ".tmp,~$"
-                                               << "Daily" << 0u;
-        QTest::newRow("on-premises directory, bare") << onPrem << dir << "/a b"
-                                                     << "/c"
-                                                     << "x"
-                                                     << ""
-                                                     << ""
-                                                     << "FROM_DIR=/a b>TO_DIR=/c"
-                                                     << "/a b"
-                                                     << "/c"
-                                                     << ""
-                                                     << ""
-                                                     << ""
-                                                     << "" << 0u;
-        QTest::newRow("on-premises directory, empty target") << onPrem << dir << "/a"
-                                                             << ""
-                                                             << ""
-                                                             << ""
-                                                             << ""
-                                                             << "FROM_DIR=/a>TO_DIR="
-                                                             << "/a"
-                                                             << ""
-                                                             << ""
-                                                             << ""
-                                                             << ""
-                                                             << "" << 0u;
-        QTest::newRow("on-premises file list") << onPrem << list << "/ignored"
-                                               << "/mnt/bk"
-                                               << ""
-                                               << ".tmp"
-                                               << "daily"
-                                               << "FROM_DIR=FROM_FILE>TO_DIR=/mnt/bk>GROUP=daily"
-                                               << "FROM_FILE"
-                                               << "/mnt/bk"
-                                               << ""
-                                               << ""
-                                               << ""
-                                               << "daily" << 0u;
-        QTest::newRow("cloud directory") << cloud << dir << "/home/u"
-                                         << "bkt"
-                                         << "photos/2024"
-                                         << ".jpg~"
-                                         << "Daily"
-                                         << "FROM_DIR=/home/u>BUCKET=bkt>BT_DIR=photos/2024>EXT=.jpg~"
-                                         << "/home/u"
-                                         << ""
-                                         << "bkt"
-                                         << "photos/2024"
-                                         << ".jpg~"
-                                         << "" << 1u;
-        QTest::newRow("cloud directory, no folder") << cloud << dir << "/home/u"
-                                                    << "bkt"
-                                                    << ""
-                                                    << "a,b"
-                                                    << ""
-                                                    << "FROM_DIR=/home/u>BUCKET=bkt>EXT=a,b"
-                                                    << "/home/u"
-                                                    << ""
-                                                    << "bkt"
-                                                    << ""
-                                                    << "a,b"
-                                                    << "" << 1u;
-        QTest::newRow("cloud directory, one-character folder") << cloud << dir << "/home/u"
-                                                               << "bkt"
-                                                               << "f"
-                                                               << ""
-                                                               << ""
-                                                               << "FROM_DIR=/home/u>BUCKET=bkt"
-                                                               << "/home/u"
-                                                               << ""
-                                                               << "bkt"
-                                                               << ""
-                                                               << ""
-                                                               << "" << 1u;
-        QTest::newRow("cloud file list") << cloud << list << ""
-                                         << "bkt"
-                                         << "ff"
-                                         << "x"
-                                         << "Daily"
-                                         << "FROM_DIR=FROM_FILE>BUCKET=bkt>BT_DIR=ff"
-                                         << "FROM_FILE"
-                                         << ""
-                                         << "bkt"
-                                         << "ff"
-                                         << ""
-                                         << "" << 1u;
+        // Each row: kind, mode, source, target, folder, keywords, group; the definition text; the fields read
+        // back from it (fromDir, toDir, bucket, bucketDir, ext, groupName, storage).
+        // clang-format off
+        QTest::newRow("on-premises directory")
+            << onPrem << dir << "/home/u/doc" << "/mnt/bk" << "" << ".tmp,~$" << "Daily"
+            << "FROM_DIR=/home/u/doc>TO_DIR=/mnt/bk>EXT=.tmp,~$>GROUP=Daily"
+            << "/home/u/doc" << "/mnt/bk" << "" << "" << ".tmp,~$" << "Daily" << 0u;
+        QTest::newRow("on-premises directory, bare") << onPrem << dir << "/a b" << "/c" << "x" << "" << ""
+            << "FROM_DIR=/a b>TO_DIR=/c"
+            << "/a b" << "/c" << "" << "" << "" << "" << 0u;
+        QTest::newRow("on-premises directory, empty target") << onPrem << dir << "/a" << "" << "" << "" << ""
+            << "FROM_DIR=/a>TO_DIR="
+            << "/a" << "" << "" << "" << "" << "" << 0u;
+        QTest::newRow("on-premises file list") << onPrem << list << "/ignored" << "/mnt/bk" << "" << ".tmp" << "daily"
+            << "FROM_DIR=FROM_FILE>TO_DIR=/mnt/bk>GROUP=daily"
+            << "FROM_FILE" << "/mnt/bk" << "" << "" << "" << "daily" << 0u;
+        QTest::newRow("cloud directory") << cloud << dir << "/home/u" << "bkt" << "photos/2024" << ".jpg~" << "Daily"
+            << "FROM_DIR=/home/u>BUCKET=bkt>BT_DIR=photos/2024>EXT=.jpg~"
+            << "/home/u" << "" << "bkt" << "photos/2024" << ".jpg~" << "" << 1u;
+        QTest::newRow("cloud directory, no folder") << cloud << dir << "/home/u" << "bkt" << "" << "a,b" << ""
+            << "FROM_DIR=/home/u>BUCKET=bkt>EXT=a,b"
+            << "/home/u" << "" << "bkt" << "" << "a,b" << "" << 1u;
+        QTest::newRow("cloud directory, one-character folder") << cloud << dir << "/home/u" << "bkt" << "f" << "" << ""
+            << "FROM_DIR=/home/u>BUCKET=bkt"
+            << "/home/u" << "" << "bkt" << "" << "" << "" << 1u;
+        QTest::newRow("cloud file list") << cloud << list << "" << "bkt" << "ff" << "x" << "Daily"
+            << "FROM_DIR=FROM_FILE>BUCKET=bkt>BT_DIR=ff"
+            << "FROM_FILE" << "" << "bkt" << "ff" << "" << "" << 1u;
+        // clang-format on
     }
     void roundTrip() {
         QFETCH(ProfileKind, kind);
@@ -203,35 +136,18 @@ private slots:
         QTest::addColumn<QString>("toDir");
         QTest::addColumn<QString>("ext");
         QTest::addColumn<QString>("group");
-        QTest::newRow("source only") << "FROM_DIR=/s" << true << "/s"
-                                     << ""
-                                     << ""
-                                     << "";
-        QTest::newRow("empty text") << "" << false << ""
-                                    << ""
-                                    << ""
-                                    << "";
-        QTest::newRow("no marker") << "/s to /t" << false << ""
-                                   << ""
-                                   << ""
-                                   << "";
-        QTest::newRow("markers are case-sensitive") << "from_dir=/s>to_dir=/t" << false << ""
-                                                    << ""
-                                                    << ""
-                                                    << "";
-        QTest::newRow("without FROM_DIR") << ">TO_DIR=/t" << true << ""
-                                          << "/t"
-                                          << ""
-                                          << "";
+        // clang-format off
+        QTest::newRow("source only") << "FROM_DIR=/s" << true << "/s" << "" << "" << "";
+        QTest::newRow("empty text") << "" << false << "" << "" << "" << "";
+        QTest::newRow("no marker") << "/s to /t" << false << "" << "" << "" << "";
+        QTest::newRow("markers are case-sensitive") << "from_dir=/s>to_dir=/t" << false << "" << "" << "" << "";
+        QTest::newRow("without FROM_DIR") << ">TO_DIR=/t" << true << "" << "/t" << "" << "";
         // A marker out of order ends the part written before it.
-        QTest::newRow("group before ext") << "FROM_DIR=/s>TO_DIR=/t>GROUP=g>EXT=e" << true << "/s"
-                                          << "/t>GROUP=g"
-                                          << ""
+        QTest::newRow("group before ext") << "FROM_DIR=/s>TO_DIR=/t>GROUP=g>EXT=e" << true << "/s" << "/t>GROUP=g" << ""
                                           << "g>EXT=e";
-        QTest::newRow("first occurrence counts") << "FROM_DIR=/s>TO_DIR=/t>TO_DIR=/u" << true << "/s"
-                                                 << "/t>TO_DIR=/u"
-                                                 << ""
-                                                 << "";
+        QTest::newRow("first occurrence counts") << "FROM_DIR=/s>TO_DIR=/t>TO_DIR=/u" << true << "/s" << "/t>TO_DIR=/u"
+                                                 << "" << "";
+        // clang-format on
     }
     void parseEdgeCases() {
         QFETCH(QString, definition);

@@ -50,6 +50,8 @@ private slots:
         if (!saved.isEmpty())
             WriteIniString("LAST_Position", "fmTest", saved);
         auto w = window("fmTest", before);
+        // Frameless, so the placement is the same whatever frame a window shown earlier in this process had.
+        w->setWindowFlag(Qt::FramelessWindowHint);
         RestoreWindowPosition(w.get(), m_rect);
         QTEST(w->frameGeometry(), "after");
     }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,7 +17,9 @@ class TestDialogSeams : public QObject {
     Q_OBJECT
 
     // Runs `step` on the modal dialog of type T as soon as it is open. Retries until it is, so a slow
-    // machine cannot make the step miss the dialog and leave the test waiting on it.
+    // machine cannot make the step miss the dialog. A step that leaves the dialog open (a choice the
+    // dialog refused) would leave the test waiting on it for good: the dialog is closed after a while
+    // and the test fails on s_leftOpen instead.
     template <typename T> static void whenModal(std::function<void(T*)> step) {
         QTimer::singleShot(20, [step] {
             auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
@@ -25,10 +28,28 @@ class TestDialogSeams : public QObject {
                 return;
             }
             step(dialog);
+            QTimer::singleShot(5000, dialog, [dialog] {
+                if (dialog->isVisible()) {
+                    s_leftOpen = true;
+                    dialog->reject();
+                }
+            });
         });
+    }
+    static inline bool s_leftOpen = false;
+
+    // Types a name into the file dialog's name box as the user would. QFileDialog::selectFile leaves the
+    // box alone while it has the focus, which it may or may not have yet, depending on how soon the
+    // window was activated.
+    static void typeFileName(QFileDialog* dialog, const QString& name) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setText(name);
     }
 
 private slots:
+    void init() { s_leftOpen = false; }
+
     void cleanup() {
         MessageBox::setTestMode(false);
         MessageBox::clearAnswers();
@@ -36,6 +57,7 @@ private slots:
         FileDialog::setTestMode(false);
         FileDialog::clearAnswers();
         FileDialog::clearShownTitles();
+        QVERIFY2(!s_leftOpen, "a dialog stayed open after its step");
     }
 
     void queuedAnswersAreTakenInOrderAndTextsRecorded() {
@@ -103,6 +125,7 @@ private slots:
     void fileAnswersGoThroughTheKeptDialog() {
         QTemporaryDir dir;
         FileDialog::setTestMode(true);
+        QFileDialog* const saveDialogBefore = FileDialog::saveDialog();
         const QString chosen = dir.filePath(QStringLiteral("report.REP"));
         FileDialog::setNextFileName(chosen);
         QCOMPARE(SelectOpenFile(QStringLiteral("レポートを開く"), {}, QStringLiteral("REP"),
@@ -119,7 +142,8 @@ private slots:
         QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("すべてのファイル (*)")});
         QCOMPARE(FileDialog::shownTitles(),
                  QStringList({QStringLiteral("レポートを開く"), QStringLiteral("コピー元のファイルを指定して下さい")}));
-        QVERIFY(!FileDialog::saveDialog());
+        // The open dialog is a dialog of its own: the save dialog is neither made nor changed.
+        QCOMPARE(FileDialog::saveDialog(), saveDialogBefore);
     }
 
     // The real save dialog: the user's choice is what a later call, passing no extension or file, shows.
@@ -129,7 +153,7 @@ private slots:
         QString suffixSeen, selectedSeen;
         whenModal<QFileDialog>([&](QFileDialog* dialog) {
             dialog->setDirectory(dir.path());
-            dialog->selectFile(QStringLiteral("一覧"));
+            typeFileName(dialog, QStringLiteral("一覧"));
             QMetaObject::invokeMethod(dialog, "accept");
         });
         QCOMPARE(SelectSaveFile(QStringLiteral("レポートを保存"), {}, QStringLiteral("REP"),

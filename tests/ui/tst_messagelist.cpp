@@ -106,6 +106,7 @@ private slots:
     }
 
     void saveMenuItems() {
+        ShowMessageList(QStringLiteral("t"), paths);
         auto* popup = dialog()->findChild<QMenu*>(QStringLiteral("Save_Popup"));
         QVERIFY(popup);
         QCOMPARE(action("N1")->text(), QStringLiteral("改行あり"));
@@ -161,7 +162,7 @@ private slots:
         QCOMPARE(popup->actions().first()->text(), QStringLiteral("コピー"));
     }
 
-    // Runs last: the position is stored when the window is destroyed and applied when it is made again.
+    // The position is stored when the window is destroyed and applied when it is made again.
     void positionIsSavedAndRestored() {
         ShowMessageList(QStringLiteral("t"), paths);
         dialog()->setGeometry(30, 40, 700, 300);

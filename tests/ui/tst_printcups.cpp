@@ -4,6 +4,7 @@
 #include "ui/FileDialog.h"
 #include "ui/ListPrinting.h"
 #include "ui/MessageBox.h"
+#include "ui/SharedDialogs.h"
 #include "ui/TPrevForm.h"
 
 #include <QAction>
@@ -105,6 +106,8 @@ private slots:
     void printsWithoutThePrinterDialog() {
         QCOMPARE(QPrinterInfo::defaultPrinterName(), m_printer);
         WriteIniString(Ini::PRINTER::Section, Ini::PRINTER::Setting_Dlg, QStringLiteral("OFF"));
+        // The preview window reads the setting when it is made: one kept from an earlier test is made again.
+        DestroySharedDialogs();
         const QStringList before = spooledPdfs();
         // Kanji that share a glyph with a radical, kana of both widths, full-width symbols, and a line
         // longer than the page is wide.

@@ -29,8 +29,6 @@ private slots:
         QCOMPARE(FileSizeOf(hidden), Q_INT64_C(5));
     }
 
-    void versionIsTheBuildVersion() { QCOMPARE(GetFileVersionText(), QStringLiteral(HOZAMO_VERSION)); }
-
     void formatAmount_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<double>("value");

@@ -313,36 +313,35 @@ private slots:
         const QStringList noFiles;
         const QString fileMissing =
             QStringLiteral("コピー元のファイルが存在しません\r\n正しいファイルを指定してください");
-        QTest::newRow("source empty") << 0 << none << noFiles << "dst"
-                                      << "n" << QStringLiteral("コピー元のディレクトリが未入力です");
-        QTest::newRow("source missing")
-            << 0 << "nosuch" << noFiles << "dst"
-            << "n" << QStringLiteral("コピー元のディレクトリが存在しません\r\n正しいディレクトリを指定してください");
-        QTest::newRow("same directory") << 0 << "src" << noFiles << "src"
-                                        << "n" << QStringLiteral("コピー先とコピー元ディレクトリが同じです");
-        QTest::newRow("target inside the source")
-            << 0 << "src" << noFiles << "src/bk"
-            << "n" << QStringLiteral("コピー先がコピー元の中にあります\r\n別のディレクトリを指定してください");
-        QTest::newRow("no files") << 1 << none << noFiles << "dst"
-                                  << "n" << QStringLiteral("コピー元のファイルが未入力です");
-        QTest::newRow("empty line") << 1 << none << QStringList{"src/a.txt", "", "src/b.txt"} << "dst"
-                                    << "n" << fileMissing;
+        // clang-format off
+        QTest::newRow("source empty") << 0 << none << noFiles << "dst" << "n"
+                                      << QStringLiteral("コピー元のディレクトリが未入力です");
+        QTest::newRow("source missing") << 0 << "nosuch" << noFiles << "dst" << "n"
+                                        << QStringLiteral("コピー元のディレクトリが存在しません\r\n"
+                                                          "正しいディレクトリを指定してください");
+        QTest::newRow("same directory") << 0 << "src" << noFiles << "src" << "n"
+                                        << QStringLiteral("コピー先とコピー元ディレクトリが同じです");
+        QTest::newRow("target inside the source") << 0 << "src" << noFiles << "src/bk" << "n"
+                                                  << QStringLiteral("コピー先がコピー元の中にあります\r\n"
+                                                                    "別のディレクトリを指定してください");
+        QTest::newRow("no files") << 1 << none << noFiles << "dst" << "n"
+                                  << QStringLiteral("コピー元のファイルが未入力です");
+        QTest::newRow("empty line") << 1 << none << QStringList{"src/a.txt", "", "src/b.txt"} << "dst" << "n"
+                                    << fileMissing;
         QTest::newRow("file target empty") << 1 << none << QStringList{"src/a.txt"} << none << "n"
                                            << QStringLiteral("コピー先のディレクトリが未入力です");
-        QTest::newRow("file target missing, no offer") << 1 << none << QStringList{"src/a.txt"} << "new/target"
-                                                       << "n" << QStringLiteral("コピー先のディレクトリが存在しません");
+        QTest::newRow("file target missing, no offer") << 1 << none << QStringList{"src/a.txt"} << "new/target" << "n"
+                                                       << QStringLiteral("コピー先のディレクトリが存在しません");
         QTest::newRow("name empty") << 0 << "src" << noFiles << "dst" << none
                                     << QStringLiteral("バックアッププロファイル名が未定義です、名前を付けてください");
-        QTest::newRow("name taken")
-            << 0 << "src" << noFiles << "dst"
-            << "既存"
-            << QStringLiteral(
-                   "バックアッププロファイル名 ＝ 既存\r\nは既に登録済みです｡\r\nほかの名前を付けてください");
-        QTest::newRow("name not storable")
-            << 1 << none << QStringList{"src/a.txt"} << "dst"
-            << "x]"
-            << QStringLiteral("バックアッププロファイル名 ＝ "
-                              "x]\r\nには「=」「[」「]」と前後の空白は使えません｡\r\nほかの名前を付けてください");
+        QTest::newRow("name taken") << 0 << "src" << noFiles << "dst" << "既存"
+                                    << QStringLiteral("バックアッププロファイル名 ＝ 既存\r\nは既に登録済みです｡\r\n"
+                                                      "ほかの名前を付けてください");
+        QTest::newRow("name not storable") << 1 << none << QStringList{"src/a.txt"} << "dst" << "x]"
+                                           << QStringLiteral("バックアッププロファイル名 ＝ x]\r\n"
+                                                             "には「=」「[」「]」と前後の空白は使えません｡\r\n"
+                                                             "ほかの名前を付けてください");
+        // clang-format on
     }
     void completionChecks() {
         QFETCH(int, mode);
@@ -639,14 +638,12 @@ private slots:
     void groupPart_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("part");
-        QTest::newRow("listed") << "日次"
-                                << ">GROUP=日次";
-        QTest::newRow("other letter case, as typed") << "abc"
-                                                     << ">GROUP=abc";
-        QTest::newRow("not listed") << "週次"
-                                    << "";
-        QTest::newRow("empty") << ""
-                               << "";
+        // clang-format off
+        QTest::newRow("listed") << "日次" << ">GROUP=日次";
+        QTest::newRow("other letter case, as typed") << "abc" << ">GROUP=abc";
+        QTest::newRow("not listed") << "週次" << "";
+        QTest::newRow("empty") << "" << "";
+        // clang-format on
     }
     void groupPart() {
         QFETCH(QString, text);

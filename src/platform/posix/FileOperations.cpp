@@ -47,10 +47,6 @@ ErrorCode renameFile(const QString& from, const QString& to) {
     return ::rename(encodePath(from).constData(), encodePath(to).constData()) == 0 ? 0 : errno;
 }
 
-ErrorCode removeFile(const QString& path) {
-    return ::unlink(encodePath(path).constData()) == 0 ? 0 : errno;
-}
-
 ErrorCode readWholeFile(const QString& path, QByteArray& out) {
     out.clear();
     int fd;

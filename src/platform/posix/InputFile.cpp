@@ -30,4 +30,16 @@ ErrorCode InputFile::status(FileStatus& out) const {
     return 0;
 }
 
+qint64 InputFile::read(char* buffer, qint64 size, ErrorCode& error) const {
+    for (;;) {
+        const ssize_t n = ::read(m_handle, buffer, size_t(size));
+        if (n >= 0)
+            return qint64(n);
+        if (errno != EINTR) {
+            error = errno;
+            return -1;
+        }
+    }
+}
+
 } // namespace platform

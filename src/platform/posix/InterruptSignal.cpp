@@ -24,7 +24,7 @@ volatile std::sig_atomic_t g_holdSecond = 0;
 volatile std::sig_atomic_t g_urgent = 0;
 
 // Written by the program's thread, read by the handler: a slot's path is complete before it is marked used.
-constexpr int kFileSlots = 8;
+constexpr int kFileSlots = 128; // two per transfer at most: a restore keeps finished downloads until their turn
 char g_filesInFlight[kFileSlots][PATH_MAX];
 std::atomic<int> g_fileSlotUsed[kFileSlots];
 static_assert(std::atomic<int>::is_always_lock_free);

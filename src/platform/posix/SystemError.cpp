@@ -17,6 +17,26 @@ bool isLinkLoopError(ErrorCode error) {
     return error == ELOOP;
 }
 
+bool isDiskFullError(ErrorCode error) {
+    return error == ENOSPC;
+}
+
+bool isQuotaExceededError(ErrorCode error) {
+    return error == EDQUOT;
+}
+
+bool isFileTooLargeError(ErrorCode error) {
+    return error == EFBIG;
+}
+
+bool isReadOnlyFileSystemError(ErrorCode error) {
+    return error == EROFS;
+}
+
+bool isDeviceIoError(ErrorCode error) {
+    return error == EIO;
+}
+
 ErrorCode isDirectoryError() {
     return EISDIR;
 }

@@ -27,7 +27,7 @@ const mode_t kUmask = [] {
 
 void fillRandomName(char* out, int n) {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static quint64 state = [] {
+    static thread_local quint64 state = [] {
         quint64 seed = 0;
         if (::getrandom(&seed, sizeof seed, 0) != sizeof seed)
             seed = quint64(::getpid()) * 0x9E3779B97F4A7C15ull ^ quint64(::time(nullptr));
@@ -64,7 +64,7 @@ struct timespec timespecOf(FileTimeNs t) {
 
 } // namespace
 
-TemporaryFile::TemporaryFile(const QString& target, std::optional<quint32> permissions)
+TemporaryFile::TemporaryFile(const QString& target, std::optional<quint32> permissions, Ownership ownership)
     : m_target(encodePath(target)), m_permissions(permissions ? *permissions : (0666 & ~kUmask)) {
     const qsizetype slash = m_target.lastIndexOf('/');
     QByteArray name = m_target.mid(slash + 1);
@@ -79,6 +79,11 @@ TemporaryFile::TemporaryFile(const QString& target, std::optional<quint32> permi
             if (errno == EEXIST)
                 continue;
             m_error = errno;
+            return;
+        }
+        if (ownership == Ownership::Unlocked) {
+            m_handle = handle;
+            m_abortSlot = registerFileInFlight(m_path.constData());
             return;
         }
         // The lock marks the file as owned. A clean-up that locked it first (between the creation and here)

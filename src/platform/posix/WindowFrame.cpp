@@ -1,4 +1,4 @@
-#include "settings/WindowFrame.h"
+#include "platform/WindowFrame.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -59,7 +59,9 @@ std::optional<QMargins> x11Frame(xcb_connection_t* c, const QWidget* w) {
 
 } // namespace
 
-std::optional<QMargins> ReportedWindowFrame(const QWidget* window) {
+namespace platform {
+
+std::optional<QMargins> reportedWindowFrame(const QWidget* window) {
     if (!window)
         return std::nullopt;
 #if QT_CONFIG(xcb)
@@ -70,3 +72,5 @@ std::optional<QMargins> ReportedWindowFrame(const QWidget* window) {
 #endif
     return qtFrame(window);
 }
+
+} // namespace platform
