@@ -272,8 +272,10 @@ int RunOrchestrator::RunEngine(const TDirBuckupInfo& profile, const QDateTime& s
         return m_cloud->RunBackup(m_host, tempSize, profile, since, candidates, qCopyFiles, exclusions, qErrFiles);
     }
     if (profileModeOf(profile) == ProfileMode::FileList)
-        return RunFileListBackup(m_host, tempSize, profile, since, candidates, qCopyFiles, exclusions, qErrFiles);
-    return RunDirectoryBackup(m_host, tempSize, profile, since, candidates, qCopyFiles, exclusions, qErrFiles);
+        return RunFileListBackup(m_host, tempSize, profile, since, candidates, qCopyFiles, exclusions, qErrFiles,
+                                 CandidateHandBack::Drop);
+    return RunDirectoryBackup(m_host, tempSize, profile, since, candidates, qCopyFiles, exclusions, qErrFiles,
+                              CandidateHandBack::Drop);
 }
 
 bool RunOrchestrator::RunCheckedProfiles(ProfileKind kind) {

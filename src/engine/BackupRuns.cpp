@@ -14,13 +14,18 @@
 
 namespace {
 
-// The caller's list holds the run's final candidates as comma texts when the run ends, also through an error.
+// The caller's list holds the run's final candidates as comma texts when the run ends, also through an error,
+// unless the caller drops them.
 class CandidatesHandBack {
 public:
-    explicit CandidatesHandBack(QStringList& entries) : m_entries(entries), m_records(CandidatesFromEntries(entries)) {
+    CandidatesHandBack(QStringList& entries, CandidateHandBack mode)
+        : m_entries(entries), m_records(CandidatesFromEntries(entries)), m_keep(mode == CandidateHandBack::Keep) {
         m_entries.clear();
     }
-    ~CandidatesHandBack() { m_entries = EntriesFromCandidates(std::move(m_records)); }
+    ~CandidatesHandBack() {
+        if (m_keep)
+            m_entries = EntriesFromCandidates(std::move(m_records));
+    }
     CandidatesHandBack(const CandidatesHandBack&) = delete;
     CandidatesHandBack& operator=(const CandidatesHandBack&) = delete;
     CandidateRecords& records() { return m_records; }
@@ -28,6 +33,7 @@ public:
 private:
     QStringList& m_entries;
     CandidateRecords m_records;
+    bool m_keep;
 };
 
 } // namespace
@@ -43,7 +49,7 @@ RunEndGuard::~RunEndGuard() {
 
 int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const QDateTime& Since,
                        QStringList& Candidates, QStringList& CopiedFiles, QStringList& ExcludedDirs,
-                       QStringList& FailedFiles) {
+                       QStringList& FailedFiles, CandidateHandBack handBackMode) {
     host.ClearCancelRequested();
     const QString& FromDir = Profile.FromDir;
     const QString& ToDir = Profile.ToDir;
@@ -52,7 +58,7 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
 
     const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
     RunEndGuard guard(host);
-    CandidatesHandBack handBack(Candidates);
+    CandidatesHandBack handBack(Candidates, handBackMode);
     CandidateRecords& candidates = handBack.records();
 
     // The copies of the walk's files are looked up on a second thread while the walk and the check phases
@@ -94,7 +100,7 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
 
 int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const QDateTime& Since,
                       QStringList& Candidates, QStringList& CopiedFiles, QStringList& ExcludedDirs,
-                      QStringList& FailedFiles) {
+                      QStringList& FailedFiles, CandidateHandBack handBackMode) {
     host.ClearCancelRequested();
     const QString& FromDir = Profile.FromDir;
     const QString& ToDir = Profile.ToDir;
@@ -103,7 +109,7 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
 
     const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
     RunEndGuard guard(host);
-    CandidatesHandBack handBack(Candidates);
+    CandidatesHandBack handBack(Candidates, handBackMode);
     CandidateRecords& candidates = handBack.records();
 
     WalkProblems walkProblems;

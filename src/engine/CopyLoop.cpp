@@ -67,10 +67,8 @@ class CopyStatusReader {
 public:
     explicit CopyStatusReader(const TargetStatPrefetch* prefetch) : m_prefetch(prefetch) {}
     CopyStatus read(const Candidate& c, const QString& target) {
-        if (m_prefetch && c.walkIndex >= 0 && size_t(c.walkIndex) < m_prefetch->size()) {
-            const TargetStatPrefetch::Status& s = m_prefetch->status(size_t(c.walkIndex));
-            return CopyStatus::fromFile(s.error, s.status);
-        }
+        if (m_prefetch && c.walkIndex >= 0 && size_t(c.walkIndex) < m_prefetch->size())
+            return m_prefetch->status(size_t(c.walkIndex));
         return ReadCopyStatus(target, &m_cache);
     }
     void written() { m_prefetch = nullptr; }

@@ -27,6 +27,12 @@ void AppendNumber(QString& out, qint64 value) {
     out.append(QLatin1StringView(buffer, r.ptr - buffer));
 }
 
+// Moves in's records to the end of out, giving back in's memory as it goes.
+void AppendRecords(CandidateRecords& out, CandidateRecords& in) {
+    for (; !in.empty(); in.pop_front())
+        out.push_back(std::move(in.front()));
+}
+
 using platform::FileStatus;
 using platform::FileType;
 using platform::Links;
@@ -77,8 +83,7 @@ public:
 
         if (m_options.recurse)
             walkSubfolders(listing, folder, top);
-        m_out.insert(m_out.end(), std::make_move_iterator(folder.files.begin()),
-                     std::make_move_iterator(folder.files.end()));
+        AppendRecords(m_out, folder.files);
         if (m_sink && !folder.sinkNames.isEmpty())
             m_sink->filesAdded(base, std::move(folder.sinkNames));
     }
@@ -229,7 +234,9 @@ private:
                 return;
             }
         }
-        folder.files.push_back({folder.path, st.size, st.modified, st.changed, -1});
+        // A copy of its exact size: the record lives to the end of the run, and the scratch path keeps its room.
+        folder.files.push_back(
+            {QString(folder.path.constData(), folder.path.size()), st.size, st.modified, st.changed, -1});
         if (m_sink) {
             folder.sinkNames.append(QStringView(folder.path).mid(folder.base.size()));
             folder.sinkNames.append(QLatin1Char('/'));
@@ -284,9 +291,7 @@ private:
             walk(paths[i].first, false, paths[i].second);
         if (helperThread.joinable()) {
             helperThread.join();
-            m_out.insert(m_out.end(), std::make_move_iterator(m_helperOut.begin()),
-                         std::make_move_iterator(m_helperOut.end()));
-            m_helperOut.clear();
+            AppendRecords(m_out, m_helperOut);
             if (m_sink)
                 m_helperSink.forwardTo(*m_sink);
             if (m_problems)
@@ -402,7 +407,6 @@ QString CandidatePath(const QString& entry) {
 
 CandidateRecords CandidatesFromEntries(const QStringList& entries) {
     CandidateRecords out;
-    out.reserve(size_t(entries.size()));
     for (const QString& entry : entries) {
         Candidate& c = out.emplace_back();
         ParseCandidateEntry(entry, c.path, c.size);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -24,7 +25,9 @@ struct Candidate {
     // Its place in the walk's order, where a status of its copy read ahead is kept (-1: none).
     qint32 walkIndex = -1;
 };
-using CandidateRecords = std::vector<Candidate>;
+// A deque: the list of a large tree lives to the end of the run, and it grows without a moment when it is held
+// twice and without room that stands empty.
+using CandidateRecords = std::deque<Candidate>;
 
 // The comma text of a candidate: its full path and its size in bytes.
 QString MakeCandidateEntry(const QString& path, qint64 size);

@@ -109,13 +109,17 @@ void TargetStatPrefetch::run() {
                 target.append(m_toDir);
                 target.append(QStringView(source).mid(m_fromLength));
                 start = end + 1;
-                Status& s = m_status.emplace_back();
-                s.error = missingFolderError(target);
-                if (s.error == 0)
-                    s.error = cache.status(target,
-                                           platform::StatusField::Type | platform::StatusField::Size |
-                                               platform::StatusField::Modified,
-                                           s.status);
+                platform::FileStatus status;
+                platform::ErrorCode error = missingFolderError(target);
+                if (error == 0)
+                    error = cache.status(target,
+                                         platform::StatusField::Type | platform::StatusField::Size |
+                                             platform::StatusField::Modified,
+                                         status);
+                // Grown by a quarter at a time: the list of a large tree lives to the end of the run.
+                if (m_status.size() == m_status.capacity())
+                    m_status.reserve(m_status.capacity() + m_status.capacity() / 4 + 256);
+                m_status.push_back(CopyStatus::fromFile(error, status));
             }
         }
         batches.clear();

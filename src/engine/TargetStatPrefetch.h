@@ -32,13 +32,10 @@ public:
     // must not be called.
     void finish();
 
-    // The status of the copy (links followed, type, size and modification time); error is 0 or the error.
-    struct Status {
-        platform::ErrorCode error = 0;
-        platform::FileStatus status;
-    };
+    // What the decision knows of the copy (links followed). Only that is kept: one is held for every file of
+    // the walk until the run ends.
     size_t size() const { return m_status.size(); }
-    const Status& status(size_t i) const { return m_status[i]; }
+    const CopyStatus& status(size_t i) const { return m_status[i]; }
 
 private:
     struct Batch {
@@ -61,8 +58,8 @@ private:
     bool m_inputEnded = false;  // guarded by m_mutex
     bool m_published = false;
     std::atomic<bool> m_stop = false;
-    std::vector<Status> m_status; // the thread's own until finish() has joined it
-    QString m_checkedFolder;      // the thread's own
+    std::vector<CopyStatus> m_status; // the thread's own until finish() has joined it
+    QString m_checkedFolder;          // the thread's own
     bool m_checkedFolderValid = false;
     platform::ErrorCode m_checkedFolderError = 0;
     std::thread m_thread;
