@@ -47,7 +47,7 @@ fi
 trap 'DEBIAN_FRONTEND=noninteractive apt-get remove -y hozamo >/dev/null 2>&1 || true; rm -rf "$tmp"' EXIT
 [ "$(/usr/bin/hozamo-cli --version)" = "$version" ]
 
-mkdir -p "$tmp/config/Mirudo/hozamo" "$tmp/source/sub"
+mkdir -p "$tmp/config/Mirudo/hozamo" "$tmp/source/sub" "$tmp/backup"
 printf 'one\n' >"$tmp/source/a.txt"
 printf 'two\n' >"$tmp/source/sub/b.txt"
 cat >"$tmp/config/Mirudo/hozamo/hozamo.ini" <<INI
