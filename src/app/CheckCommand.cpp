@@ -46,8 +46,7 @@ Outcome CheckOneProfile(CommandLineHost& host, TdmAws& dataModule, const QString
                 return Outcome::CannotCheck;
             }
             if (!dataModule.s3Service_1 && !dataModule.CONECT_S3Service(true, TdmAws::kCredentialsFileName)) {
-                host.PrintError(QStringLiteral("AWS S3 に接続できません。アカウント情報が保存されていません。"
-                                               "hozamo --set-credentials で保存してください"));
+                host.PrintError(kNoStoredKeysText);
                 return Outcome::CannotCheck;
             }
             progress = CheckCloudBackup(host, *dataModule.s3Service_1, profile, exclusions, content, differences);

@@ -13,7 +13,6 @@
 #include "cloud/TdmAws.h"
 #include "platform/FileNameCodec.h"
 #include "platform/Terminal.h"
-#include "settings/AppError.h"
 #include "settings/IniFile.h"
 #include "settings/ProfileDefinition.h"
 #include "settings/SettingsPaths.h"
@@ -23,7 +22,6 @@
 #include <QStringList>
 
 #include <cstdio>
-#include <exception>
 #include <memory>
 #include <optional>
 
@@ -367,7 +365,7 @@ int RunBackupCommand(const Options& options) {
     };
 
     host.InstallInterruptHandler();
-    try {
+    const bool ran = host.RunReportingErrors([&] {
         switch (options.command) {
         case Command::Run:
             orchestrator.RunProfileFromMenu(ProfileNames[IndexOfProfile(options.argument)]);
@@ -381,15 +379,9 @@ int RunBackupCommand(const Options& options) {
         default:
             break;
         }
-    } catch (const AppError& error) {
-        host.FlushCopiedFiles();
-        host.PrintError(error.text());
+    });
+    if (!ran)
         return kExitError;
-    } catch (const std::exception& error) {
-        host.FlushCopiedFiles();
-        host.PrintError(QString::fromLocal8Bit(error.what()));
-        return kExitError;
-    }
     host.FlushCopiedFiles();
 
     // The checked and group commands have shown their message when nothing matched.

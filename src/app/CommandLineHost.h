@@ -2,10 +2,12 @@
 
 #include "app/ErrorStream.h"
 #include "engine/ProgressHost.h"
+#include "settings/AppError.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <memory>
 
 // The run host of the command line. Progress goes to standard error: one updating line on a terminal,
@@ -13,6 +15,10 @@
 // goes on, prompt P skips the file (Yes), a Yes/No question is answered No and the question after an
 // interrupted file No to all. Ctrl-C acts as the cancel button; a second Ctrl-C ends the process at once.
 // Copied files are streamed to standard output from the list being watched.
+// What a command that needs the bucket says when no keys are stored.
+inline const QString kNoStoredKeysText = QStringLiteral("AWS S3 に接続できません。アカウント情報が保存されていません。"
+                                                        "hozamo --set-credentials で保存してください");
+
 class CommandLineHost : public ProgressHost {
 public:
     CommandLineHost();
@@ -34,6 +40,21 @@ public:
 
     // A line on standard error, clear of the progress line.
     void PrintError(const QString& text);
+
+    // Runs work; an error it throws is printed after the files stored so far, and false is returned.
+    template <class Work> bool RunReportingErrors(Work&& work) {
+        try {
+            work();
+            return true;
+        } catch (const AppError& error) {
+            FlushCopiedFiles();
+            PrintError(error.text());
+        } catch (const std::exception& error) {
+            FlushCopiedFiles();
+            PrintError(QString::fromLocal8Bit(error.what()));
+        }
+        return false;
+    }
 
     ProgressCore& progress() override;
     void UpdateProgress(int position, const QString& line, const QString& detail) override;

@@ -6,10 +6,7 @@
 #include "cloud/TdmAws.h"
 #include "platform/FileNameCodec.h"
 #include "platform/FileStatus.h"
-#include "settings/AppError.h"
 #include "settings/ProfileDefinition.h"
-
-#include <exception>
 
 namespace {
 
@@ -58,29 +55,26 @@ int RunPreviewCommand(const PreviewOptions& options) {
     for (const QString& name : std::as_const(names)) {
         TDirBuckupInfo profile;
         QStringList profileFailed;
-        try {
+        bool previewed = false;
+        const bool ran = host.RunReportingErrors([&] {
             if (ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile) &&
                 profile.Storage == ProfileKind::Cloud && !dataModule.s3Service_1 &&
                 !dataModule.CONECT_S3Service(true, TdmAws::kCredentialsFileName)) {
-                host.PrintError(QStringLiteral("AWS S3 に接続できません。アカウント情報が保存されていません。"
-                                               "hozamo --set-credentials で保存してください"));
-                cannotRun = true;
-                continue;
+                host.PrintError(kNoStoredKeysText);
+                return;
             }
             if (!PreviewProfile(host, name, window.GetCopyMode(), window.BackupTempSize(), dataModule.s3Service_1.get(),
                                 files, profileFailed)) {
                 host.PrintError(QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(name));
-                cannotRun = true;
-                continue;
+                return;
             }
-        } catch (const AppError& error) {
-            host.FlushCopiedFiles();
-            host.PrintError(error.text());
+            previewed = true;
+        });
+        if (!ran)
             return kExitError;
-        } catch (const std::exception& error) {
-            host.FlushCopiedFiles();
-            host.PrintError(QString::fromLocal8Bit(error.what()));
-            return kExitError;
+        if (!previewed) {
+            cannotRun = true;
+            continue;
         }
         host.FlushCopiedFiles();
         for (const QString& file : std::as_const(profileFailed))

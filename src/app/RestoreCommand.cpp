@@ -6,10 +6,7 @@
 #include "engine/CopyPrimitives.h"
 #include "engine/RestoreRun.h"
 #include "platform/FileNameCodec.h"
-#include "settings/AppError.h"
 #include "settings/ProfileDefinition.h"
-
-#include <exception>
 
 namespace {
 
@@ -51,8 +48,7 @@ int RunRestoreCommand(const BackupCommandOptions& options) {
 
     TdmAws dataModule;
     if (cloud && !dataModule.CONECT_S3Service(true, TdmAws::kCredentialsFileName)) {
-        host.PrintError(QStringLiteral("AWS S3 に接続できません。アカウント情報が保存されていません。"
-                                       "hozamo --set-credentials で保存してください"));
+        host.PrintError(kNoStoredKeysText);
         return kExitError;
     }
     if (const QString problem = PrepareRestoreDestination(destination); !problem.isEmpty()) {
@@ -63,22 +59,16 @@ int RunRestoreCommand(const BackupCommandOptions& options) {
     RestoreResult result;
     host.WatchCopiedFiles(&result.Restored);
     host.InstallInterruptHandler();
-    try {
+    const bool ran = host.RunReportingErrors([&] {
         if (cloud)
             RestoreCloudFolder(host, *dataModule.s3Service_1, profile.BucketName, profile.BucketDir, destination, only,
                                result);
         else
             RestoreFolder(host, profile.ToDir, profileModeOf(profile) == ProfileMode::Directory, destination, only,
                           result);
-    } catch (const AppError& error) {
-        host.FlushCopiedFiles();
-        host.PrintError(error.text());
+    });
+    if (!ran)
         return kExitError;
-    } catch (const std::exception& error) {
-        host.FlushCopiedFiles();
-        host.PrintError(QString::fromLocal8Bit(error.what()));
-        return kExitError;
-    }
     host.FlushCopiedFiles();
     for (const QString& failed : result.Failed)
         host.PrintError(QStringLiteral("復元に失敗しました: ") +
