@@ -148,10 +148,13 @@ void RestoreCloudFolder(RunHost& host, S3StorageService& service, const QString&
     host.ShowProgress(caption, int(RunHost::ProgressClip::CopyFiles));
     // Objects come down side by side, each on a connection of its own, into temporary files; this thread puts
     // them in place in the listing's order, so the output, the failures and which of two keys of one name wins
-    // are those of a download one at a time. Up to twice `transfers` objects may be ahead of the one placed next,
-    // so a slow object does not leave the other connections idle, and no more temporary files than that are open.
+    // are those of a download one at a time. Small objects wait on round trips, not on the link's width, so a
+    // restore keeps more requests in flight than a run's uploads (twice Transfers unless Downloads says
+    // otherwise), each streaming into its file. Up to twice that many objects may be ahead of the one placed
+    // next, so a slow object does not leave the other connections idle, and no more temporary files than that
+    // are open.
     const S3ConnectionInfo& info = service.ConnectionInfo();
-    const size_t transfers = size_t(std::max(1, info.Transfers));
+    const size_t downloadsAtOnce = size_t(std::max(1, info.DownloadCount()));
     std::vector<Download> downloads(items.size());
     std::mutex mutex;
     std::condition_variable workReady, downloadDone;
@@ -188,7 +191,7 @@ void RestoreCloudFolder(RunHost& host, S3StorageService& service, const QString&
         for (std::thread& worker : workers)
             worker.join();
     });
-    for (size_t t = 0; t < std::min(transfers, items.size()); ++t)
+    for (size_t t = 0; t < std::min(downloadsAtOnce, items.size()); ++t)
         workers.emplace_back([&] {
             S3StorageService connection(info);
             connection.SetStopFlag(&stop);
@@ -196,7 +199,8 @@ void RestoreCloudFolder(RunHost& host, S3StorageService& service, const QString&
                 size_t i = 0;
                 {
                     std::unique_lock lock(mutex);
-                    workReady.wait(lock, [&] { return stop || next >= items.size() || next < placed + 2 * transfers; });
+                    workReady.wait(lock,
+                                   [&] { return stop || next >= items.size() || next < placed + 2 * downloadsAtOnce; });
                     if (stop || next >= items.size())
                         return;
                     i = next++;

@@ -18,11 +18,19 @@ struct S3ConnectionInfo {
     QString CaFile; // a CA bundle trusted in addition to the system's
     // Requests a cloud run keeps in flight at once (files, and parts of large files); 1 uploads one at a time.
     int Transfers = Ini::connection::TransfersDefault;
+    // Objects a restore downloads at once; 0: twice Transfers, at most TransfersMaximum (see DownloadCount()).
+    int Downloads = 0;
     // Seconds without progress (under 1 KiB/s) after which a request counts as stalled and is tried again.
     int StallSeconds = Ini::connection::StallSecondsDefault;
 
     static QString DefaultEndpointForRegion(const QString& region) {
         return QStringLiteral("s3.%1.amazonaws.com").arg(region);
+    }
+    // How many downloads a restore keeps in flight.
+    int DownloadCount() const {
+        if (Downloads > 0)
+            return Downloads;
+        return qBound(1, 2 * Transfers, Ini::connection::TransfersMaximum);
     }
     // The storage endpoint shown to the user.
     QString StorageEndpoint() const { return Endpoint; }

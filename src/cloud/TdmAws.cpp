@@ -110,6 +110,7 @@ void TdmAws::ApplyConnectionSettings(S3ConnectionInfo& c, const QString& qIniNam
         return n;
     };
     c.Transfers = count(Ini::connection::Transfers, defaults.Transfers, Ini::connection::TransfersMaximum);
+    c.Downloads = count(Ini::connection::Downloads, defaults.Downloads, Ini::connection::TransfersMaximum);
     c.StallSeconds = count(Ini::connection::StallSeconds, defaults.StallSeconds, Ini::connection::StallSecondsMaximum);
 }
 

@@ -122,6 +122,9 @@ inline const QString CaFile = QStringLiteral("CaFile");
 inline const QString Transfers = QStringLiteral("Transfers");
 inline constexpr int TransfersDefault = 8;
 inline constexpr int TransfersMaximum = 64;
+// How many objects a restore downloads at once; unset, twice Transfers (downloads of small objects wait on
+// round trips, not on the disk or the link's width).
+inline const QString Downloads = QStringLiteral("Downloads");
 // Seconds a transfer may go without progress before it counts as stalled and is tried again.
 inline const QString StallSeconds = QStringLiteral("StallSeconds");
 inline constexpr int StallSecondsDefault = 10;

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 #include <memory>
 
 // Scrambling, S3 times, the object-date lookup and the credentials file, without a server.
@@ -382,6 +383,8 @@ private slots:
         QTest::newRow("Transfers 0") << "Transfers" << "0" << "Transfers";
         QTest::newRow("Transfers many") << "Transfers" << "eight" << "Transfers";
         QTest::newRow("Transfers 65") << "Transfers" << "65" << "Transfers";
+        QTest::newRow("Downloads 0") << "Downloads" << "0" << "Downloads";
+        QTest::newRow("Downloads 65") << "Downloads" << "65" << "Downloads";
         QTest::newRow("StallSeconds 0") << "StallSeconds" << "0" << "StallSeconds";
         QTest::newRow("StallSeconds 3601") << "StallSeconds" << "3601" << "StallSeconds";
         QTest::newRow("CaFile that is no certificate") << "CaFile" << "@notcert" << "notcert.pem";
@@ -427,6 +430,21 @@ private slots:
             ini.writeString(QStringLiteral("connection"), key, QString());
             QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
             QCOMPARE(dm.s3Service_1->ConnectionInfo().Transfers, 8);
+        }
+        if (key == QLatin1String("Downloads")) {
+            for (const int n : {1, 64}) {
+                ini.writeString(QStringLiteral("connection"), key, QString::number(n));
+                QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+                QCOMPARE(dm.s3Service_1->ConnectionInfo().DownloadCount(), n);
+            }
+            // Unset, a restore follows Transfers: twice as many, within the same limit.
+            ini.writeString(QStringLiteral("connection"), key, QString());
+            for (const auto& [transfers, downloads] : {std::pair{"", 16}, {"1", 2}, {"40", 64}}) {
+                ini.writeString(QStringLiteral("connection"), QStringLiteral("Transfers"),
+                                QString::fromLatin1(transfers));
+                QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
+                QCOMPARE(dm.s3Service_1->ConnectionInfo().DownloadCount(), downloads);
+            }
         }
         if (key == QLatin1String("StallSeconds")) {
             for (const int n : {1, 3600}) {
