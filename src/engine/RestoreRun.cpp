@@ -3,10 +3,15 @@
 #include "engine/CopyPrimitives.h"
 #include "engine/ProgressCore.h"
 #include "engine/RunHost.h"
+#include "platform/DataMover.h"
 #include "platform/DirectoryReader.h"
 #include "platform/FileNameCodec.h"
 #include "platform/FileOperations.h"
 #include "platform/FileStatus.h"
+#include "platform/InputFile.h"
+#include "platform/NativePath.h"
+#include "platform/OpenFolder.h"
+#include "platform/TemporaryFile.h"
 #include "settings/AppError.h"
 
 #include <QDir>
@@ -28,6 +33,7 @@ const QString kSetAsideExtension = QStringLiteral(".~TMP");
 struct RestoreItem {
     QString relative;
     qint64 size = 0;
+    qsizetype nameAt = 0; // where the file's name starts in relative
 };
 
 // Depth first, names in the order the folder gives them; files only.
@@ -62,7 +68,7 @@ void CollectBackupFiles(const QString& root, const QString& relative, bool recur
             if (recurse)
                 subfolders.push_back(path);
         } else if (st.type == platform::FileType::Regular && IsRestoreSelected(path, only)) {
-            out.push_back({path, st.size});
+            out.push_back({path, st.size, path.size() - name.size()});
         }
     }
     if (reader.error())
@@ -78,6 +84,60 @@ constexpr qint64 kSmallFile = qint64(4) << 20;
 // How far the copying threads may run ahead of the file whose outcome is taken next.
 constexpr size_t kAhead = 256;
 constexpr size_t kStretch = 64;
+// A thread takes up to this many files of one folder at a time: two threads in one folder would wait for each
+// other on every name they create or rename there.
+constexpr size_t kBatch = 32;
+
+struct RestoreBatch {
+    size_t begin = 0, end = 0;
+};
+
+[[noreturn]] void ThrowSystemError(platform::ErrorCode error, const QString& path) {
+    throw AppError(platform::systemErrorText(error) + QStringLiteral("\r\n") + platform::displayName(path));
+}
+
+// A small file (one copy call) of an open backup folder into the open restore folder under the same name: the
+// same as CopyWholeFile, with each step resolving the one name, not the whole path. The paths are made only for a
+// failure's text.
+CopyOutcome CopyIntoFolder(const platform::OpenFolder& from, const platform::OpenFolder& to, const QByteArray& name,
+                           const QString& root, const QString& dest, const QString& relative) {
+    const auto source = [&] { return root + QLatin1Char('/') + relative; };
+    const auto target = [&] { return dest + QLatin1Char('/') + relative; };
+    platform::InputFile in;
+    if (const platform::ErrorCode error = in.openAt(from.handle(), name.constData())) {
+        if (platform::isMissingError(error))
+            return CopyOutcome::SourceMissing;
+        ThrowSystemError(error, source());
+    }
+    platform::FileStatus st;
+    if (const platform::ErrorCode error = in.status(st))
+        ThrowSystemError(error, source());
+    if (st.type == platform::FileType::Directory)
+        ThrowSystemError(platform::isDirectoryError(), source());
+    platform::TemporaryFile out(to, name.constData(), st.permissions & 01777,
+                                platform::TemporaryFile::Ownership::Unlocked);
+    if (!out.isOpen())
+        ThrowSystemError(out.error(), target());
+    platform::DataMover mover;
+    mover.knowSource(st);
+    // Up to the size the file had when opened; one that shrank meanwhile is copied as it is.
+    if (st.size > 0) {
+        const qint64 n = mover.move(in.handle(), out.handle(), st.size);
+        if (n < 0) {
+            if (mover.writeFailed())
+                throw AppError(WriteFailureText(target(), platform::ErrorCode(-n)));
+            ThrowSystemError(platform::ErrorCode(-n), source());
+        }
+    }
+    if (const platform::ErrorCode error = out.seal(st.accessed, st.modified))
+        throw AppError(WriteFailureText(target(), error));
+    if (const platform::ErrorCode error = out.place(true)) {
+        if (error == platform::isDirectoryError() || error == platform::accessDeniedError())
+            ThrowSystemError(error, target());
+        throw AppError(WriteFailureText(target(), error));
+    }
+    return CopyOutcome::Copied;
+}
 
 struct RestoreSlot {
     bool done = false;         // under the restore's mutex
@@ -217,9 +277,17 @@ void RestoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const
             outcomes[i].onMainThread = !parallel || items[i].size > kSmallFile || !outcomes[i].error.isEmpty();
         }
     }
+    std::vector<RestoreBatch> batches;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const QStringView folder = QStringView(items[i].relative).left(items[i].nameAt);
+        if (batches.empty() || i - batches.back().begin >= kBatch ||
+            folder != QStringView(items[i - 1].relative).left(items[i - 1].nameAt))
+            batches.push_back({i, i});
+        batches.back().end = i + 1;
+    }
     std::mutex mutex;
     std::condition_variable workReady, fileDone;
-    size_t next = 0, taken = 0;
+    size_t nextBatch = 0, taken = 0;
     int idleWorkers = 0;
     bool stop = false;
     // The wake-ups go only to a thread that waits; this thread waits for a stretch of files at a time, so that
@@ -234,6 +302,48 @@ void RestoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const
             slot.error = OneLine(error.text());
         } catch (const std::exception& error) {
             slot.error = QString::fromLocal8Bit(error.what());
+        }
+    };
+    // A batch's folders are opened once for its files; where one cannot be, the files go by their paths, which
+    // names the failure.
+    const auto copyBatch = [&](const RestoreBatch& batch) {
+        const QString folder = items[batch.begin].relative.left(items[batch.begin].nameAt);
+        platform::OpenFolder from, to;
+        bool opened = false, tried = false;
+        for (size_t i = batch.begin; i < batch.end; ++i) {
+            RestoreSlot& slot = outcomes[i];
+            if (!slot.onMainThread) {
+                if (!tried) {
+                    tried = true;
+                    opened = from.open(root + QLatin1Char('/') + folder) == 0 &&
+                             to.open(dest + QLatin1Char('/') + folder) == 0;
+                }
+                if (!opened) {
+                    copyOne(i, nullptr);
+                } else {
+                    const QString& relative = items[i].relative;
+                    try {
+                        slot.outcome =
+                            CopyIntoFolder(from, to, platform::encodePath(QStringView(relative).mid(items[i].nameAt)),
+                                           root, dest, relative);
+                    } catch (const AppError& error) {
+                        slot.error = OneLine(error.text());
+                    } catch (const std::exception& error) {
+                        slot.error = QString::fromLocal8Bit(error.what());
+                    }
+                }
+            }
+            bool wake = false, stopped = false;
+            {
+                std::lock_guard lock(mutex);
+                slot.done = true;
+                wake = i >= wakeAt;
+                stopped = stop;
+            }
+            if (wake)
+                fileDone.notify_one();
+            if (stopped)
+                return;
         }
     };
     std::vector<std::thread> workers;
@@ -252,26 +362,19 @@ void RestoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const
     for (size_t t = 0; t < threads && parallel; ++t)
         workers.emplace_back([&] {
             for (;;) {
-                size_t i = 0;
+                size_t b = 0;
                 {
                     std::unique_lock lock(mutex);
                     ++idleWorkers;
-                    workReady.wait(lock, [&] { return stop || next >= items.size() || next < taken + kAhead; });
+                    workReady.wait(lock, [&] {
+                        return stop || nextBatch >= batches.size() || batches[nextBatch].begin < taken + kAhead;
+                    });
                     --idleWorkers;
-                    if (stop || next >= items.size())
+                    if (stop || nextBatch >= batches.size())
                         return;
-                    i = next++;
+                    b = nextBatch++;
                 }
-                if (!outcomes[i].onMainThread)
-                    copyOne(i, nullptr);
-                bool wake = false;
-                {
-                    std::lock_guard lock(mutex);
-                    outcomes[i].done = true;
-                    wake = i >= wakeAt;
-                }
-                if (wake)
-                    fileDone.notify_one();
+                copyBatch(batches[b]);
             }
         });
 

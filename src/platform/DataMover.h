@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileStatus.h"
 #include "platform/NativeHandle.h"
 
 #include <QtGlobal>
@@ -15,6 +16,9 @@ class DataMover {
 public:
     DataMover();
     ~DataMover();
+    // The source's status as the caller already read it at the start of the file (its size and the room it
+    // takes), which spares the mover reading it again. Before the first move().
+    void knowSource(const FileStatus& source);
     // Copies up to want bytes from the current positions; fewer only at the end of the source. A hole counts
     // as moved. Returns the count, or -error.
     qint64 move(NativeHandle in, NativeHandle out, qint64 want);

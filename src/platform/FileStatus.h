@@ -56,6 +56,7 @@ struct FileStatus {
     FileTimeNs accessed = 0;
     FileTimeNs created = 0; // many file systems keep no birth time: see known
     quint64 device = 0;     // the file system that holds the file (always filled in)
+    qint64 allocated = -1;  // bytes the file takes on disk, where the status tells (an open file's); -1: unknown
 
     bool has(unsigned fields) const { return (known & fields) == fields; }
     // A regular file that no one may write to.

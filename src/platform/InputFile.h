@@ -17,6 +17,8 @@ public:
 
     // Returns 0 or the error.
     ErrorCode open(const QString& path);
+    // name (the file system's bytes) in the open folder: one name resolved, not a whole path.
+    ErrorCode openAt(NativeHandle folder, const char* name);
     // The status of the open file (every part). Returns 0 or the error.
     ErrorCode status(FileStatus& out) const;
     // Reads up to size bytes into buffer (an interrupted read is tried again). Returns the count read, 0 at the

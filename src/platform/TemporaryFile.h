@@ -2,6 +2,7 @@
 
 #include "platform/FileStatus.h"
 #include "platform/NativeHandle.h"
+#include "platform/OpenFolder.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,6 +22,10 @@ public:
     // which spares the lock's calls on every file.
     enum class Ownership { Locked, Unlocked };
     TemporaryFile(const QString& target, std::optional<quint32> permissions, Ownership ownership = Ownership::Locked);
+    // The target by its name (the file system's bytes) in an open folder, which must stay open as long as this
+    // object: every step resolves that one name, not the whole path.
+    TemporaryFile(const OpenFolder& folder, const char* name, std::optional<quint32> permissions,
+                  Ownership ownership = Ownership::Locked);
     ~TemporaryFile();
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -59,6 +64,9 @@ public:
     static StoredTime storedTimeIn(const QString& folder);
 
 private:
+    void create(Ownership ownership, const QByteArray& folderPath);
+
+    NativeHandle m_folder; // what m_target and m_path are relative to: an open folder, or the working folder
     QByteArray m_target;
     QByteArray m_path;
     quint32 m_permissions;

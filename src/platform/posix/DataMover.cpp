@@ -27,6 +27,14 @@ void DataMover::lookAtSource(NativeHandle in) {
     m_holes = Holes::Kept;
 }
 
+void DataMover::knowSource(const FileStatus& source) {
+    if (source.allocated < 0 || source.type != FileType::Regular)
+        return; // looked at on the first move
+    m_holes = source.allocated >= source.size ? Holes::None : Holes::Kept;
+    m_position = 0;
+    m_dataEnd = 0;
+}
+
 qint64 DataMover::skipHole(NativeHandle in, NativeHandle out, qint64 want, bool& atEnd) {
     atEnd = false;
     if (m_position < m_dataEnd)

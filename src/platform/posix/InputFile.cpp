@@ -22,6 +22,13 @@ ErrorCode InputFile::open(const QString& path) {
     return m_handle < 0 ? errno : 0;
 }
 
+ErrorCode InputFile::openAt(NativeHandle folder, const char* name) {
+    if (m_handle >= 0)
+        ::close(m_handle);
+    m_handle = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
+    return m_handle < 0 ? errno : 0;
+}
+
 ErrorCode InputFile::status(FileStatus& out) const {
     struct stat st;
     if (::fstat(m_handle, &st) != 0)

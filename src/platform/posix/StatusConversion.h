@@ -74,6 +74,7 @@ inline void fromStat(const struct stat& st, FileStatus& out) {
     out.type = typeOfMode(st.st_mode);
     out.permissions = st.st_mode & 07777;
     out.size = qint64(st.st_size);
+    out.allocated = qint64(st.st_blocks) * 512;
     out.modified = FileTimeFromParts(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     out.changed = FileTimeFromParts(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
     out.accessed = FileTimeFromParts(st.st_atim.tv_sec, st.st_atim.tv_nsec);

@@ -65,16 +65,32 @@ struct timespec timespecOf(FileTimeNs t) {
 } // namespace
 
 TemporaryFile::TemporaryFile(const QString& target, std::optional<quint32> permissions, Ownership ownership)
-    : m_target(encodePath(target)), m_permissions(permissions ? *permissions : (0666 & ~kUmask)) {
+    : m_folder(AT_FDCWD), m_target(encodePath(target)), m_permissions(permissions ? *permissions : (0666 & ~kUmask)) {
+    create(ownership, QByteArray());
+}
+
+TemporaryFile::TemporaryFile(const OpenFolder& folder, const char* name, std::optional<quint32> permissions,
+                             Ownership ownership)
+    : m_folder(folder.handle()), m_target(name), m_permissions(permissions ? *permissions : (0666 & ~kUmask)) {
+    create(ownership, folder.nativePath());
+}
+
+void TemporaryFile::create(Ownership ownership, const QByteArray& folderPath) {
     const qsizetype slash = m_target.lastIndexOf('/');
     QByteArray name = m_target.mid(slash + 1);
     if (name.size() > 200) // room for the prefix and suffix within the name limit
         name.truncate(200);
     m_path = m_target.left(slash + 1) + '.' + name + kInfix + QByteArray(kSuffixLength, 'X');
     char* suffix = m_path.data() + m_path.size() - kSuffixLength;
+    // The abort's clean-up needs the whole path.
+    const auto inFlight = [&] {
+        return registerFileInFlight(folderPath.isEmpty() ? m_path.constData()
+                                                         : (folderPath + '/' + m_path).constData());
+    };
     for (int attempt = 0; attempt < 100; ++attempt) {
         fillRandomName(suffix, kSuffixLength);
-        const int handle = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(m_permissions));
+        const int handle =
+            ::openat(m_folder, m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(m_permissions));
         if (handle < 0) {
             if (errno == EEXIST)
                 continue;
@@ -83,7 +99,7 @@ TemporaryFile::TemporaryFile(const QString& target, std::optional<quint32> permi
         }
         if (ownership == Ownership::Unlocked) {
             m_handle = handle;
-            m_abortSlot = registerFileInFlight(m_path.constData());
+            m_abortSlot = inFlight();
             return;
         }
         // The lock marks the file as owned. A clean-up that locked it first (between the creation and here)
@@ -97,11 +113,11 @@ TemporaryFile::TemporaryFile(const QString& target, std::optional<quint32> permi
         if (m_lockHandle < 0) {
             m_error = errno;
             ::close(handle);
-            ::unlink(m_path.constData());
+            ::unlinkat(m_folder, m_path.constData(), 0);
             return;
         }
         m_handle = handle;
-        m_abortSlot = registerFileInFlight(m_path.constData());
+        m_abortSlot = inFlight();
         return;
     }
     m_error = EEXIST;
@@ -111,7 +127,7 @@ TemporaryFile::~TemporaryFile() {
     if (m_handle >= 0)
         ::close(m_handle);
     if (!m_committed && m_error == 0)
-        ::unlink(m_path.constData());
+        ::unlinkat(m_folder, m_path.constData(), 0);
     unregisterFileInFlight(m_abortSlot);
     if (m_lockHandle >= 0)
         ::close(m_lockHandle);
@@ -138,20 +154,20 @@ ErrorCode TemporaryFile::seal(FileTimeNs accessed, FileTimeNs modified) {
 
 ErrorCode TemporaryFile::place(bool refuseReadOnly) {
     // Most targets are new: taking the name only when it is free spares a lookup per file.
-    if (::renameat2(AT_FDCWD, m_path.constData(), AT_FDCWD, m_target.constData(), RENAME_NOREPLACE) == 0) {
+    if (::renameat2(m_folder, m_path.constData(), m_folder, m_target.constData(), RENAME_NOREPLACE) == 0) {
         m_committed = true;
         return 0;
     }
     if (errno != EEXIST && errno != EINVAL && errno != ENOSYS)
         return errno;
     struct stat existing;
-    if (::stat(m_target.constData(), &existing) == 0) {
+    if (::fstatat(m_folder, m_target.constData(), &existing, 0) == 0) {
         if (S_ISDIR(existing.st_mode))
             return EISDIR;
         if (refuseReadOnly && S_ISREG(existing.st_mode) && (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
             return EACCES;
     }
-    if (::rename(m_path.constData(), m_target.constData()) != 0)
+    if (::renameat(m_folder, m_path.constData(), m_folder, m_target.constData()) != 0)
         return errno;
     m_committed = true;
     return 0;
