@@ -267,13 +267,20 @@ void RestoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const
     std::vector<RestoreSlot> outcomes(items.size());
     const bool parallel = items.size() > 1;
     {
-        TargetFolderMaker folders;
+        // The destination was empty: its folders are new, with no temporaries of a killed run to clear.
+        QStringView last;
+        QString lastError;
         for (size_t i = 0; i < items.size(); ++i) {
-            try {
-                folders.ensure(FolderOfPath(dest + QLatin1Char('/') + items[i].relative));
-            } catch (const AppError& error) {
-                outcomes[i].error = OneLine(error.text());
+            const QStringView folder = QStringView(items[i].relative).left(items[i].nameAt);
+            if (i == 0 || folder != last) {
+                last = folder;
+                lastError.clear();
+                const QString path = dest + QLatin1Char('/') + folder.toString();
+                if (const platform::ErrorCode error = platform::makeFolders(path))
+                    lastError = OneLine(platform::systemErrorText(error) + QStringLiteral("\r\n") +
+                                        platform::displayName(WithoutTrailingSlash(path)));
             }
+            outcomes[i].error = lastError;
             outcomes[i].onMainThread = !parallel || items[i].size > kSmallFile || !outcomes[i].error.isEmpty();
         }
     }
