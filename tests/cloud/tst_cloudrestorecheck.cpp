@@ -158,8 +158,18 @@ private slots:
     }
 
     // Objects come down side by side: every one lands under its own name, and the list of restored files keeps
-    // the listing's order.
+    // the listing's order, with one download at a time, fewer at once than objects, and more.
+    void manyObjectsRestoreInTheListingOrder_data() {
+        QTest::addColumn<QString>("downloads");
+        QTest::newRow("default (16)") << "";
+        QTest::newRow("one at a time") << "1";
+        QTest::newRow("more than objects") << "64";
+    }
     void manyObjectsRestoreInTheListingOrder() {
+        QFETCH(QString, downloads);
+        if (!downloads.isEmpty())
+            IniFile(path(QStringLiteral("config/Mirudo/hozamo/amazon_Security.ini")))
+                .writeString(QStringLiteral("connection"), QStringLiteral("Downloads"), downloads);
         for (int i = 0; i < 40; ++i)
             QVERIFY(m_s3->UploadObject(m_bucket, QStringLiteral("bk/n%1.txt").arg(i, 2, 10, QLatin1Char('0')),
                                        QByteArray::number(i).repeated(i * 100 + 1), {}));
