@@ -1,7 +1,10 @@
+#include "platform/DataMover.h"
 #include "platform/DirectoryReader.h"
 #include "platform/FileLock.h"
 #include "platform/FileStatus.h"
 #include "platform/FolderStatCache.h"
+#include "platform/InputFile.h"
+#include "platform/OpenFolder.h"
 #include "platform/TemporaryFile.h"
 
 #include <QDir>
@@ -188,6 +191,64 @@ private slots:
         QCOMPARE(QDir(r).entryList(QDir::Files | QDir::Hidden), QStringList({"target"}));
         QCOMPARE(readStatus(r + "/target", st), 0);
         QCOMPARE(st.size, qint64(0));
+    }
+
+    // A restore copies by name between two open folders: the names resolve in those folders, not in the working
+    // folder; a source's holes stay holes with the status it was read with; a new file goes in only when
+    // committed, never over a read-only file or a folder.
+    void copyByNameBetweenOpenFolders() {
+        QTemporaryDir tmp;
+        const QString r = tmp.path();
+        QVERIFY(QDir().mkpath(r + "/in") && QDir().mkpath(r + "/out/sub"));
+        write(r + "/in/plain", QByteArray(100000, 'p'));
+        {
+            QFile sparse(r + "/in/sparse");
+            QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(16 << 20) && sparse.seek(8 << 20));
+            sparse.write(QByteArray(1 << 20, 's'));
+        }
+        write(r + "/plain", "the working folder's file of the same name");
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(r));
+        OpenFolder in, out;
+        QCOMPARE(in.open(r + "/in"), 0);
+        QCOMPARE(out.open(r + "/out"), 0);
+        QCOMPARE(out.nativePath(), native(r + "/out"));
+        for (const char* name : {"plain", "sparse"}) {
+            InputFile source;
+            QCOMPARE(source.openAt(in.handle(), name), 0);
+            FileStatus st;
+            QCOMPARE(source.status(st), 0);
+            TemporaryFile copy(out, name, 0640, TemporaryFile::Ownership::Unlocked);
+            QVERIFY(copy.isOpen());
+            DataMover mover;
+            mover.knowSource(st);
+            QCOMPARE(mover.move(source.handle(), copy.handle(), st.size), st.size);
+            QCOMPARE(copy.commit(st.accessed, st.modified, true), 0);
+            FileStatus kept;
+            QCOMPARE(readStatus(r + "/out/" + name, kept), 0);
+            QCOMPARE(kept.modified, st.modified);
+            QCOMPARE(kept.permissions, quint32(0640));
+            QFile a(r + "/in/" + name), b(r + "/out/" + name);
+            QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            QVERIFY(a.readAll() == b.readAll());
+        }
+        QVERIFY(QDir::setCurrent(before));
+        struct stat sparseCopy;
+        QCOMPARE(::stat(native(r + "/out/sparse").constData(), &sparseCopy), 0);
+        QVERIFY2(sparseCopy.st_blocks * 512 < (4 << 20), qPrintable(QString::number(sparseCopy.st_blocks)));
+
+        QVERIFY(::chmod(native(r + "/out/plain").constData(), 0444) == 0);
+        {
+            TemporaryFile uncommitted(out, "new", std::nullopt);
+            QVERIFY(uncommitted.isOpen());
+            TemporaryFile overReadOnly(out, "plain", std::nullopt);
+            QCOMPARE(overReadOnly.commit(0, 0, true), accessDeniedError());
+            TemporaryFile overFolder(out, "sub", std::nullopt);
+            QCOMPARE(overFolder.commit(0, 0, false), isDirectoryError());
+        }
+        QCOMPARE(QDir(r + "/out").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({"plain", "sparse", "sub"}));
+        QCOMPARE(QDir(r + "/out/sub").entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
 
     void fileLockExcludesOtherHolders() {
