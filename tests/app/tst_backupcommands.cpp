@@ -234,10 +234,14 @@ private slots:
     }
 
     void aKilledRestoreLeavesNoPartialFile() {
-        // Large files, so that the kill comes in the middle of one.
+        // Large files, so that the kill comes in the middle of one, and small ones that other threads copy
+        // meanwhile.
         for (int i = 0; i < 4; ++i)
             QVERIFY(rawtree::writeFile(raw(QStringLiteral("src/big%1.bin").arg(i)), QByteArray(48 << 20, char('a' + i)),
                                        kTime));
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(rawtree::writeFile(raw(QStringLiteral("src/many/f%1.dat").arg(i)),
+                                       QByteArray((i % 16 + 1) * 4096, char('A' + i % 26)), kTime + i));
         QCOMPARE(run({QStringLiteral("--run"), QStringLiteral("D")}).exitCode, 0);
         const auto backup = rawtree::snapshot(raw("bk"));
         for (int delay : {5, 40, 120}) {
