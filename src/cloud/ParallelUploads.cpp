@@ -194,7 +194,7 @@ void ParallelUploads::beginAgainOrGiveUp(int fileIndex) {
         return;
     }
     file.refusal = S3ResponseInfo();
-    file.refusal.ErrorCode = QStringLiteral("FileChanged");
+    file.refusal.ErrorCode = changedCode();
     file.refusal.StatusMessage = changedText();
     settle(file, State::Refused);
 }

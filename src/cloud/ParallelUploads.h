@@ -35,6 +35,8 @@ public:
     static constexpr int MaximumTries = 3;
     // The refusal text of a file that kept changing while it was sent.
     static QString changedText();
+    // The refusal's error code of such a file.
+    static QString changedCode() { return QStringLiteral("FileChanged"); }
 
     ParallelUploads(const S3ConnectionInfo& info, int transfers, const QString& bucket, const QStringList& metadata);
     // Stops what still runs (aborting its multipart uploads) and ends the threads.
@@ -55,6 +57,7 @@ public:
     bool anyFailed() const { return m_anyFailed; }
 
     State state(int file) const { return m_files[size_t(file)].state; }
+    const QString& path(int file) const { return m_files[size_t(file)].path; }
     // The file's size once it has been opened, else 0.
     qint64 size(int file) const { return m_files[size_t(file)].size; }
     // How many times the file was sent (1 unless it changed while going up).
