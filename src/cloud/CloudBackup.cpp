@@ -122,6 +122,8 @@ public:
             journal.add(bucket, key, id);
         };
         m_uploads.UploadClosed = [&journal](const QString&, const QString& id) { journal.remove(id); };
+        if (SourceCopiedProbe)
+            m_uploads.AfterSendForTest = [](const QString& path, int attempt) { SourceCopiedProbe(path, attempt); };
     }
 
     Target target(int E, Candidate& c) override {

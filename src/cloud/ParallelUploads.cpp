@@ -94,8 +94,9 @@ void ParallelUploads::runJob(S3StorageService& service, Job& job) {
                 if (job.ok && AfterSendForTest)
                     AfterSendForTest(file.path, job.attempt);
                 job.changed = job.ok ? !s3parts::unchangedSince(file.path, job.before) : isDigestRefusal(job.info);
-                // The last try leaves no object that looks newer than the file while holding other bytes.
-                if (job.changed && job.ok && job.attempt >= MaximumTries)
+                // No object is left that looks newer than the file while holding other bytes, not even when the
+                // next try fails or the process ends before it.
+                if (job.changed && job.ok)
                     service.DeleteObject(m_bucket, file.key);
             }
             break;

@@ -92,5 +92,6 @@ struct LocalCopyPlan {
 int RunLocalCopyPhase(RunHost& host, const LocalCopyPlan& plan, CandidateRecords& candidates, qint64 totalBytes,
                       QStringList& CopiedFiles, QStringList& FailedFiles);
 
-// Tests only: called after each try at copying source (1, 2, 3), before the source is looked at again.
+// Tests only: called after each try at copying or uploading source (1, 2, 3), before the source is looked at
+// again. Uploads call it on a thread of their own.
 extern void (*SourceCopiedProbe)(const QString& source, int attempt);
