@@ -130,8 +130,11 @@ private:
     // The cancel flag is cleared by the next showing of the window, so it is read often and kept.
     // A cancel the user has answered with "go on" stands until the next file is looked at (which clears it).
     void pollCancel() {
-        if (m_host.CancelRequested() && !m_goingOn)
-            m_stopping = true;
+        if (m_stopping || m_goingOn || !m_host.CancelRequested())
+            return;
+        m_stopping = true;
+        if (m_next < m_total || !m_window.empty())
+            m_host.MarkRunIncomplete(); // files are left unchecked
     }
 
     // The files after this one are not looked at: the run is no complete backup.
@@ -197,6 +200,10 @@ private:
                 if (e.decision != CopyDecision::Missing && !checkEntry(e.E, c.path))
                     stop();
                 m_window.pop_front();
+                continue;
+            }
+            if (!e.started && m_stopping) {
+                m_window.pop_front(); // decided, but the run ends before it
                 continue;
             }
             if (!e.announced) {
