@@ -32,7 +32,7 @@ const QString kSetAsideExtension = QStringLiteral(".~TMP");
 
 struct RestoreItem {
     QString relative;
-    qint64 size = 0;
+    qint64 size = -1;     // -1: not read in the walk (a plain file: the copy reads it)
     qsizetype nameAt = 0; // where the file's name starts in relative
 };
 
@@ -56,6 +56,12 @@ void CollectBackupFiles(const QString& root, const QString& relative, bool recur
         if (name.endsWith(kSetAsideExtension))
             continue;
         const QString path = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+        // A plain file as the folder tells it needs no status here: the copy reads it when it opens the file.
+        if (entry.type == platform::FileType::Regular) {
+            if (IsRestoreSelected(path, only))
+                out.push_back({path, -1, path.size() - name.size()});
+            continue;
+        }
         platform::FileStatus st;
         if (const platform::ErrorCode error = reader.status(
                 entry.name, platform::StatusField::Type | platform::StatusField::Size, platform::Links::Follow, st)) {
@@ -99,8 +105,9 @@ struct RestoreBatch {
 // A small file (one copy call) of an open backup folder into the open restore folder under the same name: the
 // same as CopyWholeFile, with each step resolving the one name, not the whole path. The paths are made only for a
 // failure's text.
+// A file found larger than a single copy call is left alone (tooLarge) for the thread that can serve the window.
 CopyOutcome CopyIntoFolder(const platform::OpenFolder& from, const platform::OpenFolder& to, const QByteArray& name,
-                           const QString& root, const QString& dest, const QString& relative) {
+                           const QString& root, const QString& dest, const QString& relative, bool& tooLarge) {
     const auto source = [&] { return root + QLatin1Char('/') + relative; };
     const auto target = [&] { return dest + QLatin1Char('/') + relative; };
     platform::InputFile in;
@@ -114,6 +121,10 @@ CopyOutcome CopyIntoFolder(const platform::OpenFolder& from, const platform::Ope
         ThrowSystemError(error, source());
     if (st.type == platform::FileType::Directory)
         ThrowSystemError(platform::isDirectoryError(), source());
+    if (st.size > kSmallFile) {
+        tooLarge = true;
+        return CopyOutcome::Copied;
+    }
     platform::TemporaryFile out(to, name.constData(), st.permissions & 01777,
                                 platform::TemporaryFile::Ownership::Unlocked);
     if (!out.isOpen())
@@ -255,9 +266,6 @@ void RestoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const
 
     std::vector<RestoreItem> items;
     CollectBackupFiles(root, QString(), Recurse, only, items, result.Failed);
-    qint64 total = 0;
-    for (const RestoreItem& item : items)
-        total += item.size;
 
     host.ShowProgress(root + QStringLiteral("　→→→　") + dest, int(RunHost::ProgressClip::CopyFiles));
     // The folders first, in order, on this thread; then the small files are copied side by side by a few
@@ -311,8 +319,8 @@ void RestoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const
             slot.error = QString::fromLocal8Bit(error.what());
         }
     };
-    // A batch's folders are opened once for its files; where one cannot be, the files go by their paths, which
-    // names the failure.
+    // A batch's folders are opened once for its files; where one cannot be, the files are left to this thread,
+    // whose copy by path names the failure. So is a file found too large for a single copy call.
     const auto copyBatch = [&](const RestoreBatch& batch) {
         const QString folder = items[batch.begin].relative.left(items[batch.begin].nameAt);
         platform::OpenFolder from, to;
@@ -326,13 +334,15 @@ void RestoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const
                              to.open(dest + QLatin1Char('/') + folder) == 0;
                 }
                 if (!opened) {
-                    copyOne(i, nullptr);
+                    slot.onMainThread = true;
                 } else {
                     const QString& relative = items[i].relative;
                     try {
+                        bool tooLarge = false;
                         slot.outcome =
                             CopyIntoFolder(from, to, platform::encodePath(QStringView(relative).mid(items[i].nameAt)),
-                                           root, dest, relative);
+                                           root, dest, relative, tooLarge);
+                        slot.onMainThread = tooLarge;
                     } catch (const AppError& error) {
                         slot.error = OneLine(error.text());
                     } catch (const std::exception& error) {
@@ -386,7 +396,6 @@ void RestoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const
         });
 
     RedrawThrottle throttle;
-    qint64 done = 0;
     size_t i = 0;
     for (; i < items.size(); ++i) {
         const RestoreItem& item = items[i];
@@ -399,7 +408,8 @@ void RestoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const
                 result.Cancelled = true;
                 break;
             }
-            const int position = total > 0 ? int(done * 100 / total) : int(i * 100 / items.size());
+            // By files: their sizes are read as they are copied.
+            const int position = int(i * 100 / items.size());
             host.UpdateProgress(position, platform::displayName(item.relative) + QStringLiteral("を復元中･････ "),
                                 QStringLiteral("%1 / %2").arg(i + 1).arg(items.size()));
         }
@@ -440,7 +450,6 @@ void RestoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const
         }
         if (wake)
             workReady.notify_all();
-        done += item.size;
     }
     if (result.Cancelled) {
         // The files copied ahead of the cancel are there: they are listed as restored like the others.
