@@ -12,6 +12,7 @@
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/SharedDialogs.h"
+#include "ui/ShownText.h"
 #include "ui/SmallHelpers.h"
 
 #include <QButtonGroup>
@@ -325,9 +326,9 @@ void TS3ClientForm::lvObjectsDblClick() {
         if (!properties)
             return;
         if (properties->Size > kPictureFetchLimit) {
-            MessageBox::information(
-                this,
-                QStringLiteral("%1\r\nファイルサイズ=%2 は大きすぎて表示できません").arg(key).arg(properties->Size));
+            MessageBox::information(this, QStringLiteral("%1\r\nファイルサイズ=%2 は大きすぎて表示できません")
+                                              .arg(ShownName(key))
+                                              .arg(properties->Size));
             return;
         }
         const auto bytes = fetchObject(this, AmazonConnectionInfo1, bucket, key);
