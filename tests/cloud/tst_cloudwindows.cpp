@@ -1,9 +1,9 @@
 #include "S3TestServer.h"
 #include "app/TfmFileSave.h"
 #include "cloud/CredentialScramble.h"
-#include "cloud/S3ReportList.h"
 #include "cloud/DataModuleCloudHook.h"
 #include "cloud/ObjectTransfer.h"
+#include "cloud/S3ReportList.h"
 #include "cloud/TS3ClientForm.h"
 #include "cloud/TdmAws.h"
 #include "cloud/TfmAwsAcount.h"
@@ -30,10 +30,10 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProgressDialog>
-#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
