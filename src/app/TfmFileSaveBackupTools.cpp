@@ -63,7 +63,7 @@ bool TfmFileSave::selectedProfileForTool(TDirBuckupInfo& profile, QStringList& e
         return false;
     const QString name = ckl_ActionName->item(selected)->text();
     if (!ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile, &exclusions)) {
-        MessageBox::information(this, QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(name));
+        MessageBox::information(this, QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(ShownName(name)));
         return false;
     }
     if (profile.Storage == ProfileKind::Cloud && !dmAws->s3Service_1 &&
