@@ -574,38 +574,52 @@ if [ "${HOZAMO_DESKTOP_INSIDE:-}" = 1 ]; then
   largefile)
     # A directory run that copies one large file keeps its windows alive: the progress dialog repaints while
     # the file is copied, and "中止" pressed in the middle of that copy ends the run at once, leaving neither the
-    # file nor its partial copy in the target.
-    mkdir -p "$work/large/src"
-    # Written zeros, not a sparse file: the copy has to read and write every byte.
-    dd if=/dev/zero of="$work/large/src/large.bin" bs=1M count=1024 status=none
-    full=$((1024 * 1024 * 1024))
-    write_settings 0 "" "大きなファイル|$work/large/src|$work/out/large"
-    start_program
-    press_button Save_Btn
-    dialog="$(window_of 'large/src' 60)"
-    [ -n "$dialog" ] || fail "the progress dialog did not appear"
+    # file nor its partial copy in the target. A machine that copies the file before all this is looked at gets
+    # a file twice as large.
     partial_size() {
       local f
-      f="$(find "$work/out/large" -maxdepth 1 -name '.large.bin.hozamo-*' -print -quit)"
+      f="$(find "$work/out/large" -maxdepth 1 -name '.large.bin.hozamo-*' -print -quit 2>/dev/null)"
       [ -n "$f" ] && stat -c %s "$f" 2>/dev/null || echo 0
     }
     grown_to() { [ "$(partial_size)" -ge "$1" ]; }
-    wait_until 60 grown_to $((16 << 20)) || fail "the copy of the large file did not start"
-    read -r dx dy dw dh <<<"$(client_rect "$dialog")"
-    # The clip above "中止" moves on a timer: it changes on the screen only while the program handles its events
-    # and paints its windows.
-    clip_area="$dx $((dy + dh - 105 * scale)) $dw $((60 * scale))"
-    first="$(region_sum $clip_area)"
-    repainted=""
-    for _ in 1 2 3 4 5 6 7 8; do
-      [ "$(region_sum $clip_area)" != "$first" ] && { repainted=1; break; }
-      sleep 0.1
+    copied_whole() { [ -e "$work/out/large/large.bin" ]; }
+    copy_started() { grown_to $((16 << 20)) || copied_whole; }
+    mib=1024
+    for attempt in 1 2 3; do
+      full=$((mib << 20))
+      rm -rf "$work/out/large" "$work/large"
+      mkdir -p "$work/large/src"
+      # Written zeros, not a sparse file: the copy has to read and write every byte.
+      dd if=/dev/zero of="$work/large/src/large.bin" bs=1M count=$mib status=none
+      write_settings 0 "" "大きなファイル|$work/large/src|$work/out/large"
+      start_program
+      press_button Save_Btn
+      dialog="$(window_of 'large/src' 60 || true)"
+      [ -n "$dialog" ] || copied_whole || fail "the progress dialog did not appear"
+      wait_until 60 copy_started || fail "the copy of the large file did not start"
+      repainted=""
+      if [ -n "$dialog" ] && ! copied_whole; then
+        read -r dx dy dw dh <<<"$(client_rect "$dialog")"
+        # The clip above "中止" moves on a timer: it changes on the screen only while the program handles its
+        # events and paints its windows.
+        clip_area="$dx $((dy + dh - 105 * scale)) $dw $((60 * scale))"
+        first="$(region_sum $clip_area)"
+        for _ in 1 2 3 4 5 6 7 8; do
+          [ "$(region_sum $clip_area)" != "$first" ] && { repainted=1; break; }
+          sleep 0.1
+        done
+      fi
+      at="$(partial_size)"
+      # Half the file still to go: the click lands in the middle of the copy.
+      if [ "$at" -gt 0 ] && [ "$at" -lt $((full / 2)) ] && ! copied_whole; then
+        break
+      fi
+      [ $attempt -lt 3 ] || fail "even $mib MiB were copied before 中止 could be pressed"
+      log "$mib MiB were copied too quickly; again with $((mib * 2)) MiB"
+      kill_program
+      mib=$((mib * 2))
     done
-    shot largefile-copying
     [ -n "$repainted" ] || fail "the progress dialog was not repainted while the file was copied"
-    [ -z "$(find "$work/out/large" -maxdepth 1 -name large.bin)" ] ||
-      fail "the copy ended before 中止 could be pressed: the file is too small for this machine"
-    at="$(partial_size)"
     started=$(date +%s%N)
     xdotool mousemove --sync $((dx + dw / 2)) $((dy + dh - 22 * scale)) click 1
     wait_until 20 bash -c "! xdotool search --all --onlyvisible --pid $pid --name large/src | grep -q ." ||
@@ -620,10 +634,10 @@ if [ "${HOZAMO_DESKTOP_INSIDE:-}" = 1 ]; then
     # Generous bounds: the point is that the click is served during the copy, not after it (bench/ measures).
     [ "$answered" -lt 5000 ] || fail "中止 took $answered ms to close the progress dialog"
     [ "$stopped" -lt 10000 ] || fail "the run took $stopped ms to end after 中止"
-    [ "$at" -lt "$full" ] || fail "the file was copied whole before 中止 was pressed"
     # The main window is still served: 閉じる ends the program.
     stop_program
-    log "中止 pressed with $((at >> 20)) of $((full >> 20)) MiB copied: dialog closed after $answered ms, run ended after $stopped ms"
+    rm -rf "$work/large"
+    log "中止 pressed with $((at >> 20)) of $mib MiB copied: dialog closed after $answered ms, run ended after $stopped ms"
     ;;
 
   bucketswitch)
