@@ -273,7 +273,7 @@ void TS3ClientForm::btnDelObjClick() {
         S3ResponseInfo info;
         sent = withClient([&](S3StorageService& client) { deleted = client.DeleteObject(bucket, key, &info); });
         if (sent && !deleted)
-            showRefusal(QStringLiteral("オブジェクト %1 を削除できません").arg(key), info);
+            showRefusal(QStringLiteral("オブジェクト %1 を削除できません").arg(ShownName(key)), info);
     });
     if (sent)
         listObjects(bucket);
@@ -308,7 +308,7 @@ void TS3ClientForm::btnUploadClick() {
         sent = withClient(
             [&](S3StorageService& client) { stored = client.UploadFile(bucket, key, path, {contentType}, &info); });
         if (sent && !stored)
-            showRefusal(QStringLiteral("オブジェクト %1 をアップロードできません").arg(key), info);
+            showRefusal(QStringLiteral("オブジェクト %1 をアップロードできません").arg(ShownName(key)), info);
     });
     if (sent)
         listObjects(bucket);
