@@ -11,7 +11,7 @@
 // is never answered; any other bucket lists big.bin, huge.bin and BUCKET.txt, of 256 MiB, 1 PiB and 4 bytes;
 // the big ones come in small pieces, slowly, until the client goes away; endless.bin is listed with 4 bytes
 // but sends pieces without end; a bucket "folder-NAME" lists keys in the folder "d", "folder-late" 300 of them
-// after 3 s).
+// after 8 s).
 const http = require('http');
 
 const mode = process.argv[2];
@@ -105,7 +105,7 @@ const server = http.createServer((req, res) => {
       if (!key) {
         if (bucket === 'stalled') return undefined;
         if (bucket.startsWith('folder-')) {
-          // Keys in the folder "d": "folder-late" answers after 3 s with 300 of them, any other with two.
+          // Keys in the folder "d": "folder-late" answers after 8 s with 300 of them, any other with two.
           const late = bucket === 'folder-late';
           const count = late ? 300 : 2;
           let rows = '';
@@ -118,7 +118,7 @@ const server = http.createServer((req, res) => {
           setTimeout(() => {
             answer(200, body);
             process.stdout.write(`answered ${bucket}\n`);
-          }, 3000);
+          }, 8000);
           return undefined;
         }
         const entry = (k, size) => `<Contents><Key>${k}</Key><LastModified>2020-01-01T00:00:00.000Z</LastModified>` +

@@ -671,7 +671,7 @@ if [ "${HOZAMO_DESKTOP_INSIDE:-}" = 1 ]; then
       { stop_server; fail "the second profile's bucket was not listed"; }
     grep -q '^answered folder-late' "$work/server.log" && { stop_server; fail "the first listing ended too early"; }
     # The first bucket's answer arrives after the second listing: it must not reach the list.
-    wait_until 10 grep -q '^answered folder-late' "$work/server.log" || { stop_server; fail "the first listing was not answered"; }
+    wait_until 15 grep -q '^answered folder-late' "$work/server.log" || { stop_server; fail "the first listing was not answered"; }
     read -r vx vy vw vh <<<"$(client_rect "$viewer")"
     list_area="$vx $((vy + 80 * scale)) $vw $((vh - 120 * scale))"
     label_area="$vx $vy $vw $((30 * scale))"
