@@ -18,8 +18,8 @@
 
 #include <atomic>
 #include <functional>
-#include <utility>
 #include <memory>
+#include <utility>
 
 // Scrambling, S3 times, the object-date lookup and the credentials file, without a server.
 class TestCloudCredentials : public QObject {
