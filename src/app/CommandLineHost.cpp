@@ -43,6 +43,8 @@ void CommandLineHost::FlushCopiedFiles() {
             out += EscapeControlCharacters(platform::displayName(path), LineBreaks::Escape).toUtf8();
         }
         out += m_nullTerminated ? '\0' : '\n';
+        if (m_release)
+            (*m_release)[m_printed] = QString();
     }
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
     std::fflush(stdout);

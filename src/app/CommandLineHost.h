@@ -30,7 +30,16 @@ public:
     // Streams the entries appended to list to standard output, each once; nullptr stops watching.
     // RestartCopiedFiles: the list was emptied. Each path ends with a line break, or with NUL when
     // nullTerminated; control characters in it are shown escaped, unless NUL-terminated into a pipe or file.
-    void WatchCopiedFiles(const QStringList* list) { m_copied = list; }
+    void WatchCopiedFiles(const QStringList* list) {
+        m_copied = list;
+        m_release = nullptr;
+    }
+    // The same, and each path printed is dropped from list (left empty, the count kept): a run of many files
+    // does not hold every path it has already printed.
+    void WatchCopiedFilesReleasing(QStringList* list) {
+        m_copied = list;
+        m_release = list;
+    }
     void SetNullTerminated(bool nullTerminated) { m_nullTerminated = nullTerminated; }
     void RestartCopiedFiles() { m_printed = 0; }
     void FlushCopiedFiles();
@@ -76,6 +85,7 @@ private:
     ErrorStream m_err;
     std::unique_ptr<ProgressCore> m_console; // the terminal line, or plain lines
     const QStringList* m_copied = nullptr;
+    QStringList* m_release = nullptr;
     qsizetype m_printed = 0;
     bool m_nullTerminated = false;
     bool m_outputIsTerminal = false;

@@ -55,9 +55,10 @@ void Joined(QString& s, QStringView path, QStringView b) {
 QStringView PathOf(const QString& entry, QString& scratch, qint64& size) {
     return CandidatePathView(entry, scratch, size);
 }
-QStringView PathOf(const Candidate& candidate, QString&, qint64& size) {
+QStringView PathOf(const Candidate& candidate, QString& scratch, qint64& size) {
     size = candidate.size;
-    return candidate.path;
+    candidate.path.assignTo(scratch);
+    return scratch;
 }
 
 // The visit shared by both check phases: last to first, one poll point, progress line and detail per
@@ -273,6 +274,7 @@ bool CopyPhaseProgress::announceCopy(const QString& source) {
 
 void CopyPhaseProgress::recordCopied(const QString& source, qint64 size, QStringList& CopiedFiles) {
     m_copiedBytes += size;
+    m_host.CountCopiedBytes(size);
     ++m_copied;
     CopiedFiles.append(source);
     if (m_copiedBytes > 0 && m_totalBytes > 0) {
