@@ -4,6 +4,7 @@
 #include "engine/ProgressHost.h"
 #include "settings/AppError.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -71,6 +72,7 @@ public:
     bool CancelRequested() const override;
     void ProcessEvents() override;
     void SetStatusText(const QString& text) override;
+    bool ShowsStatusText() const override { return false; }
     void SetProgressBar(int position) override;
     void SetBusyCursor(bool busy) override;
     void ShowMessage(const QString& text) override;
@@ -80,6 +82,8 @@ public:
 
 private:
     void TakeInterrupt();
+    // At the run's poll points: the paths gathered go out a few times a second, not one write per file.
+    void FlushCopiedFilesIfDue();
     void Answered(const QString& question, const QString& answer);
 
     ErrorStream m_err;
@@ -87,6 +91,7 @@ private:
     const QStringList* m_copied = nullptr;
     QStringList* m_release = nullptr;
     qsizetype m_printed = 0;
+    QElapsedTimer m_sinceFlush;
     bool m_nullTerminated = false;
     bool m_outputIsTerminal = false;
     mutable bool m_cancelSeen = false;

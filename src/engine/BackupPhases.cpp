@@ -257,9 +257,10 @@ CopyPhaseProgress::EntryStep CopyPhaseProgress::step(int E, const QString& sourc
 }
 
 bool CopyPhaseProgress::announceCopy(const QString& source) {
-    m_host.SetStatusText(platform::displayName(source) + QStringLiteral(" をコピー中. [コピー済 ") +
-                         QString::number(m_copied) + QStringLiteral(" / ") + QString::number(m_total) +
-                         QLatin1Char(']'));
+    if (m_host.ShowsStatusText())
+        m_host.SetStatusText(platform::displayName(source) + QStringLiteral(" をコピー中. [コピー済 ") +
+                             QString::number(m_copied) + QStringLiteral(" / ") + QString::number(m_total) +
+                             QLatin1Char(']'));
     if (m_copiedBytes > 0 && m_totalBytes > 0) {
         const double bytePercent = double(m_copiedBytes) / double(m_totalBytes) * 100.0;
         Joined(m_line, source, kTextCopyingLine);
@@ -282,9 +283,10 @@ void CopyPhaseProgress::recordCopied(const QString& source, qint64 size, QString
         const double shown = qMax(bytePercent, m_entryPercent);
         const QString detail = copyDetail(shown);
         Joined(m_line, source, kTextCopiedLine);
-        m_host.SetStatusText(platform::displayName(source) + QStringLiteral(" をコピーしました  ") +
-                             FormatPercent(shown) + QStringLiteral("% [コピー済 ") + QString::number(m_copied) +
-                             QStringLiteral(" / ") + QString::number(m_total) + QLatin1Char(']'));
+        if (m_host.ShowsStatusText())
+            m_host.SetStatusText(platform::displayName(source) + QStringLiteral(" をコピーしました  ") +
+                                 FormatPercent(shown) + QStringLiteral("% [コピー済 ") + QString::number(m_copied) +
+                                 QStringLiteral(" / ") + QString::number(m_total) + QLatin1Char(']'));
         m_host.UpdateProgress(int(shown), m_line, detail);
     }
 }

@@ -210,7 +210,7 @@ private:
         constexpr unsigned kWanted = StatusField::Size | StatusField::Modified | StatusField::Changed;
         for (int attempt = 1; attempt <= kCopyTries; ++attempt) {
             FileStatus before, after;
-            const platform::ErrorCode error = platform::readStatus(c.path, before, kWanted);
+            const platform::ErrorCode error = m_statuses.sourceCache().status(c.path, kWanted, before);
             if (error != 0 && platform::isMissingError(error))
                 return Outcome::Vanished;
             // Any other error is the copy's to raise.
@@ -231,7 +231,7 @@ private:
             // A status the system would not give (though the file could be read) leaves nothing to compare.
             if (error != 0)
                 return Outcome::Copied;
-            if (platform::readStatus(c.path, after, kWanted) == 0 && SameContentStatus(before, after))
+            if (m_statuses.sourceCache().status(c.path, kWanted, after) == 0 && SameContentStatus(before, after))
                 return Outcome::Copied;
         }
         // The copy holds bytes of no one moment: its time must not let the next run take it for up to date.

@@ -32,6 +32,8 @@ public:
 
     // The main window's status text (second status panel) and progress bar, when there is one.
     virtual void SetStatusText(const QString& text) = 0;
+    // False where the status text is shown nowhere: the texts made for every file are not made.
+    virtual bool ShowsStatusText() const { return true; }
     virtual void SetProgressBar(int position) = 0;
     virtual void SetBusyCursor(bool busy) = 0;
 
