@@ -103,8 +103,9 @@ private:
     // One candidate from its decision to its report. False ends the copy phase.
     bool entry(int E) {
         Candidate& c = m_candidates[size_t(E)];
-        targetOf(c.path);
-        if (const QString refusal = nameRefusal(c.path); !refusal.isEmpty()) {
+        c.path.assignTo(m_source); // made once for the entry's many uses
+        targetOf(m_source);
+        if (const QString refusal = nameRefusal(m_source); !refusal.isEmpty()) {
             m_progress.recordFailed(E, refusal, m_failed);
             return true;
         }
@@ -117,9 +118,9 @@ private:
         const CopyDecision decision =
             DecideCopy(m_host, c, copy, m_precision.forFolder(m_folder), nullptr, &m_statuses.sourceCache());
         if (decision == CopyDecision::Declined)
-            m_progress.recordFailed(E, kTextFileMissingPrefix + platform::displayName(c.path) + kTextDeclinedSuffix,
+            m_progress.recordFailed(E, kTextFileMissingPrefix + platform::displayName(m_source) + kTextDeclinedSuffix,
                                     m_failed);
-        const auto step = m_progress.step(E, c.path, decision);
+        const auto step = m_progress.step(E, m_source, decision);
         if (step == CopyPhaseProgress::EntryStep::Stop)
             return false;
         if (step == CopyPhaseProgress::EntryStep::Next)
@@ -127,21 +128,21 @@ private:
 
         // A preview decides every file as the run does and copies none.
         if (PreviewScope::active()) {
-            m_progress.recordCopied(c.path, c.size, m_copied);
+            m_progress.recordCopied(m_source, c.size, m_copied);
             return true;
         }
         m_statuses.written();
         switch (copyChecked(c)) {
         case Outcome::Copied:
-            m_progress.recordCopied(c.path, c.size, m_copied);
+            m_progress.recordCopied(m_source, c.size, m_copied);
             return true;
         case Outcome::Vanished:
             // The source vanished since it was looked at; the previous copy was not touched.
-            m_host.ShowMessage(kTextFileMissingPrefix + platform::displayName(c.path) + kTextFileMissingSuffix);
+            m_host.ShowMessage(kTextFileMissingPrefix + platform::displayName(m_source) + kTextFileMissingSuffix);
             return true;
         case Outcome::KeptChanging:
-            m_progress.recordFailed(E, kTextFileMissingPrefix + platform::displayName(c.path) + kTextKeptChangingSuffix,
-                                    m_failed);
+            m_progress.recordFailed(
+                E, kTextFileMissingPrefix + platform::displayName(m_source) + kTextKeptChangingSuffix, m_failed);
             return true;
         case Outcome::Cancelled:
             m_host.MarkRunIncomplete(); // stopped in the middle of a file: as a cancel between files
@@ -150,10 +151,10 @@ private:
             break;
         }
         // Cancelled in the middle: the previous copy (and its set-aside copy) are as they were.
-        m_failed.append(c.path);
+        m_failed.append(m_source);
         m_host.MarkRunIncomplete();
         const QString question =
-            kTextContinueHead + platform::displayName(c.path) + QStringLiteral("\r\n") + kTextInterruptedNote;
+            kTextContinueHead + platform::displayName(m_source) + QStringLiteral("\r\n") + kTextInterruptedNote;
         return m_host.AskYesCancelNoToAll(question) != RunHost::Answer::NoToAll;
     }
 
@@ -210,12 +211,12 @@ private:
         constexpr unsigned kWanted = StatusField::Size | StatusField::Modified | StatusField::Changed;
         for (int attempt = 1; attempt <= kCopyTries; ++attempt) {
             FileStatus before, after;
-            const platform::ErrorCode error = m_statuses.sourceCache().status(c.path, kWanted, before);
+            const platform::ErrorCode error = m_statuses.sourceCache().status(m_source, kWanted, before);
             if (error != 0 && platform::isMissingError(error))
                 return Outcome::Vanished;
             // Any other error is the copy's to raise.
             if (m_plan.fromLength >= 0) {
-                switch (CopyWholeFile(c.path, dest, protect, &m_host)) {
+                switch (CopyWholeFile(m_source, dest, protect, &m_host)) {
                 case CopyOutcome::Copied:
                     break;
                 case CopyOutcome::SourceMissing:
@@ -223,15 +224,15 @@ private:
                 case CopyOutcome::Cancelled:
                     return Outcome::Cancelled;
                 }
-            } else if (!CopyFileBuffered(m_host, c.path, m_plan.ToDir, c.size, protect)) {
+            } else if (!CopyFileBuffered(m_host, m_source, m_plan.ToDir, c.size, protect)) {
                 return Outcome::Interrupted;
             }
             if (SourceCopiedProbe)
-                SourceCopiedProbe(c.path, attempt);
+                SourceCopiedProbe(m_source, attempt);
             // A status the system would not give (though the file could be read) leaves nothing to compare.
             if (error != 0)
                 return Outcome::Copied;
-            if (m_statuses.sourceCache().status(c.path, kWanted, after) == 0 && SameContentStatus(before, after))
+            if (m_statuses.sourceCache().status(m_source, kWanted, after) == 0 && SameContentStatus(before, after))
                 return Outcome::Copied;
         }
         // The copy holds bytes of no one moment: its time must not let the next run take it for up to date.
@@ -251,7 +252,7 @@ private:
     bool m_foldingTarget = false;
     QHash<QString, std::pair<QString, QString>> m_foldedTargets; // folded target: its target and source
     QSet<QString> m_flatTargets;
-    QString m_target, m_folder;
+    QString m_source, m_target, m_folder;
 };
 
 } // namespace

@@ -391,9 +391,12 @@ void CompactPath::assignTo(QString& out) const {
         out = m_parts->folder;
         return;
     }
-    out.resize(0);
-    out.append(m_parts->folder);
-    out.append(QStringView(m_parts->names).mid(m_offset, m_length));
+    // Copied straight into out's buffer, which keeps its room from one path to the next.
+    const QString& folder = m_parts->folder;
+    out.resize(folder.size() + qsizetype(m_length));
+    QChar* to = out.data();
+    std::copy_n(folder.constData(), folder.size(), to);
+    std::copy_n(m_parts->names.constData() + m_offset, m_length, to + folder.size());
 }
 
 qsizetype CompactPath::size() const {

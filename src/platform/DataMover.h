@@ -18,6 +18,9 @@ public:
     // Copies up to want bytes from the current positions; fewer only at the end of the source. A hole counts
     // as moved. Returns the count, or -error.
     qint64 move(NativeHandle in, NativeHandle out, qint64 want);
+    // What the caller has read of the source before the first move() (its size and the room it takes), so
+    // the mover need not read it again.
+    void knowSource(qint64 size, qint64 allocated);
     // After move() failed: whether the error came from writing (a full disk, a quota), not from reading.
     bool writeFailed() const { return m_writeFailed; }
 

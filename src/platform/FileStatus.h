@@ -56,6 +56,7 @@ struct FileStatus {
     FileTimeNs accessed = 0;
     FileTimeNs created = 0; // many file systems keep no birth time: see known
     quint64 device = 0;     // the file system that holds the file (always filled in)
+    qint64 allocated = -1;  // the room the file takes on its disk in bytes (-1: not read)
 
     bool has(unsigned fields) const { return (known & fields) == fields; }
     // A regular file that no one may write to.

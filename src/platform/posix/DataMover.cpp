@@ -12,6 +12,11 @@ namespace platform {
 DataMover::DataMover() = default;
 DataMover::~DataMover() = default;
 
+void DataMover::knowSource(qint64 size, qint64 allocated) {
+    if (allocated >= 0 && allocated >= size)
+        m_holes = Holes::None; // no room for holes: moved as it comes
+}
+
 void DataMover::lookAtSource(NativeHandle in) {
     m_holes = Holes::None;
     // Fewer blocks than the size needs: the file may have holes, and the file system is asked where its data

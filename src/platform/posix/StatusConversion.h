@@ -79,6 +79,7 @@ inline void fromStat(const struct stat& st, FileStatus& out) {
     out.accessed = FileTimeFromParts(st.st_atim.tv_sec, st.st_atim.tv_nsec);
     out.created = 0;
     out.device = quint64(st.st_dev);
+    out.allocated = qint64(st.st_blocks) * 512;
 }
 
 // statx of name relative to folder (AT_FDCWD: the working folder). Returns 0 or the errno.
