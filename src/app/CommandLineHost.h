@@ -73,6 +73,7 @@ public:
     void ProcessEvents() override;
     void SetStatusText(const QString& text) override;
     bool ShowsStatusText() const override { return false; }
+    bool ShowsProgressDetail() const override { return false; }
     void SetProgressBar(int position) override;
     void SetBusyCursor(bool busy) override;
     void ShowMessage(const QString& text) override;

@@ -74,6 +74,7 @@ bool RunCheckPhase(RunHost& host, const QString& caption, List& Candidates, Excl
     host.SetStatusText(QString::number(total) + kTextCheckingStatus);
 
     std::vector<char> removed(size_t(total), 0);
+    const bool withDetail = host.ShowsProgressDetail();
     QString scratch, line, detail;
     qsizetype n = 1;
     for (qsizetype i = total - 1; i >= 0; --i, ++n) {
@@ -89,7 +90,8 @@ bool RunCheckPhase(RunHost& host, const QString& caption, List& Candidates, Excl
         qint64 size = 0;
         const QStringView path = PathOf(Candidates[i], scratch, size);
         Joined(line, path, kTextCheckingLine);
-        CheckDetail(detail, percent, n, total);
+        if (withDetail)
+            CheckDetail(detail, percent, n, total);
         host.UpdateProgress(position, line, detail);
         if (excluded(path, size))
             removed[size_t(i)] = 1;
@@ -225,14 +227,20 @@ bool CopyPhaseProgress::checkEntry(int E, const QString& source) {
     const int position = int(n * 100 / m_total);
     m_host.SetProgressBar(position);
     Joined(m_line, source, kTextCheckingLine);
-    CheckDetail(m_detail, m_entryPercent, n, m_total);
+    if (m_host.ShowsProgressDetail())
+        CheckDetail(m_detail, m_entryPercent, n, m_total);
+    else
+        m_detail.resize(0);
     m_host.UpdateProgress(position, m_line, m_detail);
     m_host.ProcessEvents();
     return !m_host.CancelRequested();
 }
 
 const QString& CopyPhaseProgress::copyDetail(double percent) {
-    CountDetail(m_detail, u"コピー済", percent, m_copied, m_total);
+    if (m_host.ShowsProgressDetail())
+        CountDetail(m_detail, u"コピー済", percent, m_copied, m_total);
+    else
+        m_detail.resize(0);
     return m_detail;
 }
 

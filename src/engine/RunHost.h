@@ -34,6 +34,8 @@ public:
     virtual void SetStatusText(const QString& text) = 0;
     // False where the status text is shown nowhere: the texts made for every file are not made.
     virtual bool ShowsStatusText() const { return true; }
+    // False where the progress detail (counts and percentages) is shown nowhere: it is not made.
+    virtual bool ShowsProgressDetail() const { return true; }
     virtual void SetProgressBar(int position) = 0;
     virtual void SetBusyCursor(bool busy) = 0;
 
