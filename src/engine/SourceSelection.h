@@ -26,7 +26,6 @@ class CompactPath {
 public:
     CompactPath() = default;
     CompactPath(const QString& path);
-    CompactPath(const char16_t* path) : CompactPath(QString::fromUtf16(path)) {}
     // The name at names[offset, offset + length) below folder (its path and "/").
     struct Parts : QSharedData {
         QString folder;
