@@ -351,7 +351,7 @@ int RunBackupCommand(const Options& options) {
     // holds them all again and is not printed.
     orchestrator.ProfileStarting = [&](const QString&) {
         ++profilesRun;
-        host.WatchCopiedFiles(&orchestrator.qCopyFiles);
+        host.WatchCopiedFilesReleasing(&orchestrator.qCopyFiles);
         host.RestartCopiedFiles();
     };
     orchestrator.ProfileFinished = [&](const QString&, int) {

@@ -27,7 +27,18 @@ void CommandLineHost::InstallInterruptHandler() {
         m_handlerInstalled = true;
 }
 
+void CommandLineHost::FlushCopiedFilesIfDue() {
+    constexpr qint64 kFlushMs = 50;
+    constexpr qsizetype kFlushFiles = 512;
+    if (!m_copied || m_printed >= m_copied->size())
+        return;
+    if (m_sinceFlush.isValid() && m_copied->size() - m_printed < kFlushFiles && !m_sinceFlush.hasExpired(kFlushMs))
+        return;
+    FlushCopiedFiles();
+}
+
 void CommandLineHost::FlushCopiedFiles() {
+    m_sinceFlush.start();
     if (!m_copied || m_printed >= m_copied->size())
         return;
     QByteArray out;
@@ -43,12 +54,15 @@ void CommandLineHost::FlushCopiedFiles() {
             out += EscapeControlCharacters(platform::displayName(path), LineBreaks::Escape).toUtf8();
         }
         out += m_nullTerminated ? '\0' : '\n';
+        if (m_release)
+            (*m_release)[m_printed] = QString();
     }
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
     std::fflush(stdout);
 }
 
 void CommandLineHost::PrintError(const QString& text) {
+    FlushCopiedFiles(); // the files before the message are out before it
     m_err.print(text);
     // The progress line it erased comes back at the next poll.
     m_console->redrawLater();
@@ -68,7 +82,7 @@ ProgressCore& CommandLineHost::progress() {
 
 void CommandLineHost::UpdateProgress(int position, const QString& line, const QString& detail) {
     ProgressHost::UpdateProgress(position, line, detail);
-    FlushCopiedFiles();
+    FlushCopiedFilesIfDue();
 }
 
 void CommandLineHost::HideProgress() {
@@ -85,7 +99,7 @@ bool CommandLineHost::CancelRequested() const {
 
 void CommandLineHost::ProcessEvents() {
     TakeInterrupt();
-    FlushCopiedFiles();
+    FlushCopiedFilesIfDue();
     m_console->drawIfDue();
 }
 

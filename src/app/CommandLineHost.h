@@ -4,6 +4,7 @@
 #include "engine/ProgressHost.h"
 #include "settings/AppError.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -30,7 +31,16 @@ public:
     // Streams the entries appended to list to standard output, each once; nullptr stops watching.
     // RestartCopiedFiles: the list was emptied. Each path ends with a line break, or with NUL when
     // nullTerminated; control characters in it are shown escaped, unless NUL-terminated into a pipe or file.
-    void WatchCopiedFiles(const QStringList* list) { m_copied = list; }
+    void WatchCopiedFiles(const QStringList* list) {
+        m_copied = list;
+        m_release = nullptr;
+    }
+    // The same, and each path printed is dropped from list (left empty, the count kept): a run of many files
+    // does not hold every path it has already printed.
+    void WatchCopiedFilesReleasing(QStringList* list) {
+        m_copied = list;
+        m_release = list;
+    }
     void SetNullTerminated(bool nullTerminated) { m_nullTerminated = nullTerminated; }
     void RestartCopiedFiles() { m_printed = 0; }
     void FlushCopiedFiles();
@@ -62,6 +72,8 @@ public:
     bool CancelRequested() const override;
     void ProcessEvents() override;
     void SetStatusText(const QString& text) override;
+    bool ShowsStatusText() const override { return false; }
+    bool ShowsProgressDetail() const override { return false; }
     void SetProgressBar(int position) override;
     void SetBusyCursor(bool busy) override;
     void ShowMessage(const QString& text) override;
@@ -71,12 +83,16 @@ public:
 
 private:
     void TakeInterrupt();
+    // At the run's poll points: the paths gathered go out a few times a second, not one write per file.
+    void FlushCopiedFilesIfDue();
     void Answered(const QString& question, const QString& answer);
 
     ErrorStream m_err;
     std::unique_ptr<ProgressCore> m_console; // the terminal line, or plain lines
     const QStringList* m_copied = nullptr;
+    QStringList* m_release = nullptr;
     qsizetype m_printed = 0;
+    QElapsedTimer m_sinceFlush;
     bool m_nullTerminated = false;
     bool m_outputIsTerminal = false;
     mutable bool m_cancelSeen = false;

@@ -114,6 +114,7 @@ int RunOrchestrator::RunProfile(const QString& name) {
     QStringList exclusions;
     qErrFiles.clear();
     qCopyFiles.clear();
+    m_host.ClearCopiedBytes();
     int result = 0;
     RunRecord record;
     record.profile = name;
@@ -244,12 +245,8 @@ void RunOrchestrator::ReportRunEnded(RunRecord& record, int status, const QStrin
     record.error = QString(error).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     record.copied = qCopyFiles.size();
     record.failed = qErrFiles.size();
-    // The sizes the copies were made from; a file gone since counts nothing.
-    for (const QString& file : qCopyFiles) {
-        platform::FileStatus fileStatus;
-        if (platform::readStatus(file, fileStatus, platform::StatusField::Size) == 0)
-            record.bytes += fileStatus.size;
-    }
+    // The sizes the copies were made from.
+    record.bytes = m_host.CopiedBytes();
     RunEnded(record);
 }
 

@@ -55,9 +55,10 @@ void Joined(QString& s, QStringView path, QStringView b) {
 QStringView PathOf(const QString& entry, QString& scratch, qint64& size) {
     return CandidatePathView(entry, scratch, size);
 }
-QStringView PathOf(const Candidate& candidate, QString&, qint64& size) {
+QStringView PathOf(const Candidate& candidate, QString& scratch, qint64& size) {
     size = candidate.size;
-    return candidate.path;
+    candidate.path.assignTo(scratch);
+    return scratch;
 }
 
 // The visit shared by both check phases: last to first, one poll point, progress line and detail per
@@ -73,6 +74,7 @@ bool RunCheckPhase(RunHost& host, const QString& caption, List& Candidates, Excl
     host.SetStatusText(QString::number(total) + kTextCheckingStatus);
 
     std::vector<char> removed(size_t(total), 0);
+    const bool withDetail = host.ShowsProgressDetail();
     QString scratch, line, detail;
     qsizetype n = 1;
     for (qsizetype i = total - 1; i >= 0; --i, ++n) {
@@ -88,7 +90,8 @@ bool RunCheckPhase(RunHost& host, const QString& caption, List& Candidates, Excl
         qint64 size = 0;
         const QStringView path = PathOf(Candidates[i], scratch, size);
         Joined(line, path, kTextCheckingLine);
-        CheckDetail(detail, percent, n, total);
+        if (withDetail)
+            CheckDetail(detail, percent, n, total);
         host.UpdateProgress(position, line, detail);
         if (excluded(path, size))
             removed[size_t(i)] = 1;
@@ -224,14 +227,20 @@ bool CopyPhaseProgress::checkEntry(int E, const QString& source) {
     const int position = int(n * 100 / m_total);
     m_host.SetProgressBar(position);
     Joined(m_line, source, kTextCheckingLine);
-    CheckDetail(m_detail, m_entryPercent, n, m_total);
+    if (m_host.ShowsProgressDetail())
+        CheckDetail(m_detail, m_entryPercent, n, m_total);
+    else
+        m_detail.resize(0);
     m_host.UpdateProgress(position, m_line, m_detail);
     m_host.ProcessEvents();
     return !m_host.CancelRequested();
 }
 
 const QString& CopyPhaseProgress::copyDetail(double percent) {
-    CountDetail(m_detail, u"コピー済", percent, m_copied, m_total);
+    if (m_host.ShowsProgressDetail())
+        CountDetail(m_detail, u"コピー済", percent, m_copied, m_total);
+    else
+        m_detail.resize(0);
     return m_detail;
 }
 
@@ -256,9 +265,10 @@ CopyPhaseProgress::EntryStep CopyPhaseProgress::step(int E, const QString& sourc
 }
 
 bool CopyPhaseProgress::announceCopy(const QString& source) {
-    m_host.SetStatusText(platform::displayName(source) + QStringLiteral(" をコピー中. [コピー済 ") +
-                         QString::number(m_copied) + QStringLiteral(" / ") + QString::number(m_total) +
-                         QLatin1Char(']'));
+    if (m_host.ShowsStatusText())
+        m_host.SetStatusText(platform::displayName(source) + QStringLiteral(" をコピー中. [コピー済 ") +
+                             QString::number(m_copied) + QStringLiteral(" / ") + QString::number(m_total) +
+                             QLatin1Char(']'));
     if (m_copiedBytes > 0 && m_totalBytes > 0) {
         const double bytePercent = double(m_copiedBytes) / double(m_totalBytes) * 100.0;
         Joined(m_line, source, kTextCopyingLine);
@@ -273,6 +283,7 @@ bool CopyPhaseProgress::announceCopy(const QString& source) {
 
 void CopyPhaseProgress::recordCopied(const QString& source, qint64 size, QStringList& CopiedFiles) {
     m_copiedBytes += size;
+    m_host.CountCopiedBytes(size);
     ++m_copied;
     CopiedFiles.append(source);
     if (m_copiedBytes > 0 && m_totalBytes > 0) {
@@ -280,9 +291,10 @@ void CopyPhaseProgress::recordCopied(const QString& source, qint64 size, QString
         const double shown = qMax(bytePercent, m_entryPercent);
         const QString detail = copyDetail(shown);
         Joined(m_line, source, kTextCopiedLine);
-        m_host.SetStatusText(platform::displayName(source) + QStringLiteral(" をコピーしました  ") +
-                             FormatPercent(shown) + QStringLiteral("% [コピー済 ") + QString::number(m_copied) +
-                             QStringLiteral(" / ") + QString::number(m_total) + QLatin1Char(']'));
+        if (m_host.ShowsStatusText())
+            m_host.SetStatusText(platform::displayName(source) + QStringLiteral(" をコピーしました  ") +
+                                 FormatPercent(shown) + QStringLiteral("% [コピー済 ") + QString::number(m_copied) +
+                                 QStringLiteral(" / ") + QString::number(m_total) + QLatin1Char(']'));
         m_host.UpdateProgress(int(shown), m_line, detail);
     }
 }

@@ -321,8 +321,9 @@ public:
 
     Target target(int, Candidate& c) override {
         Target t;
-        targetOf(c.path);
-        t.refusal = nameRefusal(c.path);
+        c.path.assignTo(m_source); // made once for the target and the copy
+        targetOf(m_source);
+        t.refusal = nameRefusal(m_source);
         if (!t.refusal.isEmpty())
             return t;
         m_folders.ensure(m_folder);
@@ -406,12 +407,12 @@ private:
         constexpr unsigned kWanted = StatusField::Size | StatusField::Modified | StatusField::Changed;
         for (int attempt = 1; attempt <= kCopyTries; ++attempt) {
             FileStatus before, after;
-            const platform::ErrorCode error = platform::readStatus(c.path, before, kWanted);
+            const platform::ErrorCode error = m_statuses.sourceCache().status(m_source, kWanted, before);
             if (error != 0 && platform::isMissingError(error))
                 return State::Vanished;
             // Any other error is the copy's to raise.
             if (m_plan.fromLength >= 0) {
-                switch (CopyWholeFile(c.path, dest, protect, &m_host)) {
+                switch (CopyWholeFile(m_source, dest, protect, &m_host)) {
                 case CopyOutcome::Copied:
                     break;
                 case CopyOutcome::SourceMissing:
@@ -419,15 +420,15 @@ private:
                 case CopyOutcome::Cancelled:
                     return State::Cancelled;
                 }
-            } else if (!CopyFileBuffered(m_host, c.path, m_plan.ToDir, c.size, protect)) {
+            } else if (!CopyFileBuffered(m_host, m_source, m_plan.ToDir, c.size, protect)) {
                 return State::Interrupted;
             }
             if (SourceCopiedProbe)
-                SourceCopiedProbe(c.path, attempt);
+                SourceCopiedProbe(m_source, attempt);
             // A status the system would not give (though the file could be read) leaves nothing to compare.
             if (error != 0)
                 return State::Copied;
-            if (platform::readStatus(c.path, after, kWanted) == 0 && SameContentStatus(before, after))
+            if (m_statuses.sourceCache().status(m_source, kWanted, after) == 0 && SameContentStatus(before, after))
                 return State::Copied;
         }
         // The copy holds bytes of no one moment: its time must not let the next run take it for up to date.
@@ -443,7 +444,7 @@ private:
     const bool m_foldingTarget;
     QHash<QString, std::pair<QString, QString>> m_foldedTargets; // folded target: its target and source
     QSet<QString> m_flatTargets;
-    QString m_target, m_folder;
+    QString m_source, m_target, m_folder; // of the file whose target was worked out last
     Result m_last;
 };
 

@@ -236,6 +236,7 @@ CopyOutcome CopyWholeFile(const QString& Source, const QString& Dest, bool SetAs
     constexpr qint64 kMinChunk = qint64(1) << 20, kMaxChunk = qint64(32) << 20;
     constexpr qint64 kFastNs = 15000000, kSlowNs = 50000000;
     platform::DataMover mover;
+    mover.knowSource(st);
     qint64 chunk = qint64(8) << 20;
     qint64 left = st.size;
     QElapsedTimer clock;

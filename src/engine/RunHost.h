@@ -32,6 +32,10 @@ public:
 
     // The main window's status text (second status panel) and progress bar, when there is one.
     virtual void SetStatusText(const QString& text) = 0;
+    // False where the status text is shown nowhere: the texts made for every file are not made.
+    virtual bool ShowsStatusText() const { return true; }
+    // False where the progress detail (counts and percentages) is shown nowhere: it is not made.
+    virtual bool ShowsProgressDetail() const { return true; }
     virtual void SetProgressBar(int position) = 0;
     virtual void SetBusyCursor(bool busy) = 0;
 
@@ -48,6 +52,12 @@ public:
     bool RunIncomplete() const { return m_runIncomplete; }
     void ClearRunIncomplete() { m_runIncomplete = false; }
 
+    // The bytes of the files the run copied (or uploaded), as the run read their sizes, so the run's record
+    // needs no second look at each file. The caller clears it before each run.
+    void CountCopiedBytes(qint64 bytes) { m_copiedBytes += bytes; }
+    qint64 CopiedBytes() const { return m_copiedBytes; }
+    void ClearCopiedBytes() { m_copiedBytes = 0; }
+
     // Lines the caller wants in the log of the run it is about to start; the run shows them once its log is
     // open (with the parts of the source it passed over).
     void AddRunNote(const QString& line) { m_runNotes.append(line); }
@@ -55,5 +65,6 @@ public:
 
 private:
     bool m_runIncomplete = false;
+    qint64 m_copiedBytes = 0;
     QStringList m_runNotes;
 };

@@ -77,6 +77,8 @@ public:
         Folder folder;
         folder.base = base;
         folder.whole = whole;
+        folder.parts = new CompactPath::Parts;
+        folder.parts->folder = base;
         for (const Entry& e : listing.entries)
             takeEntry(reader, listing, e, folder);
         reader.close();
@@ -84,8 +86,12 @@ public:
         if (m_options.recurse)
             walkSubfolders(listing, folder, top);
         AppendRecords(m_out, folder.files);
-        if (m_sink && !folder.sinkNames.isEmpty())
-            m_sink->filesAdded(base, std::move(folder.sinkNames));
+        QString& names = folder.parts->names;
+        if (!names.isEmpty()) {
+            names.squeeze(); // kept to the end of the run
+            if (m_sink)
+                m_sink->filesAdded(base, QString(names));
+        }
     }
 
 private:
@@ -110,7 +116,8 @@ private:
         bool whole = false;
         CandidateRecords files;
         std::vector<Subfolder> subfolders;
-        QString sinkNames;
+        // The folder's text and its files' names, each followed by "/", shared by their records.
+        QExplicitlySharedDataPointer<CompactPath::Parts> parts;
         QString path;             // scratch
         qsizetype baseBytes = -1; // worked out only when a name might make a path too long
     };
@@ -234,13 +241,12 @@ private:
                 return;
             }
         }
-        // A copy of its exact size: the record lives to the end of the run, and the scratch path keeps its room.
-        folder.files.push_back(
-            {QString(folder.path.constData(), folder.path.size()), st.size, st.modified, st.changed, -1});
-        if (m_sink) {
-            folder.sinkNames.append(QStringView(folder.path).mid(folder.base.size()));
-            folder.sinkNames.append(QLatin1Char('/'));
-        }
+        QString& names = folder.parts->names;
+        const qsizetype offset = names.size();
+        const QStringView name = QStringView(folder.path).mid(folder.base.size());
+        names.append(name);
+        names.append(QLatin1Char('/'));
+        folder.files.push_back({CompactPath(folder.parts, offset, name.size()), st.size, st.modified, st.changed, -1});
     }
 
     // A folder moved in or renamed keeps its files' old times; its own status change time tells. Only asked
@@ -359,6 +365,44 @@ QString FormatFileDateText(FileTimeNs t) {
     return local.toString(kDateTextFormat);
 }
 
+CompactPath::CompactPath(const QString& path) {
+    if (path.isEmpty())
+        return;
+    m_parts = new Parts;
+    m_parts->folder = path;
+}
+
+QString CompactPath::toString() const {
+    if (!m_parts)
+        return QString();
+    if (m_length == 0)
+        return m_parts->folder;
+    QString out;
+    assignTo(out);
+    return out;
+}
+
+void CompactPath::assignTo(QString& out) const {
+    if (!m_parts) {
+        out.resize(0);
+        return;
+    }
+    if (m_length == 0) {
+        out = m_parts->folder;
+        return;
+    }
+    // Copied straight into out's buffer, which keeps its room from one path to the next.
+    const QString& folder = m_parts->folder;
+    out.resize(folder.size() + qsizetype(m_length));
+    QChar* to = out.data();
+    std::copy_n(folder.constData(), folder.size(), to);
+    std::copy_n(m_parts->names.constData() + m_offset, m_length, to + folder.size());
+}
+
+qsizetype CompactPath::size() const {
+    return m_parts ? m_parts->folder.size() + qsizetype(m_length) : 0;
+}
+
 QString MakeCandidateEntry(const QString& path, qint64 size) {
     QString entry;
     entry.reserve(path.size() + 24);
@@ -407,9 +451,11 @@ QString CandidatePath(const QString& entry) {
 
 CandidateRecords CandidatesFromEntries(const QStringList& entries) {
     CandidateRecords out;
+    QString path;
     for (const QString& entry : entries) {
         Candidate& c = out.emplace_back();
-        ParseCandidateEntry(entry, c.path, c.size);
+        ParseCandidateEntry(entry, path, c.size);
+        c.path = path;
     }
     return out;
 }
@@ -419,7 +465,7 @@ QStringList EntriesFromCandidates(CandidateRecords&& candidates) {
     out.reserve(qsizetype(candidates.size()));
     for (Candidate& c : candidates) {
         out.append(MakeCandidateEntry(c.path, c.size));
-        c.path = QString(); // the list and the records are not held twice over
+        c.path = CompactPath(); // the list and the records are not held twice over
     }
     candidates.clear();
     return out;

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "engine/FileTime.h"
+#include "platform/FileNameCodec.h"
 #include "platform/FolderStatCache.h"
 #include "platform/TemporaryFile.h"
 
 #include <QDateTime>
+#include <QExplicitlySharedDataPointer>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
 
+#include <concepts>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -15,9 +19,38 @@
 class RunHost;
 
 // ---- Candidates -------------------------------------------------------------------------------------
+// The path of a candidate, made when asked. The walk's files of one folder share the folder's text and one
+// buffer of their names, so a tree of many files costs a few bytes a file instead of a whole path each; a path
+// handed in whole is kept whole.
+class CompactPath {
+public:
+    CompactPath() = default;
+    CompactPath(const QString& path);
+    // The name at names[offset, offset + length) below folder (its path and "/").
+    struct Parts : QSharedData {
+        QString folder;
+        QString names;
+    };
+    CompactPath(const QExplicitlySharedDataPointer<Parts>& parts, qsizetype offset, qsizetype length)
+        : m_parts(parts), m_offset(quint32(offset)), m_length(quint32(length)) {}
+
+    QString toString() const;
+    operator QString() const { return toString(); }
+    // Replaces out's text with the path, in out's own buffer.
+    void assignTo(QString& out) const;
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+    friend bool operator==(const CompactPath& a, const CompactPath& b) { return a.toString() == b.toString(); }
+
+private:
+    QExplicitlySharedDataPointer<Parts> m_parts;
+    quint32 m_offset = 0;
+    quint32 m_length = 0;
+};
+
 // One source file of a run, carried from the walk to the copy.
 struct Candidate {
-    QString path;
+    CompactPath path;
     qint64 size = 0;
     // As the walk read them; kNoFileTime when it did not (entries handed in as comma text): the decision reads them.
     FileTimeNs mtime = kNoFileTime;
@@ -25,6 +58,14 @@ struct Candidate {
     // Its place in the walk's order, where a status of its copy read ahead is kept (-1: none).
     qint32 walkIndex = -1;
 };
+namespace platform {
+// As the user sees the path.
+template <typename Path>
+requires std::same_as<Path, CompactPath> QString displayName(const Path& path) {
+    return displayName(QStringView(path.toString()));
+}
+} // namespace platform
+
 // A deque: the list of a large tree lives to the end of the run, and it grows without a moment when it is held
 // twice and without room that stands empty.
 using CandidateRecords = std::deque<Candidate>;
