@@ -90,7 +90,8 @@ RunHost::Answer GuiRunHost::ask(MessageBox::Button (*box)(QWidget*, const QStrin
     const bool wasBusy = IsBusyCursorShown();
     TProcessDlg::FlushProgress();
     RestoreArrowCursor();
-    const MessageBox::Button answer = box(nullptr, text, QString());
+    // The run's texts break their lines with CR LF; a line break inside a quoted name must not split the name.
+    const MessageBox::Button answer = box(nullptr, ShownPrompt(text), QString());
     if (wasBusy)
         ShowBusyCursor();
     return toAnswer(answer);

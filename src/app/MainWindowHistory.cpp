@@ -1,6 +1,7 @@
 #include "app/MainWindowHistory.h"
 
 #include "app/RunHistory.h"
+#include "ui/ShownText.h"
 
 #include <QListWidget>
 
@@ -9,7 +10,8 @@ void ShowLastRuns(QListWidget* list) {
     for (int i = 0; i < list->count(); ++i) {
         QListWidgetItem* item = list->item(i);
         const auto found = last.constFind(item->text().toLower());
-        item->setToolTip(found == last.constEnd() ? QString() : RunHistory::LastRunText(*found));
+        // The error of a run may quote a path.
+        item->setToolTip(found == last.constEnd() ? QString() : ShownMessage(RunHistory::LastRunText(*found)));
     }
 }
 
@@ -18,7 +20,7 @@ void RecordWindowRun(QListWidget* list, const RunRecord& record) {
     windowRun.kind = RunKind::Window;
     // A history that cannot be written costs the record only; the run itself has ended as it did.
     RunHistory::Append(windowRun);
-    const QString text = RunHistory::LastRunText(windowRun);
+    const QString text = ShownMessage(RunHistory::LastRunText(windowRun));
     for (int i = 0; i < list->count(); ++i) {
         if (list->item(i)->text().compare(record.profile, Qt::CaseInsensitive) == 0)
             list->item(i)->setToolTip(text);

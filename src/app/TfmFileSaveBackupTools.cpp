@@ -8,11 +8,11 @@
 #include "cloud/TdmAws.h"
 #include "engine/BackupCheck.h"
 #include "engine/RestoreRun.h"
-#include "platform/FileNameCodec.h"
 #include "settings/AppError.h"
 #include "settings/ProfileDefinition.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
+#include "ui/ShownText.h"
 #include "ui/TErrListDlg.h"
 
 #include <QAction>
@@ -63,7 +63,7 @@ bool TfmFileSave::selectedProfileForTool(TDirBuckupInfo& profile, QStringList& e
         return false;
     const QString name = ckl_ActionName->item(selected)->text();
     if (!ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile, &exclusions)) {
-        MessageBox::information(this, QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(name));
+        MessageBox::information(this, QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(ShownName(name)));
         return false;
     }
     if (profile.Storage == ProfileKind::Cloud && !dmAws->s3Service_1 &&
@@ -95,12 +95,14 @@ void TfmFileSave::PreviewClick() {
         MessageBox::information(this, QStringLiteral("%1するファイルはありません").arg(verb));
         return;
     }
-    QStringList lines = platform::displayNames(files);
+    QStringList lines = ShownNames(files);
     for (const QString& file : std::as_const(failed))
-        lines << QStringLiteral("失敗します: ") + platform::displayName(file);
-    ShowMessageList(
-        QStringLiteral("プレビュー　%1（%2 ファイルを%3します）").arg(profile.ActionName).arg(files.size()).arg(verb),
-        lines);
+        lines << QStringLiteral("失敗します: ") + ShownName(file);
+    ShowMessageList(QStringLiteral("プレビュー　%1（%2 ファイルを%3します）")
+                        .arg(ShownName(profile.ActionName))
+                        .arg(files.size())
+                        .arg(verb),
+                    lines);
 }
 
 void TfmFileSave::CheckBackupClick() {
@@ -122,8 +124,8 @@ void TfmFileSave::CheckBackupClick() {
     }
     QStringList lines;
     for (const BackupDifference& d : differences)
-        lines << BackupDifferenceText(d.kind) + QStringLiteral("　") + platform::displayName(d.source) +
-                     QStringLiteral("　→　") + platform::displayName(d.detail);
+        lines << BackupDifferenceText(d.kind) + QStringLiteral("　") + ShownName(d.source) + QStringLiteral("　→　") +
+                     ShownName(d.detail);
     if (progress.cancelled)
         lines << QStringLiteral("確認を中止しました");
     if (lines.isEmpty()) {
@@ -132,7 +134,7 @@ void TfmFileSave::CheckBackupClick() {
         return;
     }
     ShowMessageList(QStringLiteral("バックアップの確認　%1（%2 個のファイルを確認、違い %3 件）")
-                        .arg(profile.ActionName)
+                        .arg(ShownName(profile.ActionName))
                         .arg(progress.checked)
                         .arg(differences.size()),
                     lines);
@@ -173,9 +175,8 @@ void TfmFileSave::RestoreClick() {
         MessageBox::information(this, error.text());
         return;
     }
-    QString summary = QStringLiteral("%1 個のファイルを %2 に復元しました")
-                          .arg(result.Restored.size())
-                          .arg(platform::displayName(folder));
+    QString summary =
+        QStringLiteral("%1 個のファイルを %2 に復元しました").arg(result.Restored.size()).arg(ShownName(folder));
     if (result.Cancelled)
         summary += QStringLiteral("（中止しました）");
     if (result.Failed.isEmpty()) {
@@ -183,6 +184,6 @@ void TfmFileSave::RestoreClick() {
         return;
     }
     QStringList lines{summary, QStringLiteral("復元できなかったファイル:")};
-    lines += platform::displayNames(result.Failed);
-    ShowMessageList(QStringLiteral("復元　%1").arg(profile.ActionName), lines);
+    lines += ShownNames(result.Failed);
+    ShowMessageList(QStringLiteral("復元　%1").arg(ShownName(profile.ActionName)), lines);
 }

@@ -6,6 +6,7 @@
 #include "cloud/UploadJournal.h"
 #include "engine/BackupPhases.h"
 #include "engine/BackupRuns.h"
+#include "engine/CopyLoop.h"
 #include "engine/CopyPrimitives.h"
 #include "engine/EngineTexts.h"
 #include "engine/ProgressCore.h"
@@ -21,15 +22,11 @@
 
 #include <algorithm>
 #include <exception>
-#include <optional>
-#include <vector>
 
 namespace {
 
 // Above this size an upload reports its own progress, as a large local copy does.
 constexpr qint64 kUploadProgressSize = 10000000;
-// How long the run waits for the next finished request before it lets the window paint again.
-constexpr int kWaitSliceMs = 20;
 // After a second Ctrl-C, how long the aborts of unfinished multipart uploads may take.
 constexpr int kAbortTimeoutMs = 15000;
 
@@ -54,17 +51,6 @@ public:
     ~SecondInterruptHold() { platform::holdSecondInterrupt(false); }
 };
 
-// One entry of the copy phase: decided in visit order when it is reached, reported in visit order once its
-// upload has settled.
-struct CloudEntry {
-    QString source;
-    qint64 size = 0;
-    CopyDecision decision = CopyDecision::Skip;
-    int upload = -1;   // the upload's number, when one was started
-    QString sameKeyAs; // another file of this run whose name gives the same key
-    QString key;
-};
-
 } // namespace
 
 QString CloudObjectKey(const QString& BucketDir, const QString& sourcePath) {
@@ -83,14 +69,195 @@ QString CloudObjectKey(const QString& BucketDir, const QString& sourcePath) {
     return BucketDir.isEmpty() ? name : BucketDir + QLatin1Char('/') + name;
 }
 
+namespace {
+
+// Which key each file of the run goes up under, and whether an object found under another letter case counts
+// for it.
+class CloudKeys {
+public:
+    CloudKeys(const QString& BucketDir, const CandidateRecords& candidates) : m_bucketDir(BucketDir) {
+        m_folded.reserve(qsizetype(candidates.size()));
+        for (const Candidate& c : candidates)
+            ++m_folded[ObjectDateIndex::foldedHash(CloudObjectKey(m_bucketDir, c.path))];
+    }
+
+    struct Claim {
+        QString key;
+        QString sameKeyAs; // another file of this run of another name whose key is the same
+        // Keys are case-sensitive: an object stored under another case by an older run counts for a file only
+        // when no other file of this run differs from that file's key in case alone.
+        bool caseVariants = false;
+    };
+    // The first file of each key keeps it: a second file of another name whose key is the same (a name that is
+    // not UTF-8 and a name holding the same %XX literally) is not uploaded over it. Two files of one name (a
+    // file list may name them) share the key, and the later one stays.
+    Claim claim(const QString& source) {
+        Claim claim;
+        claim.key = CloudObjectKey(m_bucketDir, source);
+        const auto owner = m_owners.constFind(claim.key);
+        if (owner == m_owners.cend())
+            m_owners.insert(claim.key, source);
+        else if (FileNameOfPath(owner.value()) != FileNameOfPath(source))
+            claim.sameKeyAs = owner.value();
+        claim.caseVariants = m_folded.value(ObjectDateIndex::foldedHash(claim.key)) <= 1;
+        return claim;
+    }
+
+private:
+    QString m_bucketDir;
+    QHash<quint64, int> m_folded;
+    QHash<QString, QString> m_owners;
+};
+
+// The cloud run's part of the copy loop: decided against one listing of the bucket, uploaded side by side up to
+// the connection's Transfers.
+class CloudUploads final : public CopyTransfer {
+public:
+    CloudUploads(RunHost& host, const TDirBuckupInfo& Profile, S3StorageService& Service,
+                 const ObjectDateIndex& objects, UploadJournal& journal, const CandidateRecords& candidates)
+        : m_host(host), m_objects(objects), m_keys(Profile.BucketDir, candidates),
+          m_uploads(Service.ConnectionInfo(), Service.ConnectionInfo().Transfers, Profile.BucketName, kUploadMetadata) {
+        const QString bucket = Profile.BucketName;
+        m_uploads.UploadOpened = [&journal, bucket](const QString& key, const QString& id) {
+            journal.add(bucket, key, id);
+        };
+        m_uploads.UploadClosed = [&journal](const QString&, const QString& id) { journal.remove(id); };
+        if (SourceCopiedProbe)
+            m_uploads.AfterSendForTest = [](const QString& path, int attempt) { SourceCopiedProbe(path, attempt); };
+    }
+
+    Target target(int E, Candidate& c) override {
+        Target t;
+        const CloudKeys::Claim claim = m_keys.claim(c.path);
+        if (!claim.sameKeyAs.isEmpty()) {
+            t.refusal = c.path;
+            t.refusalLine = c.path + QStringLiteral(" をアップロードできません: ") + claim.sameKeyAs +
+                            QStringLiteral(" と同じキー ") + claim.key + QStringLiteral(" になります");
+            return t;
+        }
+        t.copy = CopyStatus::fromTime(m_objects.LookupInstant(claim.key, claim.caseVariants));
+        // The loop decides no further file while this one waits to start.
+        m_pending = E;
+        m_pendingKey = claim.key;
+        return t;
+    }
+
+    bool canStart() override { return m_uploads.canStart(); }
+
+    // Two files of one key go up one after the other, so the later one stays.
+    bool mayStart(int E) override {
+        Q_ASSERT(E == m_pending);
+        const auto same = m_lastOfKey.constFind(m_pendingKey);
+        return same == m_lastOfKey.cend() || m_uploads.state(same.value()) != ParallelUploads::State::InFlight;
+    }
+
+    void start(int E, const Candidate& c) override {
+        Q_ASSERT(E == m_pending);
+        const int upload = m_uploads.start(m_pendingKey, c.path);
+        m_lastOfKey.insert(m_pendingKey, upload);
+        m_entryUploads.insert(E, upload);
+        m_uploads.pump(0);
+    }
+
+    Result result(int E) override {
+        Result r;
+        const int upload = m_entryUploads.value(E, -1);
+        if (upload < 0)
+            return r;
+        switch (m_uploads.state(upload)) {
+        case ParallelUploads::State::InFlight:
+            return r;
+        case ParallelUploads::State::Stored:
+            r.state = Result::State::Copied;
+            return r;
+        case ParallelUploads::State::Refused:
+            if (m_uploads.refusal(upload).ErrorCode == ParallelUploads::changedCode()) {
+                r.state = Result::State::KeptChanging;
+                return r;
+            }
+            r.line = m_uploads.refusal(upload).StatusMessage;
+            break;
+        case ParallelUploads::State::Failed:
+            r.error = m_uploads.error(upload);
+            r.line = errorText(r.error);
+            break;
+        }
+        const QString& source = m_uploads.path(upload);
+        r.state = Result::State::Failed;
+        r.failedEntry = source;
+        r.line = source + QStringLiteral(" をアップロードできません: ") + r.line;
+        return r;
+    }
+
+    bool failing() override { return m_uploads.anyFailed(); }
+    bool idle() override { return m_uploads.idle(); }
+    void wait(int timeoutMs) override { m_uploads.pump(timeoutMs); }
+    void stopNow() override { m_uploads.stopNow(kAbortTimeoutMs); }
+
+    // The file at the head of the report shows how far it has gone up, as a large local copy does.
+    void showProgress(int E, const Candidate& c) override {
+        if (c.size <= kUploadProgressSize)
+            return;
+        const qint64 done = std::min(m_uploads.bytesSent(m_entryUploads.value(E)), c.size);
+        const QString detail =
+            QStringLiteral("アップロード済  %1 Kバイト/%2 Kバイト  %3%")
+                .arg(QString::number(double(done) / 1000, 'f', 2), QString::number(double(c.size) / 1000, 'f', 2),
+                     FormatPercent(double(done) * 100 / double(c.size)));
+        m_host.UpdateProgress(int(done * 100 / c.size), QString(), detail);
+    }
+
+private:
+    RunHost& m_host;
+    const ObjectDateIndex& m_objects;
+    CloudKeys m_keys;
+    ParallelUploads m_uploads;
+    int m_pending = -1; // the file decided last, and its key
+    QString m_pendingKey;
+    QHash<int, int> m_entryUploads;  // started: the upload's number
+    QHash<QString, int> m_lastOfKey; // the last upload started for each key
+};
+
+// The files to look at: the top-level files of FromDir or the profile's file list, through the exclusion phases.
+// False when none is left.
+bool SelectCloudCandidates(RunHost& host, const TDirBuckupInfo& Profile, const QDateTime& Since,
+                           QStringList& Candidates, QStringList& ExcludedDirs, QStringList& FailedFiles,
+                           qint64& totalBytes) {
+    const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
+    WalkProblems walkProblems;
+    if (Candidates.isEmpty()) {
+        if (profileModeOf(Profile) == ProfileMode::FileList) {
+            ExcludedDirs.clear();
+            ReadNameList(Ini::ProfileLists::FilesDirSection(Profile.ActionName), Ini::ProfileLists::ReadLimit,
+                         ExcludedDirs);
+            CollectListedFiles(ExcludedDirs, Candidates, Since, &walkProblems);
+            ExcludedDirs.clear();
+        } else {
+            // top-level files only
+            CollectChangedFiles(Profile.FromDir, Candidates, false, Since, nullptr, &walkProblems);
+        }
+    }
+
+    const QString caption; // the cloud run's progress window has no caption
+    const bool checked = !Candidates.isEmpty();
+    if (checked)
+        RunDirectoryExclusionPhase(host, caption, Candidates, ExcludedDirs);
+    totalBytes = 0;
+    if (Candidates.isEmpty())
+        host.SetStatusText(kTextNothingToUpdate);
+    else
+        RunKeywordPhase(host, caption, Candidates, keywords, totalBytes);
+    ReportWalkProblems(host, caption, walkProblems, ExcludedDirs, keywords, checked, FailedFiles);
+    return !Candidates.isEmpty();
+}
+
+} // namespace
+
 int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const QDateTime& Since,
                    S3StorageService& Service, QStringList& Candidates, QStringList& CopiedFiles,
                    QStringList& ExcludedDirs, QStringList& FailedFiles) {
     Q_UNUSED(TempSize); // an upload replaces its object in one step: nothing is set aside
     host.ClearCancelRequested();
-    const QString& FromDir = Profile.FromDir;
-    const QString& BucketName = Profile.BucketName;
-    if (FromDir.isEmpty() || BucketName.isEmpty())
+    if (Profile.FromDir.isEmpty() || Profile.BucketName.isEmpty())
         return 0;
 
     RunEndGuard guard(host);
@@ -103,206 +270,14 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
     // One listing per run, of the folder's objects only, held as a compact index. When it fails every file
     // counts as absent.
     ObjectDateIndex objects;
-    GET_Bucket_FileIndex(host, &Service, BucketName, Profile.BucketDir.isEmpty() ? QString() : Profile.BucketDir + u'/',
-                         objects);
+    GET_Bucket_FileIndex(host, &Service, Profile.BucketName,
+                         Profile.BucketDir.isEmpty() ? QString() : Profile.BucketDir + u'/', objects);
 
-    const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
-    WalkProblems walkProblems;
-    if (Candidates.isEmpty()) {
-        if (profileModeOf(Profile) == ProfileMode::FileList) {
-            ExcludedDirs.clear();
-            ReadNameList(Ini::ProfileLists::FilesDirSection(Profile.ActionName), Ini::ProfileLists::ReadLimit,
-                         ExcludedDirs);
-            CollectListedFiles(ExcludedDirs, Candidates, Since, &walkProblems);
-            ExcludedDirs.clear();
-        } else {
-            // top-level files only
-            CollectChangedFiles(FromDir, Candidates, false, Since, nullptr, &walkProblems);
-        }
-    }
-
-    const QString caption; // the cloud run's progress window has no caption
-    const bool checked = !Candidates.isEmpty();
-    if (checked)
-        RunDirectoryExclusionPhase(host, caption, Candidates, ExcludedDirs);
     qint64 totalBytes = 0;
-    if (Candidates.isEmpty())
-        host.SetStatusText(kTextNothingToUpdate);
-    else
-        RunKeywordPhase(host, caption, Candidates, keywords, totalBytes);
-    ReportWalkProblems(host, caption, walkProblems, ExcludedDirs, keywords, checked, FailedFiles);
-    if (Candidates.isEmpty())
+    if (!SelectCloudCandidates(host, Profile, Since, Candidates, ExcludedDirs, FailedFiles, totalBytes))
         return 0;
-
-    const int total = int(Candidates.size());
-    // Keys are case-sensitive: an object stored under another case by an older run counts for a file only when
-    // no other file of this run differs from that file's key in case alone.
-    QHash<quint64, int> foldedKeys;
-    foldedKeys.reserve(total);
-    for (const QString& entry : std::as_const(Candidates)) {
-        QString source;
-        qint64 size = 0;
-        ParseCandidateEntry(entry, source, size);
-        ++foldedKeys[ObjectDateIndex::foldedHash(CloudObjectKey(Profile.BucketDir, source))];
-    }
-    // The first file of each key: a second file of another name whose key is the same (a name that is not
-    // UTF-8 and a name holding the same %XX literally) is not uploaded over it.
-    QHash<QString, QString> keyOwners;
-    CopyPhaseProgress progress(host, total, totalBytes);
-    progress.begin();
-
-    const S3ConnectionInfo& connection = Service.ConnectionInfo();
-    ParallelUploads uploads(connection, connection.Transfers, BucketName, kUploadMetadata);
-    uploads.UploadOpened = [&](const QString& key, const QString& id) { journal.add(BucketName, key, id); };
-    uploads.UploadClosed = [&](const QString&, const QString& id) { journal.remove(id); };
+    CandidateRecords records = CandidatesFromEntries(Candidates);
+    CloudUploads uploads(host, Profile, Service, objects, journal, records);
     SecondInterruptHold hold;
-    std::vector<CloudEntry> entries;
-    entries.reserve(size_t(total));
-    int next = 0;           // the next entry to decide
-    int reported = 0;       // the next entry to report
-    bool announced = false; // the entry at `reported` has had its opening texts
-    bool stopping = false;  // a cancel, a "cancel" answer or an error: no new upload starts
-    std::exception_ptr firstError;
-    std::optional<CloudEntry> held; // decided, and waiting for an upload of the same key to settle
-    QString heldKey;
-    QHash<QString, int> uploading; // the last upload started for each key
-    RedrawThrottle throttle;
-    throttle.drawn();
-    // The cancel flag is cleared by the next showing of the window, so it is read often and kept.
-    const auto pollCancel = [&] {
-        if (host.CancelRequested())
-            stopping = true;
-    };
-
-    for (;;) {
-        // Report the settled entries at the head, in visit order.
-        while (reported < next) {
-            const CloudEntry& e = entries[size_t(reported)];
-            if (!e.sameKeyAs.isEmpty()) {
-                if (!progress.checkEntry(reported, e.source))
-                    stopping = true;
-                FailedFiles.append(e.source);
-                host.UpdateProgress(int(qint64(reported + 1) * 100 / total),
-                                    e.source + QStringLiteral(" をアップロードできません: ") + e.sameKeyAs +
-                                        QStringLiteral(" と同じキー ") + e.key + QStringLiteral(" になります"),
-                                    QString());
-                ++reported;
-                continue;
-            }
-            if (e.upload < 0) {
-                if ((e.decision == CopyDecision::Skip || e.decision == CopyDecision::Declined) &&
-                    !progress.checkEntry(reported, e.source))
-                    stopping = true;
-                ++reported;
-                continue;
-            }
-            if (!announced) {
-                if (!progress.checkEntry(reported, e.source))
-                    stopping = true;
-                if (!progress.announceCopy(e.source))
-                    stopping = true;
-                announced = true;
-            }
-            const ParallelUploads::State state = uploads.state(e.upload);
-            if (state == ParallelUploads::State::InFlight)
-                break;
-            pollCancel();
-            if (state == ParallelUploads::State::Stored) {
-                progress.recordCopied(e.source, e.size, CopiedFiles);
-            } else {
-                FailedFiles.append(e.source);
-                const QString reason = state == ParallelUploads::State::Refused
-                                           ? uploads.refusal(e.upload).StatusMessage
-                                           : errorText(uploads.error(e.upload));
-                if (state == ParallelUploads::State::Failed && !firstError)
-                    firstError = uploads.error(e.upload);
-                host.UpdateProgress(int(qint64(reported + 1) * 100 / total),
-                                    e.source + QStringLiteral(" をアップロードできません: ") + reason, QString());
-            }
-            announced = false;
-            ++reported;
-        }
-        if (uploads.anyFailed())
-            stopping = true; // an error ends the run once the uploads under way have settled
-        if (reported == next && (stopping || next == total) && uploads.idle())
-            break;
-
-        // A cancel seen while the head entry is still in flight must keep the next upload from starting.
-        pollCancel();
-        // Decide the next entry and start its upload while a connection is free. Two files of one key (a
-        // file list may name two files of the same name) go up one after the other, so the later one stays.
-        if (!stopping && next < total && uploads.canStart()) {
-            if (!held) {
-                CloudEntry e;
-                ParseCandidateEntry(Candidates.at(next), e.source, e.size);
-                heldKey = CloudObjectKey(Profile.BucketDir, e.source);
-                e.key = heldKey;
-                const auto owner = keyOwners.constFind(heldKey);
-                if (owner == keyOwners.cend()) {
-                    keyOwners.insert(heldKey, e.source);
-                } else if (FileNameOfPath(owner.value()) != FileNameOfPath(e.source)) {
-                    e.sameKeyAs = owner.value();
-                    entries.push_back(std::move(e));
-                    ++next;
-                    continue;
-                }
-                const bool caseVariants = foldedKeys.value(ObjectDateIndex::foldedHash(heldKey)) <= 1;
-                Candidate candidate{e.source, e.size};
-                e.decision =
-                    DecideCopy(host, candidate, CopyStatus::fromTime(objects.LookupInstant(heldKey, caseVariants)));
-                if (e.decision == CopyDecision::Stop) {
-                    stopping = true;
-                    continue;
-                }
-                held = std::move(e);
-            }
-            const auto same = uploading.constFind(heldKey);
-            const bool keyBusy =
-                same != uploading.cend() && uploads.state(same.value()) == ParallelUploads::State::InFlight;
-            if (held->decision != CopyDecision::Copy || !keyBusy) {
-                if (held->decision == CopyDecision::Copy) {
-                    held->upload = uploads.start(heldKey, held->source);
-                    uploading.insert(heldKey, held->upload);
-                }
-                entries.push_back(std::move(*held));
-                held.reset();
-                ++next;
-                uploads.pump(0);
-                continue;
-            }
-        }
-
-        uploads.pump(kWaitSliceMs);
-        if (platform::urgentInterrupt()) {
-            uploads.stopNow(kAbortTimeoutMs);
-            // What is stored is still told, in visit order, before the process ends.
-            for (int i = reported; i < next; ++i) {
-                const CloudEntry& e = entries[size_t(i)];
-                if (e.upload >= 0 && uploads.state(e.upload) == ParallelUploads::State::Stored)
-                    CopiedFiles.append(e.source);
-            }
-            host.HideProgress();
-            platform::exitAfterInterrupt();
-        }
-        if (throttle.due()) {
-            throttle.drawn();
-            // The file at the head of the report shows how far it has gone up, as a large local copy does.
-            if (announced && reported < next) {
-                const CloudEntry& e = entries[size_t(reported)];
-                if (e.size > kUploadProgressSize && !host.CancelRequested()) {
-                    const qint64 done = std::min(uploads.bytesSent(e.upload), e.size);
-                    const QString detail = QStringLiteral("アップロード済  %1 Kバイト/%2 Kバイト  %3%")
-                                               .arg(QString::number(double(done) / 1000, 'f', 2),
-                                                    QString::number(double(e.size) / 1000, 'f', 2),
-                                                    FormatPercent(double(done) * 100 / double(e.size)));
-                    host.UpdateProgress(int(done * 100 / e.size), QString(), detail);
-                }
-            }
-            host.ProcessEvents();
-            pollCancel();
-        }
-    }
-    if (firstError)
-        std::rethrow_exception(firstError);
-    return progress.copied();
+    return RunCopyLoop(host, uploads, records, totalBytes, CopiedFiles, FailedFiles);
 }

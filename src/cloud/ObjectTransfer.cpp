@@ -4,6 +4,7 @@
 #include "platform/FileNameCodec.h"
 #include "settings/AppError.h"
 #include "ui/MessageBox.h"
+#include "ui/ShownText.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -119,8 +120,8 @@ std::optional<S3ObjectProperties> headObject(QWidget* window, const S3Connection
         found = client.HeadObject(bucket, key, properties, &info);
     });
     if (!found) {
-        MessageBox::critical(
-            window, refusalText(QStringLiteral("オブジェクト %1 を取得できません").arg(key), info.StatusMessage));
+        MessageBox::critical(window, refusalText(QStringLiteral("オブジェクト %1 を取得できません").arg(ShownName(key)),
+                                                 info.StatusMessage));
         return std::nullopt;
     }
     return properties;
@@ -136,8 +137,8 @@ std::optional<QByteArray> fetchObject(QWidget* window, const S3ConnectionInfo& c
         fetched = client.GetObject(bucket, key, data, &info);
     });
     if (!fetched) {
-        MessageBox::critical(
-            window, refusalText(QStringLiteral("オブジェクト %1 を取得できません").arg(key), info.StatusMessage));
+        MessageBox::critical(window, refusalText(QStringLiteral("オブジェクト %1 を取得できません").arg(ShownName(key)),
+                                                 info.StatusMessage));
         return std::nullopt;
     }
     return data;
@@ -159,7 +160,7 @@ bool downloadObject(QWidget* parent, const S3ConnectionInfo& connection, const Q
     QProgressDialog progress(parent);
     progress.setObjectName(QStringLiteral("DownloadProgress"));
     progress.setWindowTitle(QStringLiteral("ダウンロード"));
-    progress.setLabelText(QStringLiteral("%1 をダウンロードしています").arg(key));
+    progress.setLabelText(QStringLiteral("%1 をダウンロードしています").arg(ShownName(key)));
     progress.setCancelButtonText(QStringLiteral("中止"));
     progress.setRange(0, 1000);
     progress.setMinimumDuration(0);
@@ -204,8 +205,9 @@ bool downloadObject(QWidget* parent, const S3ConnectionInfo& connection, const Q
     tick.stop();
     progress.close();
     if (!stored) {
-        MessageBox::critical(parent, refusalText(QStringLiteral("オブジェクト %1 をダウンロードできません").arg(key),
-                                                 info.StatusMessage));
+        MessageBox::critical(parent,
+                             refusalText(QStringLiteral("オブジェクト %1 をダウンロードできません").arg(ShownName(key)),
+                                         info.StatusMessage));
         return false;
     }
     return true;

@@ -94,8 +94,9 @@ void ParallelUploads::runJob(S3StorageService& service, Job& job) {
                 if (job.ok && AfterSendForTest)
                     AfterSendForTest(file.path, job.attempt);
                 job.changed = job.ok ? !s3parts::unchangedSince(file.path, job.before) : isDigestRefusal(job.info);
-                // The last try leaves no object that looks newer than the file while holding other bytes.
-                if (job.changed && job.ok && job.attempt >= MaximumTries)
+                // No object is left that looks newer than the file while holding other bytes, not even when the
+                // next try fails or the process ends before it.
+                if (job.changed && job.ok)
                     service.DeleteObject(m_bucket, file.key);
             }
             break;
@@ -194,7 +195,7 @@ void ParallelUploads::beginAgainOrGiveUp(int fileIndex) {
         return;
     }
     file.refusal = S3ResponseInfo();
-    file.refusal.ErrorCode = QStringLiteral("FileChanged");
+    file.refusal.ErrorCode = changedCode();
     file.refusal.StatusMessage = changedText();
     settle(file, State::Refused);
 }

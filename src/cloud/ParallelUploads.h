@@ -26,15 +26,17 @@
 //
 // An object stands for the bytes of one state of its file: the file's status is read when it is opened and again
 // once its bytes are sent (before a multipart upload is completed). A file that changed meanwhile is sent again,
-// up to MaximumTries times in all, then given up as refused; such an object is not left looking current (a
-// multipart upload is aborted, an object put in one request is deleted). Every object carries the file's
-// modification time as x-amz-meta-mtime.
+// up to MaximumTries times in all, then given up as refused; such an object is never left looking current (a
+// multipart upload is aborted, an object put in one request is deleted before the file is sent again). Every object
+// carries the file's modification time as x-amz-meta-mtime.
 class ParallelUploads {
 public:
     enum class State { InFlight, Stored, Refused, Failed };
     static constexpr int MaximumTries = 3;
     // The refusal text of a file that kept changing while it was sent.
     static QString changedText();
+    // The refusal's error code of such a file.
+    static QString changedCode() { return QStringLiteral("FileChanged"); }
 
     ParallelUploads(const S3ConnectionInfo& info, int transfers, const QString& bucket, const QStringList& metadata);
     // Stops what still runs (aborting its multipart uploads) and ends the threads.
@@ -55,6 +57,7 @@ public:
     bool anyFailed() const { return m_anyFailed; }
 
     State state(int file) const { return m_files[size_t(file)].state; }
+    const QString& path(int file) const { return m_files[size_t(file)].path; }
     // The file's size once it has been opened, else 0.
     qint64 size(int file) const { return m_files[size_t(file)].size; }
     // How many times the file was sent (1 unless it changed while going up).

@@ -1,5 +1,7 @@
 #include "cloud/S3ReportList.h"
 
+#include "ui/ShownNameDelegate.h"
+
 #include <QHeaderView>
 #include <QTreeWidget>
 
@@ -15,6 +17,8 @@ QTreeWidget* makeReportList(QWidget* parent, const char* objectName, const QStri
     list->setUniformRowHeights(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setAllColumnsShowFocus(true);
+    // Keys are any bytes a client put there: shown escaped, while the rows keep the keys they are asked by.
+    list->setItemDelegate(new ShownNameDelegate(list));
     for (int i = 0; i < widths.size(); ++i)
         list->setColumnWidth(i, widths.at(i));
     return list;

@@ -12,6 +12,7 @@
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/SharedDialogs.h"
+#include "ui/ShownText.h"
 #include "ui/SmallHelpers.h"
 
 #include <QButtonGroup>
@@ -272,7 +273,7 @@ void TS3ClientForm::btnDelObjClick() {
         S3ResponseInfo info;
         sent = withClient([&](S3StorageService& client) { deleted = client.DeleteObject(bucket, key, &info); });
         if (sent && !deleted)
-            showRefusal(QStringLiteral("オブジェクト %1 を削除できません").arg(key), info);
+            showRefusal(QStringLiteral("オブジェクト %1 を削除できません").arg(ShownName(key)), info);
     });
     if (sent)
         listObjects(bucket);
@@ -307,7 +308,7 @@ void TS3ClientForm::btnUploadClick() {
         sent = withClient(
             [&](S3StorageService& client) { stored = client.UploadFile(bucket, key, path, {contentType}, &info); });
         if (sent && !stored)
-            showRefusal(QStringLiteral("オブジェクト %1 をアップロードできません").arg(key), info);
+            showRefusal(QStringLiteral("オブジェクト %1 をアップロードできません").arg(ShownName(key)), info);
     });
     if (sent)
         listObjects(bucket);
@@ -325,9 +326,9 @@ void TS3ClientForm::lvObjectsDblClick() {
         if (!properties)
             return;
         if (properties->Size > kPictureFetchLimit) {
-            MessageBox::information(
-                this,
-                QStringLiteral("%1\r\nファイルサイズ=%2 は大きすぎて表示できません").arg(key).arg(properties->Size));
+            MessageBox::information(this, QStringLiteral("%1\r\nファイルサイズ=%2 は大きすぎて表示できません")
+                                              .arg(ShownName(key))
+                                              .arg(properties->Size));
             return;
         }
         const auto bytes = fetchObject(this, AmazonConnectionInfo1, bucket, key);

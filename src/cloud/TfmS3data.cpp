@@ -12,6 +12,7 @@
 #include "ui/MessageBox.h"
 #include "ui/PanelStatusBar.h"
 #include "ui/SharedDialogs.h"
+#include "ui/ShownText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -250,8 +251,8 @@ void TfmS3data::lvObjectsDblClick() {
 }
 
 void TfmS3data::offerDownload(const QString& bucket, const QString& key, qint64 size) {
-    const QString question = key + QStringLiteral("\r\n") + QStringLiteral("ファイルサイズ=") + QString::number(size) +
-                             QStringLiteral("をダウンロードしますか？ ");
+    const QString question = ShownName(key) + QStringLiteral("\r\n") + QStringLiteral("ファイルサイズ=") +
+                             QString::number(size) + QStringLiteral("をダウンロードしますか？ ");
     if (MessageBox::question(this, question) != QMessageBox::Yes)
         return;
     // The user's download folder (home without one) at first, then the folder of the last download, and the
@@ -270,5 +271,6 @@ void TfmS3data::offerDownload(const QString& bucket, const QString& key, qint64 
     if (!connection)
         return;
     if (downloadObject(this, *connection, bucket, key, path, size))
-        MessageBox::information(this, path + QStringLiteral("\r\n") + QStringLiteral("ファイルを保存しました"));
+        MessageBox::information(this,
+                                ShownName(path) + QStringLiteral("\r\n") + QStringLiteral("ファイルを保存しました"));
 }

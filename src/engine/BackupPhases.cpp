@@ -287,8 +287,8 @@ void CopyPhaseProgress::recordCopied(const QString& source, qint64 size, QString
     }
 }
 
-void CopyPhaseProgress::recordFailed(int E, const QString& text, QStringList& FailedFiles) {
+void CopyPhaseProgress::recordFailed(int E, const QString& entry, const QString& line, QStringList& FailedFiles) {
     m_host.MarkRunIncomplete();
-    FailedFiles.append(text);
-    m_host.UpdateProgress(int((qint64(E) + 1) * 100 / m_total), text, QString());
+    FailedFiles.append(entry);
+    m_host.UpdateProgress(int((qint64(E) + 1) * 100 / m_total), line, QString());
 }

@@ -54,7 +54,11 @@ public:
     enum class EntryStep { Copy, Next, Stop };
     EntryStep step(int E, const QString& source, CopyDecision decision);
     // The file was not backed up: the line in the log and the entry in FailedFiles.
-    void recordFailed(int E, const QString& text, QStringList& FailedFiles);
+    void recordFailed(int E, const QString& text, QStringList& FailedFiles) {
+        recordFailed(E, text, text, FailedFiles);
+    }
+    // ... with an entry in FailedFiles other than the line in the log.
+    void recordFailed(int E, const QString& entry, const QString& line, QStringList& FailedFiles);
     // The file has been copied: counters, CopiedFiles and the closing texts.
     void recordCopied(const QString& source, qint64 size, QStringList& CopiedFiles);
 

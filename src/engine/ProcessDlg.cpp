@@ -8,6 +8,7 @@
 #include "settings/WindowPlacement.h"
 #include "settings/WindowPosition.h"
 #include "ui/SharedDialogs.h"
+#include "ui/ShownText.h"
 #include "ui/UiFont.h"
 
 #include <QCloseEvent>
@@ -57,7 +58,8 @@ protected:
             if (!SettingsFile.isEmpty())
                 RestoreWindowPosition(instance, HalfPlacementRect());
         }
-        instance->setWindowTitle(caption);
+        // Captions and lines carry the run's paths: each stays one line and keeps the direction of the text.
+        instance->setWindowTitle(ShownName(caption));
         instance->clearMemos();
         instance->Animate1->setClip(clip);
         instance->Animate1->start();
@@ -74,7 +76,14 @@ protected:
         if (clear)
             RestoreArrowCursor();
     }
-    void appendLine(QStringView line) override { instance->Memo1->addLine(line); }
+    void appendLine(QStringView line) override {
+        if (!NeedsEscapes(line)) {
+            instance->Memo1->addLine(line);
+            return;
+        }
+        for (const QString& row : ShownLogLines(line))
+            instance->Memo1->addLine(row);
+    }
     void drawProgress(int position, QStringView detail, bool paintNow) override {
         instance->draw(position, detail, paintNow);
     }
@@ -213,7 +222,7 @@ void TProcessDlg::draw(int position, QStringView detail, bool paintNow) {
     // Laid out again only when the shown text changes.
     if (!detail.isEmpty() && detail != m_shownDetail) {
         m_shownDetail = detail.toString();
-        memo2->setPlainText(m_shownDetail);
+        memo2->setPlainText(ShownMessage(m_shownDetail));
     }
     const int value = qBound(0, position, 100);
     if (ProgressBar1->value() != value)

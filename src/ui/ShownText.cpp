@@ -75,6 +75,23 @@ QStringList ShownNames(const QStringList& names) {
     return shown;
 }
 
+bool NeedsEscapes(QStringView text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (IsControl(u) || IsDirectionControl(u) || platform::isEscapedByte(u))
+            return true;
+    }
+    return false;
+}
+
+QStringList ShownLogLines(QStringView line) {
+    return ShownPrompt(platform::displayName(line)).split(u'\n');
+}
+
+QString ShownPrompt(QStringView text) {
+    return EscapeDirectionControls(EscapeControlCharacters(text, LineBreaks::KeepCrLf));
+}
+
 QString ShownMessage(QStringView text) {
     return EscapeDirectionControls(EscapeControlCharacters(text, LineBreaks::Keep));
 }

@@ -24,6 +24,17 @@ QString EscapeDirectionControls(QStringView text);
 QString ShownName(QStringView name);
 QStringList ShownNames(const QStringList& names);
 
+// Whether ShownName or ShownLogLines would change the text at all: the common case costs one pass and no copy.
+bool NeedsEscapes(QStringView text);
+
+// A line of a progress log, which may join a name to the program's own text, as the log's rows: a CR LF of the
+// program's text starts a further row, anything else that could break or turn a row is escaped.
+QStringList ShownLogLines(QStringView line);
+
+// A question or message of a run, whose lines the program breaks with CR LF: those stay, while a line break or
+// another control or direction character inside a name it quotes is escaped.
+QString ShownPrompt(QStringView text);
+
 // A message of the program as a message box shows it: its line breaks kept, any other control or direction
 // character escaped.
 QString ShownMessage(QStringView text);

@@ -9,6 +9,7 @@
 #include "settings/AppError.h"
 #include "settings/WindowPosition.h"
 #include "ui/MessageBox.h"
+#include "ui/ShownText.h"
 #include "wizards/WizardControls.h"
 #include "wizards/WizardTexts.h"
 
@@ -267,9 +268,9 @@ void TfmBkSetupS3::lvObjectsDblClick() {
         if (!properties)
             return;
         if (properties->Size > kPictureFetchLimit) {
-            MessageBox::information(
-                this,
-                QStringLiteral("%1\r\nファイルサイズ=%2 は大きすぎて表示できません").arg(key).arg(properties->Size));
+            MessageBox::information(this, QStringLiteral("%1\r\nファイルサイズ=%2 は大きすぎて表示できません")
+                                              .arg(ShownName(key))
+                                              .arg(properties->Size));
             return;
         }
         const auto bytes = fetchObject(this, *connection, bucket, key);
@@ -279,11 +280,12 @@ void TfmBkSetupS3::lvObjectsDblClick() {
 }
 
 void TfmBkSetupS3::FileListBox1Click(const QString& path) {
-    lbl_source_File->setText(path);
+    m_sourceFile = path;
+    lbl_source_File->setText(ShownName(path));
 }
 
 void TfmBkSetupS3::sb_uploadClick() {
-    const QString path = lbl_source_File->text();
+    const QString path = m_sourceFile;
     if (path.isEmpty()) {
         MessageBox::information(this, kNoUploadFile);
         return;
@@ -303,8 +305,9 @@ void TfmBkSetupS3::sb_uploadClick() {
             stored = client.UploadFile(bucket, key, path, {QStringLiteral("Content-type=text/plain")}, &info);
         });
         if (!stored)
-            MessageBox::critical(this, refusalText(QStringLiteral("オブジェクト %1 をアップロードできません").arg(key),
-                                                   info.StatusMessage));
+            MessageBox::critical(
+                this, refusalText(QStringLiteral("オブジェクト %1 をアップロードできません").arg(ShownName(key)),
+                                  info.StatusMessage));
     });
     lvBucketsDblClick();
 }

@@ -67,4 +67,7 @@ private:
     void setConnected(bool connected, const QString& endpoint);
     // The checks of the bucket field; each shows the first failure and returns false.
     bool checkBucket(bool compareWithSource);
+
+    // The file chosen for upload; its field shows the name escaped.
+    QString m_sourceFile;
 };

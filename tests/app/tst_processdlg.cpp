@@ -37,6 +37,7 @@ private slots:
     void updateBeforeFirstShowDoesNothing();
     void layoutAndTexts();
     void linesAccumulateAndDetailIsKept();
+    void namesAreShownEscaped();
     void cancelHidesAndNextUpdateShowsAgain();
     void showClearsFlagAndMemos();
     void manyLinesAreAllKept();
@@ -116,6 +117,34 @@ void TestProcessDlg::linesAccumulateAndDetailIsKept() {
     TProcessDlg::FlushProgress();
     QCOMPARE(dlg->Memo1->toPlainText(), QStringLiteral("one\ntwo\nthree"));
     QCOMPARE(dlg->memo2->toPlainText(), QStringLiteral("detail B"));
+}
+
+// A name with a line break or a right-to-left override neither splits a row of the log, the caption or a
+// question, nor turns the text after it; the program's own CR LF still breaks its lines.
+void TestProcessDlg::namesAreShownEscaped() {
+    const QString rlo = QString(QChar(0x202E));
+    TProcessDlg::ShowProgress(QStringLiteral("/src/見積") + rlo + QStringLiteral("txt.exe　→→→　/dst\n"), 4);
+    TProcessDlg* dlg = TProcessDlg::Instance();
+    QCOMPARE(dlg->windowTitle(), QStringLiteral("/src/見積\\u202etxt.exe　→→→　/dst\\n"));
+    TProcessDlg::UpdateProgress(10, QStringLiteral("/src/改行\nあり.txt をコピー中"), QStringLiteral("x") + rlo);
+    TProcessDlg::UpdateProgress(20, QStringLiteral("/src/請求書") + rlo + QStringLiteral("fdp.exe\x1b を検査中"),
+                                QString());
+    TProcessDlg::UpdateProgress(30, QStringLiteral("データは最新です\r\n更新の必要はありません"), QString());
+    TProcessDlg::UpdateProgress(40, QStringLiteral("/src/") + QChar(0xDC82) + QStringLiteral(".txt"), QString());
+    TProcessDlg::FlushProgress();
+    QCOMPARE(dlg->Memo1->toPlainText().split(u'\n'),
+             (QStringList{QStringLiteral("/src/改行\\nあり.txt をコピー中"),
+                          QStringLiteral("/src/請求書\\u202efdp.exe\\x1b を検査中"), QStringLiteral("データは最新です"),
+                          QStringLiteral("更新の必要はありません"), QStringLiteral("/src/\uFFFD.txt")}));
+    QCOMPARE(dlg->memo2->toPlainText(), QStringLiteral("x\\u202e"));
+
+    MessageBox::setTestMode(true);
+    MessageBox::clearShownTexts();
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    GuiRunHost host;
+    host.AskYesCancel(QStringLiteral("続けますか？\r\nファイル名= /src/改行\nあり") + rlo + QStringLiteral(".txt"));
+    QCOMPARE(MessageBox::shownTexts(),
+             QStringList{QStringLiteral("続けますか？\nファイル名= /src/改行\\nあり\\u202e.txt")});
 }
 
 void TestProcessDlg::cancelHidesAndNextUpdateShowsAgain() {

@@ -10,7 +10,8 @@
 // read and never answered; everything else succeeds), slowBucket (path-style: the listing of the bucket "stalled"
 // is never answered; any other bucket lists big.bin, huge.bin and BUCKET.txt, of 256 MiB, 1 PiB and 4 bytes;
 // the big ones come in small pieces, slowly, until the client goes away; endless.bin is listed with 4 bytes
-// but sends pieces without end).
+// but sends pieces without end; a bucket "folder-NAME" lists keys in the folder "d", "folder-late" 300 of them
+// after 8 s).
 const http = require('http');
 
 const mode = process.argv[2];
@@ -103,6 +104,23 @@ const server = http.createServer((req, res) => {
       const sizes = { 'big.bin': 256 * 1024 * 1024, 'huge.bin': 2 ** 50 };
       if (!key) {
         if (bucket === 'stalled') return undefined;
+        if (bucket.startsWith('folder-')) {
+          // Keys in the folder "d": "folder-late" answers after 8 s with 300 of them, any other with two.
+          const late = bucket === 'folder-late';
+          const count = late ? 300 : 2;
+          let rows = '';
+          for (let i = 1; i <= count; i += 1)
+            rows += `<Contents><Key>d/${bucket}-${i}.txt</Key><LastModified>2020-01-01T00:00:00.000Z</LastModified>` +
+              '<ETag>"e"</ETag><Size>4</Size><StorageClass>STANDARD</StorageClass></Contents>';
+          const body = `<?xml version="1.0" encoding="UTF-8"?><ListBucketResult><Name>${bucket}</Name>` +
+            `<IsTruncated>false</IsTruncated>${rows}</ListBucketResult>`;
+          if (!late) return answer(200, body);
+          setTimeout(() => {
+            answer(200, body);
+            process.stdout.write(`answered ${bucket}\n`);
+          }, 8000);
+          return undefined;
+        }
         const entry = (k, size) => `<Contents><Key>${k}</Key><LastModified>2020-01-01T00:00:00.000Z</LastModified>` +
           `<ETag>"e"</ETag><Size>${size}</Size><StorageClass>STANDARD</StorageClass></Contents>`;
         return answer(200, `<?xml version="1.0" encoding="UTF-8"?><ListBucketResult><Name>${bucket}</Name>` +

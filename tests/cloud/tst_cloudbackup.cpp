@@ -2,6 +2,8 @@
 #include "cloud/CloudBackup.h"
 #include "cloud/S3StorageService.h"
 #include "cloud/UploadJournal.h"
+#include "engine/CopyLoop.h"
+#include "engine/SourceSelection.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPaths.h"
 #include "support/RecordingHost.h"
@@ -13,9 +15,30 @@
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
+namespace {
+
+// The copy loop's probe for the length of one test (called on the uploads' threads).
+class ProbeScope {
+public:
+    explicit ProbeScope(std::function<void(const QString&, int)> probe) {
+        s_probe = std::move(probe);
+        SourceCopiedProbe = [](const QString& source, int attempt) { s_probe(source, attempt); };
+    }
+    ~ProbeScope() {
+        SourceCopiedProbe = nullptr;
+        s_probe = nullptr;
+    }
+
+private:
+    static inline std::function<void(const QString&, int)> s_probe;
+};
+
+} // namespace
 
 // The cloud backup run against the loopback S3 server.
 class TestCloudBackup : public QObject {
@@ -57,9 +80,11 @@ class TestCloudBackup : public QObject {
         QStringList copied, failed, excluded, candidates;
     };
 
-    Result run(RecordingHost& host, const TDirBuckupInfo& p, QStringList excluded = {}, int transfers = 0) {
+    Result run(RecordingHost& host, const TDirBuckupInfo& p, QStringList excluded = {}, int transfers = 0,
+               const QStringList& candidates = {}) {
         Result r;
         r.excluded = excluded;
+        r.candidates = candidates;
         S3ConnectionInfo info = S3TestServer::connection();
         if (transfers > 0)
             info.Transfers = transfers;
@@ -397,6 +422,72 @@ private slots:
         QCOMPARE(other.entries().size(), 1);
         QVERIFY(m_s3->AbortMultipartUpload(m_bucket, QStringLiteral("other/big.bin"), *theirs));
         other.remove(*theirs);
+    }
+
+    // A file that changes while it goes up is sent again whole; one that keeps changing is a failed file with the
+    // local runs' reason, and no object is left that would pass for it.
+    void aFileChangingWhileUploadedIsSentAgain_data() {
+        QTest::addColumn<int>("changes");
+        QTest::newRow("changed once") << 1;
+        QTest::newRow("keeps changing") << 99;
+    }
+    void aFileChangingWhileUploadedIsSentAgain() {
+        QFETCH(int, changes);
+        const QDateTime later = QDateTime::currentDateTime().addSecs(120);
+        const QString busy = writeFile(QStringLiteral("busy.log"), QByteArray(200000, 'a'), later);
+        const QString calm = writeFile(QStringLiteral("calm.txt"), "calm");
+        int tries = 0;
+        QByteArray last;
+        RecordingHost host;
+        Result r;
+        {
+            ProbeScope probe([&](const QString& source, int attempt) {
+                if (source != busy)
+                    return;
+                ++tries;
+                if (attempt <= changes) {
+                    last = QByteArray(200000 + attempt, char('a' + attempt));
+                    writeFile(QStringLiteral("busy.log"), last, later.addSecs(attempt));
+                }
+            });
+            r = run(host, profile(), {}, 2);
+        }
+        if (changes < 3) {
+            QCOMPARE(tries, changes + 1);
+            QCOMPARE(r.copied, (QStringList{busy, calm}));
+            QVERIFY(r.failed.isEmpty());
+            QCOMPARE(object(QStringLiteral("backup/busy.log")), last);
+            return;
+        }
+        QCOMPARE(tries, 3);
+        QCOMPARE(r.copied, QStringList{calm});
+        QCOMPARE(r.failed,
+                 QStringList{QStringLiteral("ファイル= ") + busy +
+                             QStringLiteral(" はコピー中に変更され続けたため保存できませんでした（3回試みました）")});
+        QVERIFY(host.lines.contains(r.failed.first()));
+        QVERIFY(host.RunIncomplete());
+        QCOMPARE(keys(), QStringList{QStringLiteral("backup/calm.txt")});
+        // Once the file holds still, the next run backs it up.
+        RecordingHost again;
+        QCOMPARE(run(again, profile()).copied, QStringList{busy});
+        QCOMPARE(object(QStringLiteral("backup/busy.log")), last);
+    }
+
+    // A file passed over at the date question is not backed up: a failed file, as in the local runs.
+    void aFilePassedOverAtTheDateQuestionFails() {
+        const QString good = writeFile(QStringLiteral("b.txt"), "b");
+        // Its status cannot be read: a link that loops in its place.
+        const QString looping = QDir(m_source).filePath(QStringLiteral("a.txt"));
+        QVERIFY(QFile::link(looping, looping));
+        RecordingHost host;
+        host.answers << RunHost::Answer::Yes;
+        const Result r = run(host, profile(), {}, 0, {MakeCandidateEntry(looping, 1), MakeCandidateEntry(good, 1)});
+        QCOMPARE(host.questions.size(), 1);
+        QCOMPARE(r.copied, QStringList{good});
+        QCOMPARE(r.failed, QStringList{QStringLiteral("ファイル= ") + looping +
+                                       QStringLiteral(" は日付が不正なためスキップしました")});
+        QVERIFY(host.RunIncomplete());
+        QCOMPARE(keys(), QStringList{QStringLiteral("backup/b.txt")});
     }
 
     void missingSourceOrBucketRunsNothing() {

@@ -3,6 +3,7 @@
 #include "cloud/CredentialScramble.h"
 #include "cloud/DataModuleCloudHook.h"
 #include "cloud/ObjectTransfer.h"
+#include "cloud/S3ReportList.h"
 #include "cloud/TS3ClientForm.h"
 #include "cloud/TdmAws.h"
 #include "cloud/TfmAwsAcount.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -429,6 +431,21 @@ private slots:
         QCOMPARE(viewer->lvObjects->topLevelItemCount(), 0);
         QCOMPARE(MessageBox::shownTexts().size(), 1);
         QVERIFY(MessageBox::shownTexts().first().contains(QLatin1String("NoSuchBucket")));
+    }
+
+    // A key is shown on one line and in its own order, while its row keeps the key the viewer asks for.
+    void objectListsShowKeysEscaped() {
+        QWidget parent;
+        QTreeWidget* list = makeObjectList(&parent, "lvObjects");
+        S3ObjectEntry entry;
+        entry.Name = QStringLiteral("d/改行\nあり") + QChar(0x202E) + QStringLiteral("fdp.exe");
+        fillObjectRows(list, {entry});
+        list->setCurrentItem(list->topLevelItem(0));
+        QCOMPARE(selectedCaption(list), entry.Name);
+        const QModelIndex index = list->model()->index(0, 0);
+        const auto* delegate = qobject_cast<QStyledItemDelegate*>(list->itemDelegateForIndex(index));
+        QVERIFY(delegate);
+        QCOMPARE(delegate->displayText(index.data(), QLocale()), QStringLiteral("d/改行\\nあり\\u202efdp.exe"));
     }
 
     // A second profile's bucket while the first is still listed: the first listing is stopped and dropped, so

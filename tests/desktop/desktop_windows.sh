@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real program under Xvfb with the openbox window manager and checks, from outside, how its windows
 # sit on a desktop: stacking, frames and placement, small and high-DPI screens, the tool bar's overflow, the
-# status text, the profile list's selection.
+# status text, the profile list's selection, a cancel in the middle of one large file.
 #
 #   desktop_windows.sh HOZAMO_BINARY [SCENE...]
 #
@@ -13,7 +13,7 @@ program="$(realpath "$1")"
 shift
 self="$(realpath "$0")"
 scenes=("$@")
-[ ${#scenes[@]} -gt 0 ] || scenes=(stacking status selection messagelist toolbar highdpi oneinstance names keyboard)
+[ ${#scenes[@]} -gt 0 ] || scenes=(stacking status selection messagelist toolbar highdpi oneinstance names keyboard largefile)
 
 # --- inside the X server ------------------------------------------------------------------------------------
 
@@ -570,6 +570,135 @@ if [ "${HOZAMO_DESKTOP_INSIDE:-}" = 1 ]; then
     kill "$server"
     [ -z "$(ls -A "$work/out")" ] || fail "the stopped download left files: $(ls -A "$work/out")"
     log "closing during a download asked, stopped it and ended the program"
+    ;;
+  largefile)
+    # A directory run that copies one large file keeps its windows alive: the progress dialog repaints while
+    # the file is copied, and "中止" pressed in the middle of that copy ends the run at once, leaving neither the
+    # file nor its partial copy in the target. A machine that copies the file before all this is looked at gets
+    # a file twice as large.
+    partial_size() {
+      local f
+      f="$(find "$work/out/large" -maxdepth 1 -name '.large.bin.hozamo-*' -print -quit 2>/dev/null)"
+      [ -n "$f" ] && stat -c %s "$f" 2>/dev/null || echo 0
+    }
+    grown_to() { [ "$(partial_size)" -ge "$1" ]; }
+    copied_whole() { [ -e "$work/out/large/large.bin" ]; }
+    copy_started() { grown_to $((16 << 20)) || copied_whole; }
+    mib=1024
+    for attempt in 1 2 3; do
+      full=$((mib << 20))
+      rm -rf "$work/out/large" "$work/large"
+      mkdir -p "$work/large/src"
+      # Written zeros, not a sparse file: the copy has to read and write every byte.
+      dd if=/dev/zero of="$work/large/src/large.bin" bs=1M count=$mib status=none
+      write_settings 0 "" "大きなファイル|$work/large/src|$work/out/large"
+      start_program
+      press_button Save_Btn
+      dialog="$(window_of 'large/src' 60 || true)"
+      [ -n "$dialog" ] || copied_whole || fail "the progress dialog did not appear"
+      wait_until 60 copy_started || fail "the copy of the large file did not start"
+      repainted=""
+      if [ -n "$dialog" ] && ! copied_whole; then
+        read -r dx dy dw dh <<<"$(client_rect "$dialog")"
+        # The clip above "中止" moves on a timer: it changes on the screen only while the program handles its
+        # events and paints its windows.
+        clip_area="$dx $((dy + dh - 105 * scale)) $dw $((60 * scale))"
+        first="$(region_sum $clip_area)"
+        for _ in 1 2 3 4 5 6 7 8; do
+          [ "$(region_sum $clip_area)" != "$first" ] && { repainted=1; break; }
+          sleep 0.1
+        done
+      fi
+      at="$(partial_size)"
+      # Half the file still to go: the click lands in the middle of the copy.
+      if [ "$at" -gt 0 ] && [ "$at" -lt $((full / 2)) ] && ! copied_whole; then
+        break
+      fi
+      [ $attempt -lt 3 ] || fail "even $mib MiB were copied before 中止 could be pressed"
+      log "$mib MiB were copied too quickly; again with $((mib * 2)) MiB"
+      kill_program
+      mib=$((mib * 2))
+    done
+    [ -n "$repainted" ] || fail "the progress dialog was not repainted while the file was copied"
+    started=$(date +%s%N)
+    xdotool mousemove --sync $((dx + dw / 2)) $((dy + dh - 22 * scale)) click 1
+    wait_until 20 bash -c "! xdotool search --all --onlyvisible --pid $pid --name large/src | grep -q ." ||
+      fail "中止 did not close the progress dialog"
+    answered=$((($(date +%s%N) - started) / 1000000))
+    # The run has ended once its temporary file is gone and the main window's caption gives the result.
+    no_partial() { [ -z "$(ls -A "$work/out/large")" ]; }
+    wait_until 20 no_partial || fail "the cancelled copy left files: $(ls -A "$work/out/large")"
+    wait_until 20 run_finished || fail "the main window did not show the end of the run"
+    stopped=$((($(date +%s%N) - started) / 1000000))
+    shot largefile-cancelled
+    # Generous bounds: the point is that the click is served during the copy, not after it (bench/ measures).
+    [ "$answered" -lt 5000 ] || fail "中止 took $answered ms to close the progress dialog"
+    [ "$stopped" -lt 10000 ] || fail "the run took $stopped ms to end after 中止"
+    # The main window is still served: 閉じる ends the program.
+    stop_program
+    rm -rf "$work/large"
+    log "中止 pressed with $((at >> 20)) of $mib MiB copied: dialog closed after $answered ms, run ended after $stopped ms"
+    ;;
+
+  bucketswitch)
+    # A second cloud profile double-clicked while the viewer still lists the first one's bucket: the viewer
+    # ends with the second bucket alone, labelled with it, and a double-click on a row asks that bucket.
+    node "$(dirname "$self")/../cloud/flaky-server.js" slowBucket >"$work/server.log" 2>&1 &
+    server=$!
+    stop_server() { kill "$server" 2>/dev/null || true; }
+    wait_until 20 grep -qs '^port ' "$work/server.log" || { stop_server; fail "the slow S3 server did not start"; }
+    port="$(sed -n 's/^port //p' "$work/server.log")"
+    mkdir -p "$settings_dir"
+    printf '[connection]\nEndpoint=127.0.0.1:%s\nProtocol=http\nPathStyle=1\n[keys]\nAccessKey=T4SWFS\nSecretAccessKey=T4SWFS\nSecretOnerKey=!!!!!!!!!!\n' \
+      "$port" >"$settings_dir/amazon_Security.ini"
+    printf '[File_Action]\nMAX=2\nID_01=FROM_DIR=%s>BUCKET=folder-late>BT_DIR=d\nNAME_01=遅いバケット\nID_02=FROM_DIR=%s>BUCKET=folder-second>BT_DIR=d\nNAME_02=二つ目\n[fmFileSave]\nLAST_INDEX=0\n' \
+      "$small/src" "$small/src" >"$ini"
+    start_program
+    read -r mx my mw mh <<<"$(client_rect "$main")"
+    # The profile list's rows, 20 pixels apart.
+    row_y() { echo $((my + (75 + ($1 - 1) * 20) * scale)); }
+    xdotool mousemove --sync $((mx + 100 * scale)) "$(row_y 1)" click --repeat 2 --delay 120 1
+    viewer="$(window_of '^パケットデータ$')"
+    [ -n "$viewer" ] || { stop_server; fail "the bucket viewer did not open"; }
+    wait_until 10 grep -q 'GET /folder-late' "$work/server.log" || { stop_server; fail "the first bucket was not listed"; }
+    # Off the profile list, so that the second profile can be double-clicked.
+    xdotool windowmove --sync "$viewer" $((mx + 500 * scale)) $((my + 150 * scale)) >/dev/null 2>&1 || true
+    settled_frame_rect "$viewer" >/dev/null
+    shot bucketswitch-first
+    xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+    xdotool mousemove --sync $((mx + 100 * scale)) "$(row_y 2)" click --repeat 2 --delay 120 1
+    wait_until 10 grep -q 'GET /folder-second' "$work/server.log" ||
+      { stop_server; fail "the second profile's bucket was not listed"; }
+    grep -q '^answered folder-late' "$work/server.log" && { stop_server; fail "the first listing ended too early"; }
+    # The first bucket's answer arrives after the second listing: it must not reach the list.
+    wait_until 15 grep -q '^answered folder-late' "$work/server.log" || { stop_server; fail "the first listing was not answered"; }
+    read -r vx vy vw vh <<<"$(client_rect "$viewer")"
+    list_area="$vx $((vy + 80 * scale)) $vw $((vh - 120 * scale))"
+    label_area="$vx $vy $vw $((30 * scale))"
+    sleep 1
+    shown="$(settled_sum $list_area)"
+    label="$(settled_sum $label_area)"
+    shot bucketswitch
+    # The same viewer listing the second bucket alone, twice over "フォルダー名で名寄せ" to come back to it.
+    xdotool mousemove --sync $((vx + 354 * scale)) $((vy + 47 * scale)) click 1
+    sleep 1
+    xdotool mousemove --sync $((vx + 354 * scale)) $((vy + 47 * scale)) click 1
+    xdotool mousemove --sync $((vx + vw - 5)) $((vy + vh - 5))
+    sleep 1
+    alone="$(settled_sum $list_area)"
+    shot bucketswitch-alone
+    [ "$(grep -c 'GET /folder-second' "$work/server.log")" -ge 3 ] || { stop_server; fail "the viewer did not list again"; }
+    [ "$shown" = "$alone" ] || { stop_server; fail "the list holds more than the second bucket"; }
+    [ "$label" = "$(settled_sum $label_area)" ] || { stop_server; fail "the label is not the second bucket's"; }
+    # A double-click on the first row asks the second bucket for it.
+    xdotool mousemove --sync $((vx + 60 * scale)) $((vy + 104 * scale)) click --repeat 2 --delay 120 1
+    wait_until 10 grep -q 'HEAD /folder-second/d/folder-second-1.txt' "$work/server.log" ||
+      { stop_server; fail "the row was not asked of the second bucket: $(grep HEAD "$work/server.log")"; }
+    ! grep -q 'HEAD /folder-late' "$work/server.log" || { stop_server; fail "a row was asked of the first bucket"; }
+    shot bucketswitch-row
+    stop_server
+    kill_program
+    log "two listings in a row: the viewer shows the second bucket alone and asks it for its rows"
     ;;
   *)
     fail "unknown scene $scene"
