@@ -61,6 +61,12 @@ bool isDigestRefusal(const S3ResponseInfo& info) {
            info.ErrorCode == QLatin1String("XAmzContentSHA256Mismatch");
 }
 
+bool isGone(const QString& path) {
+    platform::FileStatus status;
+    const platform::ErrorCode error = platform::readStatus(path, status, platform::StatusField::Type);
+    return error != 0 && platform::isMissingError(error);
+}
+
 } // namespace
 
 QString ParallelUploads::changedText() {
@@ -95,8 +101,9 @@ void ParallelUploads::runJob(S3StorageService& service, Job& job) {
                     AfterSendForTest(file.path, job.attempt);
                 job.changed = job.ok ? !s3parts::unchangedSince(file.path, job.before) : isDigestRefusal(job.info);
                 // No object is left that looks newer than the file while holding other bytes, not even when the
-                // next try fails or the process ends before it.
-                if (job.changed && job.ok)
+                // next try fails or the process ends before it. A file that is gone keeps its last object: no later
+                // run takes it for the file's current state.
+                if (job.changed && job.ok && !isGone(file.path))
                     service.DeleteObject(m_bucket, file.key);
             }
             break;

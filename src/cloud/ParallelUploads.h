@@ -27,7 +27,8 @@
 // An object stands for the bytes of one state of its file: the file's status is read when it is opened and again
 // once its bytes are sent (before a multipart upload is completed). A file that changed meanwhile is sent again,
 // up to MaximumTries times in all, then given up as refused; such an object is never left looking current (a
-// multipart upload is aborted, an object put in one request is deleted before the file is sent again). Every object
+// multipart upload is aborted, an object put in one request is deleted before the file is sent again, unless the
+// file is gone). Every object
 // carries the file's modification time as x-amz-meta-mtime.
 class ParallelUploads {
 public:

@@ -20,8 +20,8 @@ public:
 
     // What the decision needs of candidate E's copy, or why the file cannot be backed up under its name.
     struct Target {
-        QString refusal;     // not empty: the file is not decided but failed, with this text
-        QString refusalLine; // the line shown for it (empty: the text)
+        QString refusal;     // not empty: the file is not decided but fails, with this entry in FailedFiles
+        QString refusalLine; // ... and this line in the log (empty: the entry)
         CopyStatus copy;
         StoredTime kept; // the copy's time precision
         platform::FolderStatCache* sourceCache = nullptr;

@@ -2,6 +2,7 @@
 #include "cloud/ParallelUploads.h"
 #include "cloud/S3StorageService.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -147,6 +148,33 @@ private slots:
                 QVERIFY(!present);
         }
         QCOMPARE(openUploads(), 0);
+    }
+
+    // An object put while its file changed is taken away before the file is sent again, so a next try that fails
+    // leaves nothing that passes for the file; a file that is gone keeps its last object.
+    void aChangedObjectIsNotLeftWhenTheNextTryFails_data() {
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("replaced by a folder") << false;
+        QTest::newRow("removed") << true;
+    }
+    void aChangedObjectIsNotLeftWhenTheNextTryFails() {
+        QFETCH(bool, gone);
+        const QString key = QStringLiteral("replaced-%1.bin").arg(gone);
+        const QString path = writeFile(key, "first");
+        const Outcome o = upload(key, path, false, [&](const QString& file, int attempt) {
+            if (attempt != 1)
+                return;
+            QFile::remove(file);
+            if (!gone)
+                QDir().mkdir(file);
+        });
+        QDir().rmdir(path);
+        QCOMPARE(o.state, ParallelUploads::State::Failed);
+        QCOMPARE(o.tries, 2);
+        QByteArray stored;
+        QCOMPARE(m_s3->GetObject(m_bucket, key, stored), gone);
+        if (gone)
+            QCOMPARE(stored, QByteArray("first"));
     }
 
     // A file cut short once its parts are sent: sent again whole, now small enough for one request.
