@@ -132,9 +132,6 @@ public:
     qint32 BACKUP_TEMP_SIZE = 0;
 
     RunOrchestrator& orchestrator() { return *m_orchestrator; }
-    GuiRunHost& runHost() { return m_host; }
-    // The cloud side of the runs; by default the data module's shared connection, when the data module exists.
-    void setCloudHook(CloudRunHook* hook);
 
     // The text of the second status panel.
     QString statusText() const;
@@ -145,7 +142,6 @@ public:
     // program copy, a command-line run or a hand edit changed it); marks and selection stay where the
     // names stay. True when it reloaded.
     bool reloadIfChangedOnDisk();
-    bool isFastCopyMode() const;
 
     // Handlers, named after their controls.
     bool LoadProfileList();

@@ -77,10 +77,6 @@ void TfmFileSave::RunGroupFromMenu(const QString& caption) {
     runCommand([this, caption] { return m_orchestrator->RunGroupFromMenu(caption); });
 }
 
-void TfmFileSave::setCloudHook(CloudRunHook* hook) {
-    m_orchestrator->SetCloudHook(hook);
-}
-
 // --- Tool menu -------------------------------------------------------------------------------------------------
 
 void TfmFileSave::COPY_MODE_HIClick() {

@@ -234,10 +234,6 @@ void TfmFileSave::setCopyModeColour(bool fast) {
             .arg(pal.color(QPalette::Window).name()));
 }
 
-bool TfmFileSave::isFastCopyMode() const {
-    return m_fastMode;
-}
-
 bool TfmFileSave::refuseWhileRunning() {
     if (!m_orchestrator->IsRunning() && !m_toolRunning)
         return false;

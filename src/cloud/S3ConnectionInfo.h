@@ -22,6 +22,8 @@ struct S3ConnectionInfo {
     int Downloads = 0;
     // Seconds without progress (under 1 KiB/s) after which a request counts as stalled and is tried again.
     int StallSeconds = Ini::connection::StallSecondsDefault;
+    // The pause before the first retry of a request; the second and third wait twice and four times as long.
+    int RetryMilliseconds = Ini::connection::RetryMillisecondsDefault;
 
     static QString DefaultEndpointForRegion(const QString& region) {
         return QStringLiteral("s3.%1.amazonaws.com").arg(region);

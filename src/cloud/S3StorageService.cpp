@@ -365,9 +365,11 @@ S3StorageService::Response S3StorageService::perform(const Request& request) {
 
     for (int attempt = 0;; ++attempt) {
         if (attempt > 0) {
-            // 1 s, 2 s, 4 s, in slices so that a stop is not kept waiting
-            for (unsigned long slept = 0; slept < (500UL << attempt) && !stopping(); slept += 50)
-                QThread::msleep(50);
+            // 1 s, 2 s, 4 s by default, in slices so that a stop is not kept waiting
+            const unsigned long pause = static_cast<unsigned long>(std::max(0, m_info.RetryMilliseconds))
+                                        << (attempt - 1);
+            for (unsigned long slept = 0; slept < pause && !stopping(); slept += 50)
+                QThread::msleep(std::min(50UL, pause - slept));
         }
         if (stopping())
             throw AppError(kStoppedText);

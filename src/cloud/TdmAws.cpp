@@ -112,6 +112,8 @@ void TdmAws::ApplyConnectionSettings(S3ConnectionInfo& c, const QString& qIniNam
     c.Transfers = count(Ini::connection::Transfers, defaults.Transfers, Ini::connection::TransfersMaximum);
     c.Downloads = count(Ini::connection::Downloads, defaults.Downloads, Ini::connection::TransfersMaximum);
     c.StallSeconds = count(Ini::connection::StallSeconds, defaults.StallSeconds, Ini::connection::StallSecondsMaximum);
+    c.RetryMilliseconds = count(Ini::connection::RetryMilliseconds, defaults.RetryMilliseconds,
+                                Ini::connection::RetryMillisecondsMaximum);
 }
 
 void TdmAws::replaceService() {

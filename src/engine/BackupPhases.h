@@ -63,7 +63,6 @@ public:
     void recordCopied(const QString& source, qint64 size, QStringList& CopiedFiles);
 
     int copied() const { return m_copied; }
-    qint64 copiedBytes() const { return m_copiedBytes; }
 
 private:
     const QString& copyDetail(double percent);

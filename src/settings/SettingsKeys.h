@@ -129,6 +129,10 @@ inline const QString Downloads = QStringLiteral("Downloads");
 inline const QString StallSeconds = QStringLiteral("StallSeconds");
 inline constexpr int StallSecondsDefault = 10;
 inline constexpr int StallSecondsMaximum = 3600;
+// Milliseconds before a failed or stalled request is first tried again; each later retry waits twice as long.
+inline const QString RetryMilliseconds = QStringLiteral("RetryMilliseconds");
+inline constexpr int RetryMillisecondsDefault = 1000;
+inline constexpr int RetryMillisecondsMaximum = 60000;
 } // namespace connection
 
 } // namespace Ini

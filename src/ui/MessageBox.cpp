@@ -64,10 +64,6 @@ void MessageBox::setTestMode(bool on) {
     s_testMode = on;
 }
 
-bool MessageBox::testMode() {
-    return s_testMode;
-}
-
 void MessageBox::setNextAnswer(Button answer) {
     s_answers.enqueue(answer);
 }

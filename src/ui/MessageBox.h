@@ -27,7 +27,6 @@ public:
 
     // Test seam.
     static void setTestMode(bool on);
-    static bool testMode();
     static void setNextAnswer(Button answer);
     static void clearAnswers();
     // The texts of the boxes shown (or answered in test mode) since the last clearShownTexts().

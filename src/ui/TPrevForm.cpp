@@ -303,13 +303,6 @@ bool TPrevForm::generationFinished() const {
     return m_report && !m_generating;
 }
 
-int TPrevForm::backgroundJobs() const {
-    int running = 0;
-    for (QThread* job : m_jobs)
-        running += job->isRunning() ? 1 : 0;
-    return running;
-}
-
 void TPrevForm::preview(TQRStringsForm* report) {
     m_report = report;
     CloseFlg = false;

@@ -32,9 +32,6 @@ public:
     void preview(TQRStringsForm* report);
     // Whether generation has finished (every command is available).
     bool generationFinished() const;
-    TReSizeDlg* resizeDialog() const { return m_resizeDlg; }
-    // Print jobs running in the background.
-    int backgroundJobs() const;
 
     // Top panel.
     QToolButton* Close_Btn = nullptr;

@@ -30,10 +30,6 @@ void PageColourTabBar::setPageColours(const QList<QColor>& colours) {
     update();
 }
 
-QColor PageColourTabBar::pageColour(int index) const {
-    return m_colours.value(index);
-}
-
 // Room around the caption, as the designed tabs have.
 QSize PageColourTabBar::tabSizeHint(int index) const {
     const QSize size = QTabBar::tabSizeHint(index);

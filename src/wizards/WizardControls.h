@@ -21,7 +21,6 @@ class PageColourTabBar : public QTabBar {
 public:
     explicit PageColourTabBar(QWidget* parent = nullptr);
     void setPageColours(const QList<QColor>& colours);
-    QColor pageColour(int index) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,6 +2,7 @@
 // byte for byte.
 
 #include "settings/IniFile.h"
+#include "support/ProgramFixture.h"
 #include "support/RawTree.h"
 
 #include <QDateTime>
@@ -17,42 +18,14 @@
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
 constexpr qint64 kTime = 1700000000LL * 1000000000 + 123456789; // a time with nanoseconds
 
 } // namespace
 
-class TestBackupCommands : public QObject {
+class TestBackupCommands : public QObject, public ProgramFixture {
     Q_OBJECT
 
-    QString m_binary;
-    std::unique_ptr<QTemporaryDir> m_dir;
-
-    QString path(const QString& relative) const { return m_dir->filePath(relative); }
     QByteArray raw(const QString& relative) const { return QFile::encodeName(path(relative)); }
-    IniFile settings() const { return IniFile(path(QStringLiteral("config/Mirudo/hozamo/hozamo.ini"))); }
-
-    Result run(const QStringList& args) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), path(QStringLiteral("state")));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        process.setProcessEnvironment(env);
-        process.start(m_binary, args);
-        Result r;
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-            return r;
-        r.exitCode = process.exitCode();
-        r.out = process.readAllStandardOutput();
-        r.err = QString::fromUtf8(process.readAllStandardError());
-        return r;
-    }
 
     // Profiles D (the tree of src into bk) and F (two listed files of src into bk_f), in group G, backed up.
     void backUp() {
@@ -72,15 +45,10 @@ class TestBackupCommands : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        m_binary = qEnvironmentVariable("HOZAMO_BINARY");
-        QVERIFY2(QFileInfo(m_binary).isExecutable(), qPrintable(m_binary));
-    }
+    void initTestCase() { checkProgram(); }
 
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QVERIFY(QDir().mkpath(path("config/Mirudo/hozamo")));
+        makeProgramHome();
         QVERIFY(rawtree::writeFile(raw("src/x.txt"), "alpha\n", kTime));
         QVERIFY(rawtree::writeFile(raw("src/sub/deeper/z.txt"), QByteArray(300000, 'z'), kTime + 1));
         QVERIFY(rawtree::writeFile(raw("src/sub/empty.dat"), {}, kTime + 2));
@@ -113,8 +81,8 @@ private slots:
 
         const Result real = run(args);
         QVERIFY2(real.exitCode == 0, qPrintable(real.err));
-        QCOMPARE(preview.out, real.out);
-        QVERIFY(real.out.contains("x.txt"));
+        QCOMPARE(preview.outBytes, real.outBytes);
+        QVERIFY(real.outBytes.contains("x.txt"));
     }
 
     void previewFailsAsTheRunWould_data() {
@@ -160,7 +128,7 @@ private slots:
         const Result r = run({QStringLiteral("--restore"), profile, QStringLiteral("--to"), path("out/new")});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(rawtree::snapshot(raw("out/new"), true), expected); // names, bytes and times to the nanosecond
-        QCOMPARE(r.out.count('\n'), expected.size());
+        QCOMPARE(r.outBytes.count('\n'), expected.size());
         if (profile == "D") {
             QCOMPARE(expected.value("x.txt").modifiedNs, kTime);
             QVERIFY(expected.contains("l\xe9gacy.txt"));
@@ -184,7 +152,7 @@ private slots:
         const Result r = run({QStringLiteral("--restore"), QStringLiteral("D"), QStringLiteral("--to"), path("out")});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(rawtree::snapshot(raw("out"), true), rawtree::snapshot(raw("bk")));
-        QByteArrayList lines = r.out.split('\n');
+        QByteArrayList lines = r.outBytes.split('\n');
         lines.removeAll(QByteArray());
         QCOMPARE(lines.size(), 4 + 12 * 30 + 1);
         QByteArrayList folders; // in the order their files came
@@ -218,7 +186,7 @@ private slots:
             run({QStringLiteral("--restore"), QStringLiteral("D"), QStringLiteral("--to"), path(destination)});
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.contains(err), qPrintable(r.err));
-        QVERIFY(r.out.isEmpty());
+        QVERIFY(r.outBytes.isEmpty());
         QCOMPARE(rawtree::snapshot(raw(""), true), before);
     }
 
@@ -230,7 +198,7 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("バックアップにありません: nowhere")), qPrintable(r.err));
         QCOMPARE(rawtree::snapshot(raw("out")).keys(), (QList<QByteArray>{"sub/deeper/z.txt", "x.txt"}));
-        QCOMPARE(r.out.count('\0'), 2);
+        QCOMPARE(r.outBytes.count('\0'), 2);
     }
 
     void aKilledRestoreLeavesNoPartialFile() {
@@ -247,11 +215,7 @@ private slots:
         for (int delay : {5, 40, 120}) {
             const QString out = path(QStringLiteral("killed%1").arg(delay));
             QProcess process;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-            process.setProcessEnvironment(env);
-            process.start(m_binary, {QStringLiteral("--restore"), QStringLiteral("D"), QStringLiteral("--to"), out});
-            QVERIFY(process.waitForStarted());
+            start(process, {QStringLiteral("--restore"), QStringLiteral("D"), QStringLiteral("--to"), out});
             QThread::msleep(delay);
             ::kill(pid_t(process.processId()), SIGKILL);
             QVERIFY(process.waitForFinished());
@@ -298,11 +262,11 @@ private slots:
         const Result r = run(args);
         QVERIFY2(r.exitCode == exitCode, qPrintable(r.err));
         if (reason.isEmpty()) {
-            QCOMPARE(r.out, QByteArray());
+            QCOMPARE(r.outBytes, QByteArray());
         } else {
-            QCOMPARE(r.out.count('\n'), 1);
+            QCOMPARE(r.outBytes.count('\n'), 1);
             const QString line = reason + u'\t' + path("src/sub/deeper/z.txt") + u'\t' + path("bk/sub/deeper/z.txt");
-            QVERIFY2(r.out.startsWith(line.toUtf8()), r.out.constData());
+            QVERIFY2(r.outBytes.startsWith(line.toUtf8()), r.outBytes.constData());
         }
     }
 
@@ -311,7 +275,8 @@ private slots:
         QVERIFY(QFile::remove(path("bk_f/x.txt")));
         const Result r = run({QStringLiteral("--check-group"), QStringLiteral("G")});
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.out, ("バックアップにありません\t" + path("src/x.txt") + "\t" + path("bk_f/x.txt") + "\n").toUtf8());
+        QCOMPARE(r.outBytes,
+                 ("バックアップにありません\t" + path("src/x.txt") + "\t" + path("bk_f/x.txt") + "\n").toUtf8());
         QCOMPARE(run({QStringLiteral("--check-group"), QStringLiteral("nobody")}).exitCode, 2);
     }
 

@@ -8,19 +8,19 @@
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPaths.h"
 #include "settings/WindowPlacement.h"
+#include "support/ProgramFixture.h"
 #include "ui/MessageBox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <memory>
 
-class TestRunHistory : public QObject {
+class TestRunHistory : public QObject, public ProgramFixture {
     Q_OBJECT
 
 private slots:
@@ -35,46 +35,26 @@ private slots:
     void unreadableLinesAreSkipped();
 
 private:
-    QString path(const QString& relative) const { return m_data->filePath(relative); }
-    void writeFile(const QString& relative, const QByteArray& content);
     void storeProfiles(const QStringList& names);
-    int runProgram(const QStringList& args, QString* out = nullptr);
     QList<RunRecord> lines() const { return RunHistory::Read(); }
-
-    QTemporaryDir m_config;
-    QTemporaryDir m_state;
-    std::unique_ptr<QTemporaryDir> m_data;
-    QString m_binary;
-    QString m_lastErr;
 };
 
 void TestRunHistory::initTestCase() {
-    QVERIFY(m_config.isValid() && m_state.isValid());
-    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
-    qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
     MessageBox::setTestMode(true);
     InitDefaultPlacementRect(1920, 1080);
-    m_binary = qEnvironmentVariable("HOZAMO_BINARY");
-    QVERIFY2(QFileInfo(m_binary).isExecutable(), qPrintable(m_binary));
+    checkProgram();
 }
 
+// The window runs in this process and the command line in the program; both keep one run history.
 void TestRunHistory::init() {
+    makeProgramHome();
+    shareProgramHome();
     QVERIFY(ResolveSettingsPaths());
-    QFile::remove(SettingsFile);
-    QFile::remove(RunHistory::HistoryFile());
-    m_data = std::make_unique<QTemporaryDir>();
     MessageBox::clearShownTexts();
 }
 
 void TestRunHistory::cleanup() {
     TProcessDlg::DestroyInstance();
-}
-
-void TestRunHistory::writeFile(const QString& relative, const QByteArray& content) {
-    QVERIFY(QDir().mkpath(QFileInfo(path(relative)).path()));
-    QFile file(path(relative));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
 }
 
 // Each profile NAME backs up src-NAME into dst-NAME.
@@ -88,25 +68,7 @@ void TestRunHistory::storeProfiles(const QStringList& names) {
             path(QStringLiteral("dst-") + name), QString(), QString(), QString(), {}));
     WriteIdNameList(QStringLiteral("File_Action"), 200, definitions, names);
     // The program's own settings file, which the test's name does not name.
-    const QString programSettings = m_config.filePath(QStringLiteral("Mirudo/hozamo/hozamo.ini"));
-    QVERIFY(QDir().mkpath(QFileInfo(programSettings).path()));
-    QFile::remove(programSettings);
-    IniFile(programSettings).writeIdNameList(QStringLiteral("File_Action"), 200, definitions, names);
-}
-
-int TestRunHistory::runProgram(const QStringList& args, QString* out) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"})
-        env.remove(QString::fromLatin1(name));
-    process.setProcessEnvironment(env);
-    process.start(m_binary, args);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return -1;
-    if (out)
-        *out = QString::fromUtf8(process.readAllStandardOutput());
-    m_lastErr = QString::fromUtf8(process.readAllStandardError());
-    return process.exitCode();
+    settings().writeIdNameList(QStringLiteral("File_Action"), 200, definitions, names);
 }
 
 void TestRunHistory::windowRunsAreRecordedAndShown() {
@@ -152,12 +114,14 @@ void TestRunHistory::windowRunsAreRecordedAndShown() {
 void TestRunHistory::commandLineRunsAndFailedRun() {
     writeFile(QStringLiteral("src-A/x.txt"), "1234");
     storeProfiles({QStringLiteral("A")});
-    QVERIFY2(runProgram({QStringLiteral("--run"), QStringLiteral("A")}) == 0, qPrintable(m_lastErr));
-    QVERIFY2(runProgram({QStringLiteral("--run"), QStringLiteral("a")}) == 0, qPrintable(m_lastErr)); // no change
+    for (const QString& name : {QStringLiteral("A"), QStringLiteral("a")}) { // the second changes nothing
+        const Result result = run({QStringLiteral("--run"), name});
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    }
     // A folder in the target where the new file goes ends the next run with an error.
     writeFile(QStringLiteral("src-A/y.txt"), "y");
     writeFile(QStringLiteral("dst-A/y.txt/inner"), "");
-    QCOMPARE(runProgram({QStringLiteral("--run"), QStringLiteral("A"), QStringLiteral("--scheduled")}), 2);
+    QCOMPARE(run({QStringLiteral("--run"), QStringLiteral("A"), QStringLiteral("--scheduled")}).exitCode, 2);
 
     const QList<RunRecord> records = lines();
     QCOMPARE(records.size(), 3);
@@ -171,9 +135,9 @@ void TestRunHistory::commandLineRunsAndFailedRun() {
     QCOMPARE(records[2].status, 2);
     QVERIFY2(records[2].error.contains(path(QStringLiteral("dst-A/y.txt"))), qPrintable(records[2].error));
 
-    QString table;
-    QCOMPARE(runProgram({QStringLiteral("--history"), QStringLiteral("A")}, &table), 0);
-    const QStringList rows = table.trimmed().split(u'\n');
+    const Result history = run({QStringLiteral("--history"), QStringLiteral("A")});
+    QCOMPARE(history.exitCode, 0);
+    const QStringList rows = history.out.trimmed().split(u'\n');
     QCOMPARE(rows.size(), 5); // the header, three runs and the error under the last
     QVERIFY(rows[0].startsWith(QStringLiteral("開始")));
     QVERIFY2(rows[1].contains(QStringLiteral("コマンドライン")) && rows[1].contains(QStringLiteral("正常終了")) &&
@@ -191,11 +155,12 @@ void TestRunHistory::commandLineRunsAndFailedRun() {
     };
     QCOMPARE(column(rows[1], QStringLiteral("コマンドライン")), column(rows[0], QStringLiteral("実行元")));
     QCOMPARE(column(rows[3], QStringLiteral("エラー")), column(rows[0], QStringLiteral("結果")));
-    QCOMPARE(runProgram({QStringLiteral("--history"), QStringLiteral("Other")}, &table), 0);
-    QCOMPARE(table, QString());
+    const Result none = run({QStringLiteral("--history"), QStringLiteral("Other")});
+    QCOMPARE(none.exitCode, 0);
+    QCOMPARE(none.out, QString());
 
     // A scheduled profile that has since been removed leaves a line saying so.
-    QCOMPARE(runProgram({QStringLiteral("--scheduled"), QStringLiteral("--run=Gone")}), 2);
+    QCOMPARE(run({QStringLiteral("--scheduled"), QStringLiteral("--run=Gone")}).exitCode, 2);
     const RunRecord gone = lines().last();
     QCOMPARE(gone.profile, QStringLiteral("Gone"));
     QCOMPARE(gone.kind, RunKind::Schedule);
@@ -213,7 +178,7 @@ void TestRunHistory::concurrentRunsKeepEveryLine() {
     std::vector<std::unique_ptr<QProcess>> processes;
     for (const QString& name : names) {
         processes.push_back(std::make_unique<QProcess>());
-        processes.back()->start(m_binary, {QStringLiteral("--run"), name});
+        start(*processes.back(), {QStringLiteral("--run"), name});
     }
     for (auto& process : processes)
         QVERIFY(process->waitForFinished(120000) && process->exitCode() == 0);

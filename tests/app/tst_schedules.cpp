@@ -7,6 +7,7 @@
 #include "settings/IniFile.h"
 #include "settings/SettingsPaths.h"
 #include "settings/WindowPlacement.h"
+#include "support/ProgramFixture.h"
 #include "ui/MessageBox.h"
 
 #include <QAction>
@@ -32,7 +33,7 @@ QString readText(const QString& path) {
 
 } // namespace
 
-class TestSchedules : public QObject {
+class TestSchedules : public QObject, public ProgramFixture {
     Q_OBJECT
 
 private slots:
@@ -54,26 +55,23 @@ private:
     }
     // systemd-analyze verify on the units; empty when they pass, else what it said.
     QString verify(const QStringList& files);
-    int runProgram(const QStringList& args, QString* out = nullptr, QString* err = nullptr);
 
-    QTemporaryDir m_config;
     QTemporaryDir m_runtime;
-    QString m_binary;
 };
 
 void TestSchedules::initTestCase() {
-    QVERIFY(m_config.isValid() && m_runtime.isValid());
-    qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+    QVERIFY(m_runtime.isValid());
     // A runtime folder of our own: no user manager in it, as in a container or a session without one.
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
     MessageBox::setTestMode(true);
     InitDefaultPlacementRect(1920, 1080);
-    m_binary = qEnvironmentVariable("HOZAMO_BINARY");
-    QVERIFY2(QFileInfo(m_binary).isExecutable(), qPrintable(m_binary));
+    checkProgram();
 }
 
+// The units go under the settings home, which this process and the program share.
 void TestSchedules::init() {
-    QDir(Schedules::UnitFolder()).removeRecursively();
+    makeProgramHome();
+    shareProgramHome();
     MessageBox::clearShownTexts();
 }
 
@@ -92,22 +90,6 @@ QString TestSchedules::verify(const QStringList& files) {
     if (process.exitCode() != 0 || !said.trimmed().isEmpty())
         return said.isEmpty() ? QStringLiteral("exit status %1").arg(process.exitCode()) : said;
     return QString();
-}
-
-int TestSchedules::runProgram(const QStringList& args, QString* out, QString* err) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
-    process.setProcessEnvironment(env);
-    process.start(m_binary, args);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return -1;
-    if (out)
-        *out = QString::fromUtf8(process.readAllStandardOutput());
-    if (err)
-        *err = QString::fromUtf8(process.readAllStandardError());
-    return process.exitCode();
 }
 
 void TestSchedules::nextRun_data() {
@@ -235,36 +217,30 @@ void TestSchedules::unitsForAwkwardNames() {
 }
 
 void TestSchedules::commandLineSchedulesProfilesAndGroups() {
-    const QString settings = m_config.filePath(QStringLiteral("Mirudo/hozamo/hozamo.ini"));
-    QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
-    IniFile ini(settings);
+    IniFile ini = settings();
     ini.writeIdNameList(QStringLiteral("File_Action"), 200,
                         {QStringLiteral("FROM_DIR=/tmp/src>TO_DIR=/tmp/dst>GROUP=G1")}, {QStringLiteral("A")});
     ini.writeNameList(QStringLiteral("J_Group_NameList"), 0, {QStringLiteral("G1")});
 
-    QString out;
-    QString err;
-    QCOMPARE(
-        runProgram({QStringLiteral("--schedule"), QStringLiteral("A"), QStringLiteral("daily"), QStringLiteral("7:05")},
-                   &out, &err),
-        0);
-    QVERIFY2(out.startsWith(QStringLiteral("プロファイル「A」を daily 07:05 に実行するよう設定しました (次回 ")),
-             qPrintable(out));
-    QVERIFY(out.contains(QStringLiteral("次にログインしたときから有効になります")));
-    QCOMPARE(runProgram({QStringLiteral("--schedule"), QStringLiteral("--group"), QStringLiteral("G1"),
-                         QStringLiteral("hourly")}),
-             0);
+    // The program with arguments that hold no spaces.
+    const auto program = [this](const char* words) { return run(QString::fromUtf8(words).split(u' ')); };
+
+    Result result = program("--schedule A daily 7:05");
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.startsWith(QStringLiteral("プロファイル「A」を daily 07:05 に実行するよう設定しました (次回 ")),
+             qPrintable(result.out));
+    QVERIFY(result.out.contains(QStringLiteral("次にログインしたときから有効になります")));
+    QCOMPARE(program("--schedule --group G1 hourly").exitCode, 0);
     const QString groupService = unitPath(Schedule::Target::Group, QStringLiteral("G1"), ".service");
     QVERIFY(readText(groupService).contains(QStringLiteral(" --scheduled \"--run-group=G1\"\n")));
     // The scheduled run finds the settings it was scheduled with.
-    QVERIFY(readText(groupService).contains(QStringLiteral("Environment=\"XDG_CONFIG_HOME=") + m_config.path()));
+    QVERIFY(readText(groupService).contains(QStringLiteral("Environment=\"XDG_CONFIG_HOME=") + m_config));
 
     // Changing a schedule rewrites it.
-    QCOMPARE(runProgram({QStringLiteral("--schedule"), QStringLiteral("a"), QStringLiteral("weekly"),
-                         QStringLiteral("SAT"), QStringLiteral("22:00")}),
-             0);
-    QCOMPARE(runProgram({QStringLiteral("--schedules")}, &out), 0);
-    const QStringList rows = out.trimmed().split(u'\n');
+    QCOMPARE(program("--schedule a weekly SAT 22:00").exitCode, 0);
+    result = program("--schedules");
+    QCOMPARE(result.exitCode, 0);
+    const QStringList rows = result.out.trimmed().split(u'\n');
     QCOMPARE(rows.size(), 2);
     const QStringList aRow = rows.filter(QStringLiteral("\tprofile\t")).value(0).split(u'\t');
     QCOMPARE(aRow.mid(0, 3),
@@ -279,29 +255,25 @@ void TestSchedules::commandLineSchedulesProfilesAndGroups() {
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
     // Mistakes: an unknown profile or group, a bad time, nothing to remove.
-    QCOMPARE(runProgram(
-                 {QStringLiteral("--schedule"), QStringLiteral("B"), QStringLiteral("daily"), QStringLiteral("03:00")},
-                 nullptr, &err),
-             2);
-    QVERIFY2(err.contains(QStringLiteral("プロファイル「B」は登録されていません")), qPrintable(err));
-    QCOMPARE(runProgram({QStringLiteral("--schedule"), QStringLiteral("--group"), QStringLiteral("G2"),
-                         QStringLiteral("hourly")},
-                        nullptr, &err),
-             2);
-    QCOMPARE(runProgram(
-                 {QStringLiteral("--schedule"), QStringLiteral("A"), QStringLiteral("daily"), QStringLiteral("25:00")},
-                 nullptr, &err),
-             2);
-    QVERIFY2(err.contains(QStringLiteral("時刻は 03:00 のように")), qPrintable(err));
+    result = program("--schedule B daily 03:00");
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(QStringLiteral("プロファイル「B」は登録されていません")), qPrintable(result.err));
+    QCOMPARE(program("--schedule --group G2 hourly").exitCode, 2);
+    result = program("--schedule A daily 25:00");
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(QStringLiteral("時刻は 03:00 のように")), qPrintable(result.err));
 
-    QCOMPARE(runProgram({QStringLiteral("--unschedule"), QStringLiteral("A")}, &out), 0);
-    QCOMPARE(out.trimmed(), QStringLiteral("プロファイル「A」のスケジュールを解除しました"));
-    QCOMPARE(runProgram({QStringLiteral("--unschedule"), QStringLiteral("A")}, nullptr, &err), 2);
-    QCOMPARE(err.trimmed(), QStringLiteral("プロファイル「A」のスケジュールはありません"));
-    QCOMPARE(runProgram({QStringLiteral("--unschedule"), QStringLiteral("--group"), QStringLiteral("G1")}), 0);
-    QCOMPARE(runProgram({QStringLiteral("--schedules")}, &out, &err), 0);
-    QCOMPARE(out, QString());
-    QCOMPARE(err.trimmed(), QStringLiteral("スケジュールはありません"));
+    result = program("--unschedule A");
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out.trimmed(), QStringLiteral("プロファイル「A」のスケジュールを解除しました"));
+    result = program("--unschedule A");
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.err.trimmed(), QStringLiteral("プロファイル「A」のスケジュールはありません"));
+    QCOMPARE(program("--unschedule --group G1").exitCode, 0);
+    result = program("--schedules");
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QString());
+    QCOMPARE(result.err.trimmed(), QStringLiteral("スケジュールはありません"));
 }
 
 void TestSchedules::dialogWritesChangesAndRemoves() {

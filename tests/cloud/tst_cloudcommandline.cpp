@@ -166,6 +166,8 @@ private slots:
                                 QStringLiteral("127.0.0.1:") + port);
         credentials.writeString(QStringLiteral("connection"), QStringLiteral("Protocol"), QStringLiteral("http"));
         credentials.writeString(QStringLiteral("connection"), QStringLiteral("StallSeconds"), QStringLiteral("1"));
+        credentials.writeString(QStringLiteral("connection"), QStringLiteral("RetryMilliseconds"),
+                                QStringLiteral("100"));
         writeSource(QStringLiteral("src/a.txt"), "alpha");
         IniFile ini = settings();
         ini.writeIdNameList(
@@ -182,7 +184,8 @@ private slots:
         QVERIFY(r.out.isEmpty());
         QVERIFY2(r.err.contains(QStringLiteral("通信できません")), qPrintable(r.err));
         QVERIFY(ini.readString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("S3")).isEmpty());
-        // The connection's stall window was used: the default one takes over a minute and a half here.
+        // The connection's stall window and retry pause were used: the default ones take over a minute and a half
+        // here.
         QVERIFY2(elapsed.elapsed() < 60000, qPrintable(QString::number(elapsed.elapsed())));
     }
 

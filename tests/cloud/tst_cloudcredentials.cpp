@@ -387,6 +387,8 @@ private slots:
         QTest::newRow("Downloads 65") << "Downloads" << "65" << "Downloads";
         QTest::newRow("StallSeconds 0") << "StallSeconds" << "0" << "StallSeconds";
         QTest::newRow("StallSeconds 3601") << "StallSeconds" << "3601" << "StallSeconds";
+        QTest::newRow("RetryMilliseconds 0") << "RetryMilliseconds" << "0" << "RetryMilliseconds";
+        QTest::newRow("RetryMilliseconds 60001") << "RetryMilliseconds" << "60001" << "RetryMilliseconds";
         QTest::newRow("CaFile that is no certificate") << "CaFile" << "@notcert" << "notcert.pem";
         // clang-format on
     }
@@ -421,15 +423,24 @@ private slots:
                 QCOMPARE(dm.AmazonConnectionInfo1.PathStyle, style);
             }
         }
-        if (key == QLatin1String("Transfers")) {
-            for (const int n : {1, 64}) {
-                ini.writeString(QStringLiteral("connection"), key, QString::number(n));
+        // The ends of a count's range are taken, and an empty value keeps the default.
+        const struct {
+            const char* key;
+            int S3ConnectionInfo::*field;
+            int low, high, fallback;
+        } counts[] = {
+            {"Transfers", &S3ConnectionInfo::Transfers, 1, 64, 8},
+            {"StallSeconds", &S3ConnectionInfo::StallSeconds, 1, 3600, 10},
+            {"RetryMilliseconds", &S3ConnectionInfo::RetryMilliseconds, 1, 60000, 1000},
+        };
+        for (const auto& count : counts) {
+            if (key != QLatin1String(count.key))
+                continue;
+            for (const int n : {count.low, count.high, 0}) {
+                ini.writeString(QStringLiteral("connection"), key, n ? QString::number(n) : QString());
                 QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
-                QCOMPARE(dm.s3Service_1->ConnectionInfo().Transfers, n);
+                QCOMPARE(dm.s3Service_1->ConnectionInfo().*count.field, n ? n : count.fallback);
             }
-            ini.writeString(QStringLiteral("connection"), key, QString());
-            QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
-            QCOMPARE(dm.s3Service_1->ConnectionInfo().Transfers, 8);
         }
         if (key == QLatin1String("Downloads")) {
             for (const int n : {1, 64}) {
@@ -445,16 +456,6 @@ private slots:
                 QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
                 QCOMPARE(dm.s3Service_1->ConnectionInfo().DownloadCount(), downloads);
             }
-        }
-        if (key == QLatin1String("StallSeconds")) {
-            for (const int n : {1, 3600}) {
-                ini.writeString(QStringLiteral("connection"), key, QString::number(n));
-                QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
-                QCOMPARE(dm.s3Service_1->ConnectionInfo().StallSeconds, n);
-            }
-            ini.writeString(QStringLiteral("connection"), key, QString());
-            QVERIFY(dm.CONECT_S3Service(true, TdmAws::kCredentialsFileName));
-            QCOMPARE(dm.s3Service_1->ConnectionInfo().StallSeconds, 10);
         }
     }
 };

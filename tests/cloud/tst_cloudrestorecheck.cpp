@@ -3,6 +3,7 @@
 #include "S3TestServer.h"
 #include "cloud/S3StorageService.h"
 #include "settings/IniFile.h"
+#include "support/ProgramFixture.h"
 #include "support/RawTree.h"
 
 #include <QDateTime>
@@ -12,42 +13,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestCloudRestoreCheck : public QObject {
+class TestCloudRestoreCheck : public QObject, public ProgramFixture {
     Q_OBJECT
 
-    struct Result {
-        int exitCode = -1;
-        QByteArray out;
-        QString err;
-    };
-
-    QString m_binary;
-    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<S3StorageService> m_s3;
     QString m_bucket;
     qint64 m_time = 0; // of the source files, with nanoseconds
 
-    QString path(const QString& relative) const { return m_dir->filePath(relative); }
     QByteArray raw(const QString& relative) const { return QFile::encodeName(path(relative)); }
-
-    Result run(const QStringList& args, const QByteArray& input = {}) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_STATE_HOME"), path(QStringLiteral("state")));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        process.setProcessEnvironment(env);
-        process.start(m_binary, args);
-        process.write(input);
-        process.closeWriteChannel();
-        Result r;
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-            return r;
-        r.exitCode = process.exitCode();
-        r.out = process.readAllStandardOutput();
-        r.err = QString::fromUtf8(process.readAllStandardError());
-        return r;
-    }
 
     // An object put in place of a file's by hand, as one part of a multipart upload: its ETag is no MD5.
     void putMultipart(const QString& key, const QByteArray& content) {
@@ -63,18 +36,14 @@ class TestCloudRestoreCheck : public QObject {
 private slots:
     void initTestCase() {
         REQUIRE_S3_SERVER();
-        m_binary = qEnvironmentVariable("HOZAMO_BINARY");
-        QVERIFY2(QFileInfo(m_binary).isExecutable(), qPrintable(m_binary));
+        checkProgram();
         m_s3 = std::make_unique<S3StorageService>(S3TestServer::connection());
     }
 
     // Profile C: the top level of src into the bucket's folder bk, backed up.
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        const QString folder = path(QStringLiteral("config/Mirudo/hozamo"));
-        QVERIFY(QDir().mkpath(folder));
-        QFile credentials(folder + QStringLiteral("/amazon_Security.ini"));
+        makeProgramHome();
+        QFile credentials(settingsFolder() + QStringLiteral("/amazon_Security.ini"));
         QVERIFY(credentials.open(QIODevice::WriteOnly));
         credentials.write(S3TestServer::connectionSection().toUtf8());
         credentials.close();
@@ -89,10 +58,9 @@ private slots:
         QVERIFY(rawtree::writeFile(raw("src/100%.txt"), "a literal percent", m_time + 2));
         QVERIFY(rawtree::writeFile(raw("src/l") + "\xe9gacy.txt", "latin-1 name", m_time + 3));
         QVERIFY(rawtree::writeFile(raw("src/sub/deeper.txt"), "not taken by a cloud run", m_time));
-        IniFile(folder + QStringLiteral("/hozamo.ini"))
-            .writeIdNameList(QStringLiteral("File_Action"), 200,
-                             {QStringLiteral("FROM_DIR=%1>BUCKET=%2>BT_DIR=bk").arg(path("src"), m_bucket)},
-                             {QStringLiteral("C")});
+        settings().writeIdNameList(QStringLiteral("File_Action"), 200,
+                                   {QStringLiteral("FROM_DIR=%1>BUCKET=%2>BT_DIR=bk").arg(path("src"), m_bucket)},
+                                   {QStringLiteral("C")});
         const Result r = run({QStringLiteral("--run"), QStringLiteral("C")});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         // Another folder's object is no part of this profile's backup.
@@ -123,8 +91,8 @@ private slots:
 
         const Result real = run(args);
         QVERIFY2(real.exitCode == 0, qPrintable(real.err));
-        QCOMPARE(preview.out, real.out);
-        QCOMPARE(real.out.count('\n'), 2);
+        QCOMPARE(preview.outBytes, real.outBytes);
+        QCOMPARE(real.outBytes.count('\n'), 2);
     }
 
     void restoreGivesBackNamesBytesAndTimes() {
@@ -139,7 +107,7 @@ private slots:
             // The object's own time is kept to the nanosecond; the service's LastModified only to the second.
             QCOMPARE(restored.value(it.key()).modifiedNs / 1000000000, it.value().modifiedNs / 1000000000);
         }
-        QCOMPARE(r.out.count('\n'), 4);
+        QCOMPARE(r.outBytes.count('\n'), 4);
 
         // Without the object's time the service's date is used.
         QVERIFY(m_s3->UploadObject(m_bucket, QStringLiteral("bk/plain.txt"), "plain", {}));
@@ -176,7 +144,7 @@ private slots:
         const Result r = run({QStringLiteral("--restore"), QStringLiteral("C"), QStringLiteral("--to"), path("out")});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         // The listing's order is the keys' order: the four backed-up files first, then n00 to n39.
-        QByteArrayList lines = r.out.split('\n');
+        QByteArrayList lines = r.outBytes.split('\n');
         lines.removeAll(QByteArray());
         QCOMPARE(lines.size(), 44);
         for (int i = 0; i < 40; ++i)
@@ -226,20 +194,20 @@ private slots:
         const Result r = run(args);
         QVERIFY2(r.exitCode == exitCode, qPrintable(r.err));
         if (reason.isEmpty()) {
-            QCOMPARE(r.out, QByteArray());
+            QCOMPARE(r.outBytes, QByteArray());
         } else {
             const QString line = reason + u'\t' + path("src/a.txt") + u'\t' + m_bucket + QStringLiteral("/") + key;
-            QCOMPARE(r.out.count('\n'), 1);
-            QVERIFY2(r.out.startsWith(line.toUtf8()), r.out.constData());
+            QCOMPARE(r.outBytes.count('\n'), 1);
+            QVERIFY2(r.outBytes.startsWith(line.toUtf8()), r.outBytes.constData());
         }
     }
 
     void aBucketThatCannotBeListedCannotBeChecked() {
         QVERIFY(m_s3->DeleteObject(m_bucket, QStringLiteral("bk/other/x.txt")));
-        IniFile(path("config/Mirudo/hozamo/hozamo.ini"))
-            .writeIdNameList(QStringLiteral("File_Action"), 200,
-                             {QStringLiteral("FROM_DIR=%1>BUCKET=no-such-bucket-here>BT_DIR=bk").arg(path("src"))},
-                             {QStringLiteral("C")});
+        settings().writeIdNameList(
+            QStringLiteral("File_Action"), 200,
+            {QStringLiteral("FROM_DIR=%1>BUCKET=no-such-bucket-here>BT_DIR=bk").arg(path("src"))},
+            {QStringLiteral("C")});
         QCOMPARE(run({QStringLiteral("--check"), QStringLiteral("C")}).exitCode, 2);
         QCOMPARE(run({QStringLiteral("--restore"), QStringLiteral("C"), QStringLiteral("--to"), path("out")}).exitCode,
                  2);

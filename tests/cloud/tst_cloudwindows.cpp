@@ -180,9 +180,11 @@ private slots:
         for (QLineEdit* edit : {dialog->lbl_AccountName, dialog->lbl_AccountKey, dialog->lbl_SecretOwnerKey})
             QCOMPARE(edit->echoMode(), QLineEdit::Password);
         QCOMPARE(dialog->lbl_AccountKey_encord->echoMode(), QLineEdit::Normal);
-        QTest::mouseClick(dialog->charView_CheckBox, Qt::LeftButton);
+        // click(), not a mouse click: the shared dialog may have been shown and hidden by an earlier test, and a
+        // hidden window gets no mouse events.
+        dialog->charView_CheckBox->click();
         QCOMPARE(dialog->lbl_AccountKey->echoMode(), QLineEdit::Normal);
-        QTest::mouseClick(dialog->charView_CheckBox, Qt::LeftButton);
+        dialog->charView_CheckBox->click();
         QCOMPARE(dialog->lbl_AccountKey->echoMode(), QLineEdit::Password);
     }
 

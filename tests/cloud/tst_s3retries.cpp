@@ -22,6 +22,7 @@ class TestS3Retries : public QObject {
         info.AccountKey = QStringLiteral("secret");
         info.Protocol = QStringLiteral("http");
         info.Endpoint = QStringLiteral("127.0.0.1:") + port;
+        info.RetryMilliseconds = 50; // what is counted is the requests, not the pauses between them
         return true;
     }
 

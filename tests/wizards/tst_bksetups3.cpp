@@ -10,6 +10,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPaths.h"
 #include "settings/WindowPlacement.h"
+#include "support/ProgramFixture.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "ui/PanelStatusBar.h"
@@ -454,13 +455,8 @@ private slots:
             QVERIFY(QFile::copy(from, folder + to));
         }
         for (const QString& name : {QStringLiteral("S3ツリー"), QStringLiteral("S3一覧")}) {
-            QProcess process;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
-            process.setProcessEnvironment(env);
-            process.start(qEnvironmentVariable("HOZAMO_BINARY"), {QStringLiteral("--run"), name});
-            QVERIFY(process.waitForFinished(120000));
-            QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+            const ProgramResult run = runProgram(m_config.path(), {QStringLiteral("--run"), name});
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         }
         const QStringList keys = keysSeenByAnotherClient(m_bucket);
         for (const char* key : {"tree/a.txt", "list2/one.txt", "list2/two.txt"})

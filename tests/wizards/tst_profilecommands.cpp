@@ -6,6 +6,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPaths.h"
 #include "settings/WindowPlacement.h"
+#include "support/ProgramFixture.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 #include "wizards/TfmBkSetup.h"
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QMenu>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <memory>
@@ -327,13 +327,8 @@ private slots:
         QFile::remove(folder + QStringLiteral("/hozamo.ini"));
         QVERIFY(QFile::copy(SettingsFile, folder + QStringLiteral("/hozamo.ini")));
         for (const QString& name : {QStringLiteral("ツリー"), QStringLiteral("一覧")}) {
-            QProcess process;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
-            process.setProcessEnvironment(env);
-            process.start(qEnvironmentVariable("HOZAMO_BINARY"), {QStringLiteral("--run"), name});
-            QVERIFY(process.waitForFinished(120000));
-            QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+            const ProgramResult run = runProgram(m_config.path(), {QStringLiteral("--run"), name});
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         }
         QVERIFY(QFile::exists(path("dst/tree/top.txt")));
         QVERIFY(QFile::exists(path("dst/tree/keep/a.txt")));
