@@ -342,15 +342,22 @@ private slots:
             writeFile(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0')), QByteArray(20000, 'c'));
         RecordingHost host;
         int reportedAtCancel = -1;
-        host.onProcessEvents = [&reportedAtCancel](RecordingHost& h) {
+        qsizetype storedAtCancel = -1;
+        host.onProcessEvents = [&](RecordingHost& h) {
             if (reportedAtCancel < 0 && h.countLines(QStringLiteral("をコピーしました")) >= 5) {
                 reportedAtCancel = h.countLines(QStringLiteral("をコピーしました"));
+                // Uploads that settled behind a slower one ahead of them are stored but not yet reported.
+                storedAtCancel = keys().size();
                 h.clickCancel();
             }
         };
         const Result r = run(host, profile(), {}, 4);
         QVERIFY(reportedAtCancel >= 5);
-        QVERIFY2(r.copied.size() <= reportedAtCancel + 4, qPrintable(QString::number(r.copied.size())));
+        // Nothing starts after the cancel: only the (at most 4) uploads under way may still land.
+        QVERIFY2(
+            r.copied.size() <= storedAtCancel + 4,
+            qPrintable(QStringLiteral("%1 copied, %2 stored at the cancel").arg(r.copied.size()).arg(storedAtCancel)));
+        QVERIFY(r.copied.size() < 40);
         QCOMPARE(r.copied, visited(r).mid(0, r.copied.size()));
         QCOMPARE(r.count, r.copied.size());
         QStringList stored;
