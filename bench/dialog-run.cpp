@@ -31,10 +31,10 @@ int run(const QStringList& arguments) {
         std::fprintf(stderr, "usage: hozamo_bench_dialog --run NAME [--full-scan]\n");
         return 2;
     }
-    if (!ResolveSettingsPaths())
+    if (!resolveSettingsPaths())
         return 2;
-    LoadProfileTable();
-    const int index = IndexOfProfile(arguments.at(nameAt));
+    loadProfileTable();
+    const int index = indexOfProfile(arguments.at(nameAt));
     if (index < 0) {
         std::fprintf(stderr, "no profile %s\n", qPrintable(arguments.at(nameAt)));
         return 2;

@@ -20,10 +20,10 @@ enum { kExitOk = 0, kExitDifferences = 1, kExitError = 2, kExitCancelled = 3 };
 void PrintDifferences(const std::vector<BackupDifference>& differences) {
     QByteArray out;
     const auto field = [](const QString& text) {
-        return EscapeControlCharacters(platform::displayName(text), LineBreaks::Escape);
+        return escapeControlCharacters(platform::displayName(text), LineBreaks::Escape);
     };
     for (const BackupDifference& d : differences)
-        out += (BackupDifferenceText(d.kind) + u'\t' + field(d.source) + u'\t' + field(d.detail) + u'\n').toUtf8();
+        out += (backupDifferenceText(d.kind) + u'\t' + field(d.source) + u'\t' + field(d.detail) + u'\n').toUtf8();
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fflush(stdout);
 }
@@ -33,7 +33,7 @@ enum class Outcome { Complete, Differences, CannotCheck, Cancelled };
 Outcome CheckOneProfile(CommandLineHost& host, TdmAws& dataModule, const QString& name, bool content) {
     TDirBuckupInfo profile;
     QStringList exclusions;
-    if (!ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile, &exclusions)) {
+    if (!parseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile, &exclusions)) {
         host.PrintError(QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(name));
         return Outcome::CannotCheck;
     }
@@ -58,7 +58,7 @@ Outcome CheckOneProfile(CommandLineHost& host, TdmAws& dataModule, const QString
                                     .arg(name, platform::displayName(profile.ToDir)));
                 return Outcome::CannotCheck;
             }
-            progress = CheckFolderBackup(host, profile, exclusions, content, differences);
+            progress = checkFolderBackup(host, profile, exclusions, content, differences);
         }
     } catch (const AppError& error) {
         host.PrintError(error.text());
@@ -93,7 +93,7 @@ int RunCheckCommand(const BackupCommandOptions& options) {
     if (!options.group.isEmpty()) {
         for (const QString& name : std::as_const(ProfileNames)) {
             TDirBuckupInfo profile;
-            if (ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile) &&
+            if (parseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile) &&
                 profile.GROUP_NAME == options.group)
                 names.append(name);
         }
@@ -102,7 +102,7 @@ int RunCheckCommand(const BackupCommandOptions& options) {
             return kExitError;
         }
     } else {
-        const int index = IndexOfProfile(options.profile);
+        const int index = indexOfProfile(options.profile);
         if (index < 0) {
             host.PrintError(QStringLiteral("プロファイル「%1」は登録されていません").arg(options.profile));
             return kExitError;

@@ -114,7 +114,7 @@ QString UsageText() {
 void Print(FILE* stream, const QString& text) {
     const bool terminal =
         platform::isTerminal(stream == stdout ? platform::StandardStream::Output : platform::StandardStream::Error);
-    QString plain = terminal ? EscapeControlCharacters(text, LineBreaks::Keep) : text;
+    QString plain = terminal ? escapeControlCharacters(text, LineBreaks::Keep) : text;
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QByteArray bytes = (plain + u'\n').toLocal8Bit();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
@@ -283,13 +283,13 @@ QString UnstorableNameWarning(const QString& name) {
 int ListProfiles() {
     QByteArray out;
     for (qsizetype i = 0; i < ProfileNames.size(); ++i) {
-        if (!IsStorableProfileName(ProfileNames[i]))
+        if (!isStorableProfileName(ProfileNames[i]))
             Print(stderr, UnstorableNameWarning(ProfileNames[i]));
         TDirBuckupInfo profile;
-        const bool parsed = ParseProfileDefinition(ProfileNames[i], ProfileNames, ProfileDefinitions, profile);
+        const bool parsed = parseProfileDefinition(ProfileNames[i], ProfileNames, ProfileDefinitions, profile);
         // A definition without markers cannot run; it is listed so the display order stays complete.
         const QString kind = parsed ? KindText(profile) : QStringLiteral("invalid");
-        const auto field = [](const QString& text) { return EscapeControlCharacters(text, LineBreaks::Escape); };
+        const auto field = [](const QString& text) { return escapeControlCharacters(text, LineBreaks::Escape); };
         out += (field(ProfileNames[i]) + u'\t' + kind + u'\t' + field(profile.GROUP_NAME) + u'\n').toUtf8();
     }
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
@@ -333,15 +333,15 @@ int RunBackupCommand(const Options& options) {
             orchestrator.RunEnded(record);
             return kExitError;
         };
-        const int index = IndexOfProfile(options.argument);
+        const int index = indexOfProfile(options.argument);
         if (index < 0)
             return refuse(options.argument,
                           QStringLiteral("プロファイル「%1」は登録されていません").arg(options.argument));
         TDirBuckupInfo profile;
-        if (!ParseProfileDefinition(ProfileNames[index], ProfileNames, ProfileDefinitions, profile))
+        if (!parseProfileDefinition(ProfileNames[index], ProfileNames, ProfileDefinitions, profile))
             return refuse(ProfileNames[index],
                           QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(ProfileNames[index]));
-        if (!IsStorableProfileName(ProfileNames[index]))
+        if (!isStorableProfileName(ProfileNames[index]))
             Print(stderr, UnstorableNameWarning(ProfileNames[index]));
     }
 
@@ -360,7 +360,7 @@ int RunBackupCommand(const Options& options) {
         // A name is shown as on standard output: one line, no control character of its own.
         for (const QString& file : orchestrator.qErrFiles)
             host.PrintError(QStringLiteral("更新に失敗しました: ") +
-                            EscapeControlCharacters(platform::displayName(file), LineBreaks::Escape));
+                            escapeControlCharacters(platform::displayName(file), LineBreaks::Escape));
         failedFiles += static_cast<int>(orchestrator.qErrFiles.size());
     };
 
@@ -368,7 +368,7 @@ int RunBackupCommand(const Options& options) {
     const bool ran = host.RunReportingErrors([&] {
         switch (options.command) {
         case Command::Run:
-            orchestrator.RunProfileFromMenu(ProfileNames[IndexOfProfile(options.argument)]);
+            orchestrator.RunProfileFromMenu(ProfileNames[indexOfProfile(options.argument)]);
             break;
         case Command::RunChecked:
             orchestrator.RunChecked(options.checkedKind);
@@ -413,8 +413,8 @@ int RunCommand(const Options& options) {
     }
     // Place of commands that need no profile table (the cloud credentials command).
 
-    if (!ResolveSettingsPaths()) {
-        Print(stderr, SettingsFolderErrorText());
+    if (!resolveSettingsPaths()) {
+        Print(stderr, settingsFolderErrorText());
         return kExitError;
     }
     if (options.command == Command::SetCredentials) {
@@ -425,10 +425,10 @@ int RunCommand(const Options& options) {
     }
     // Without this an unreadable file would look like one without profiles.
     if (const auto problem = IniFile(SettingsFile).readProblem()) {
-        Print(stderr, SettingsFileReadErrorText(*problem));
+        Print(stderr, settingsFileReadErrorText(*problem));
         return kExitError;
     }
-    LoadProfileTable();
+    loadProfileTable();
     if (options.command == Command::List)
         return ListProfiles();
     if (options.command == Command::Restore || options.command == Command::Check ||

@@ -51,7 +51,7 @@ void CommandLineHost::FlushCopiedFiles() {
             out += platform::encodePath(path);
         } else {
             // A name byte that is not text shows as U+FFFD, as everywhere the user reads a path.
-            out += EscapeControlCharacters(platform::displayName(path), LineBreaks::Escape).toUtf8();
+            out += escapeControlCharacters(platform::displayName(path), LineBreaks::Escape).toUtf8();
         }
         out += m_nullTerminated ? '\0' : '\n';
         if (m_release)

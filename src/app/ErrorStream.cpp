@@ -8,7 +8,7 @@ namespace {
 
 constexpr qsizetype kBufferLimit = 64 * 1024;
 
-bool IsControl(char16_t c) {
+bool isControl(char16_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
@@ -33,9 +33,9 @@ ErrorStream::~ErrorStream() {
 void ErrorStream::appendLine(QStringView text) {
     bool control = false;
     for (const QChar c : text)
-        control = control || IsControl(c.unicode());
+        control = control || isControl(c.unicode());
     if (control)
-        appendEncoded(EscapeControlCharacters(text, LineBreaks::KeepCrLf));
+        appendEncoded(escapeControlCharacters(text, LineBreaks::KeepCrLf));
     else
         appendEncoded(text);
 }
@@ -53,7 +53,7 @@ void ErrorStream::appendEncoded(QStringView text) {
 
 void ErrorStream::print(const QString& text) {
     clearProgressLine();
-    const QString shown = EscapeControlCharacters(text, LineBreaks::Keep);
+    const QString shown = escapeControlCharacters(text, LineBreaks::Keep);
     m_buffer += (shown + u'\n').toLocal8Bit();
     flush();
 }
@@ -68,7 +68,7 @@ void ErrorStream::flush() {
 
 void ErrorStream::drawProgressLine(const QString& text) {
     flush();
-    const QByteArray bytes = "\r" + EscapeControlCharacters(text, LineBreaks::Escape).toLocal8Bit() + "\x1b[K";
+    const QByteArray bytes = "\r" + escapeControlCharacters(text, LineBreaks::Escape).toLocal8Bit() + "\x1b[K";
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
     m_lineOnScreen = true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ShownText.h" // EscapeControlCharacters, shared with the windows
+#include "ui/ShownText.h" // escapeControlCharacters, shared with the windows
 
 #include <QByteArray>
 #include <QString>

@@ -29,11 +29,11 @@ void PrepareGuiApplication(QApplication& app) {
     if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
-    QFont font = UiFont(15);
+    QFont font = uiFont(15);
     QApplication::setFont(font);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QSize size = screen->size();
-        InitDefaultPlacementRect(size.width(), size.height());
+        initDefaultPlacementRect(size.width(), size.height());
     }
 }
 
@@ -48,7 +48,7 @@ int RunGui(int& argc, char** argv) {
     // One window per settings folder: a second start shows the first window and ends. A folder that cannot
     // be made is reported by the window.
     std::unique_ptr<SingleInstance> instance;
-    if (ResolveSettingsPaths()) {
+    if (resolveSettingsPaths()) {
         KeepToolkitSettingsIn(SettingsFolder);
         instance = std::make_unique<SingleInstance>(SettingsFolder);
         if (!instance->acquire())
@@ -68,6 +68,6 @@ int RunGui(int& argc, char** argv) {
     }
     // The secondary windows store their positions as they go, at program end.
     TProcessDlg::DestroyInstance();
-    DestroySharedDialogs();
+    destroySharedDialogs();
     return status;
 }

@@ -61,7 +61,7 @@ void GuiRunHost::showStatus(const QString& text, bool paintNow) {
     if (!m_statusPanel)
         return;
     // The run's paths on one line, never turned around.
-    const QString shown = ShownName(text);
+    const QString shown = shownName(text);
     if (m_statusPanel->text() != shown)
         m_statusPanel->setText(shown);
     if (paintNow || m_statusPaint.due()) {
@@ -80,20 +80,20 @@ void GuiRunHost::SetProgressBar(int position) {
 
 void GuiRunHost::SetBusyCursor(bool busy) {
     if (busy)
-        ShowBusyCursor();
+        showBusyCursor();
     else
-        RestoreArrowCursor();
+        restoreArrowCursor();
 }
 
 RunHost::Answer GuiRunHost::ask(MessageBox::Button (*box)(QWidget*, const QString&, const QString&),
                                 const QString& text) {
-    const bool wasBusy = IsBusyCursorShown();
+    const bool wasBusy = isBusyCursorShown();
     TProcessDlg::FlushProgress();
-    RestoreArrowCursor();
+    restoreArrowCursor();
     // The run's texts break their lines with CR LF; a line break inside a quoted name must not split the name.
-    const MessageBox::Button answer = box(nullptr, ShownPrompt(text), QString());
+    const MessageBox::Button answer = box(nullptr, shownPrompt(text), QString());
     if (wasBusy)
-        ShowBusyCursor();
+        showBusyCursor();
     return toAnswer(answer);
 }
 

@@ -8,7 +8,7 @@
 // profile table with the check marks of SAVE_ALL and the selection of LAST_INDEX, as the window loads them.
 class HeadlessWindowState : public RunWindowState {
 public:
-    // Reads the items from ProfileNames (loaded before) and their stored start state (LoadMainListState).
+    // Reads the items from ProfileNames (loaded before) and their stored start state (loadMainListState).
     void Load(CopyMode mode);
 
     QString Caption() const { return m_caption; }

@@ -20,7 +20,7 @@ void ShowNetworkList(QStringList& lines) {
 
 void ShowNetworkIdentity(QStringList& lines) {
     lines.clear();
-    lines.append(NetworkIdentityLines(ResolveLocalIdentity()));
+    lines.append(networkIdentityLines(resolveLocalIdentity()));
     ShowMessageList(QStringLiteral("このマシンのIPアドレス"), lines);
 }
 

@@ -23,7 +23,7 @@ int RunPreviewCommand(const PreviewOptions& options) {
     // The profiles the run command would run, in the list's order.
     QStringList names;
     if (options.scope == 0) {
-        const int index = IndexOfProfile(options.name);
+        const int index = indexOfProfile(options.name);
         if (index < 0) {
             host.PrintError(QStringLiteral("プロファイル「%1」は登録されていません").arg(options.name));
             return kExitError;
@@ -33,7 +33,7 @@ int RunPreviewCommand(const PreviewOptions& options) {
         const ProfileKind kind = options.cloud ? ProfileKind::Cloud : ProfileKind::OnPremises;
         for (int i = 0; i < window.ItemCount(); ++i) {
             TDirBuckupInfo profile;
-            if (!ParseProfileDefinition(window.ItemText(i), ProfileNames, ProfileDefinitions, profile))
+            if (!parseProfileDefinition(window.ItemText(i), ProfileNames, ProfileDefinitions, profile))
                 continue;
             if (options.scope == 1 ? window.ItemChecked(i) && profile.Storage == kind
                                    : profile.GROUP_NAME == options.name)
@@ -57,7 +57,7 @@ int RunPreviewCommand(const PreviewOptions& options) {
         QStringList profileFailed;
         bool previewed = false;
         const bool ran = host.RunReportingErrors([&] {
-            if (ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile) &&
+            if (parseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile) &&
                 profile.Storage == ProfileKind::Cloud && !dataModule.s3Service_1 &&
                 !dataModule.CONECT_S3Service(true, TdmAws::kCredentialsFileName)) {
                 host.PrintError(kNoStoredKeysText);
@@ -79,7 +79,7 @@ int RunPreviewCommand(const PreviewOptions& options) {
         host.FlushCopiedFiles();
         for (const QString& file : std::as_const(profileFailed))
             host.PrintError(QStringLiteral("更新に失敗します: ") +
-                            EscapeControlCharacters(platform::displayName(file), LineBreaks::Escape));
+                            escapeControlCharacters(platform::displayName(file), LineBreaks::Escape));
         failed += profileFailed;
         if (host.CancelSeen())
             break;

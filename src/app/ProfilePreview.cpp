@@ -12,12 +12,12 @@ bool PreviewProfile(RunHost& host, const QString& name, RunWindowState::CopyMode
                     S3StorageService* service, QStringList& files, QStringList& failed) {
     TDirBuckupInfo profile;
     QStringList exclusions;
-    if (!ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile, &exclusions))
+    if (!parseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile, &exclusions))
         return false;
     QDateTime since;
-    const QString stored = ReadIniString(Ini::LAST_UpDateTime::Section, name);
+    const QString stored = readIniString(Ini::LAST_UpDateTime::Section, name);
     if (mode == RunWindowState::CopyMode::Fast && !stored.isEmpty())
-        since = ParseBackupTime(stored);
+        since = parseBackupTime(stored);
     if (profile.Storage == ProfileKind::Cloud) {
         if (!service)
             return false;

@@ -17,25 +17,25 @@ enum { kExitOk = 0, kExitFailedFiles = 1, kExitError = 2, kExitCancelled = 3 };
 int RunRestoreCommand(const BackupCommandOptions& options) {
     CommandLineHost host;
     host.SetNullTerminated(options.nullTerminated);
-    const int index = IndexOfProfile(options.profile);
+    const int index = indexOfProfile(options.profile);
     if (index < 0) {
         host.PrintError(QStringLiteral("プロファイル「%1」は登録されていません").arg(options.profile));
         return kExitError;
     }
     TDirBuckupInfo profile;
-    if (!ParseProfileDefinition(ProfileNames[index], ProfileNames, ProfileDefinitions, profile)) {
+    if (!parseProfileDefinition(ProfileNames[index], ProfileNames, ProfileDefinitions, profile)) {
         host.PrintError(QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(ProfileNames[index]));
         return kExitError;
     }
-    const QString destination = CleanRestorePath(options.destination);
+    const QString destination = cleanRestorePath(options.destination);
     const bool cloud = profile.Storage == ProfileKind::Cloud;
-    if (const QString problem = RestoreDestinationProblem(destination, cloud ? QString() : profile.ToDir);
+    if (const QString problem = restoreDestinationProblem(destination, cloud ? QString() : profile.ToDir);
         !problem.isEmpty()) {
         host.PrintError(problem);
         return kExitError;
     }
     if (!cloud) {
-        if (const QString problem = RestoreSourceProblem(profile.ToDir); !problem.isEmpty()) {
+        if (const QString problem = restoreSourceProblem(profile.ToDir); !problem.isEmpty()) {
             host.PrintError(problem);
             return kExitError;
         }
@@ -43,7 +43,7 @@ int RunRestoreCommand(const BackupCommandOptions& options) {
         host.PrintError(QStringLiteral("プロファイル「%1」にはバケットがありません").arg(profile.ActionName));
         return kExitError;
     }
-    const QStringList only = NormalizeRestoreSelection(
+    const QStringList only = normalizeRestoreSelection(
         options.only, profileModeOf(profile) == ProfileMode::Directory ? profile.FromDir : QString());
 
     TdmAws dataModule;
@@ -51,7 +51,7 @@ int RunRestoreCommand(const BackupCommandOptions& options) {
         host.PrintError(kNoStoredKeysText);
         return kExitError;
     }
-    if (const QString problem = PrepareRestoreDestination(destination); !problem.isEmpty()) {
+    if (const QString problem = prepareRestoreDestination(destination); !problem.isEmpty()) {
         host.PrintError(problem);
         return kExitError;
     }
@@ -64,7 +64,7 @@ int RunRestoreCommand(const BackupCommandOptions& options) {
             RestoreCloudFolder(host, *dataModule.s3Service_1, profile.BucketName, profile.BucketDir, destination, only,
                                result);
         else
-            RestoreFolder(host, profile.ToDir, profileModeOf(profile) == ProfileMode::Directory, destination, only,
+            restoreFolder(host, profile.ToDir, profileModeOf(profile) == ProfileMode::Directory, destination, only,
                           result);
     });
     if (!ran)
@@ -72,21 +72,21 @@ int RunRestoreCommand(const BackupCommandOptions& options) {
     host.FlushCopiedFiles();
     for (const QString& failed : result.Failed)
         host.PrintError(QStringLiteral("復元に失敗しました: ") +
-                        EscapeControlCharacters(platform::displayName(failed), LineBreaks::Escape));
+                        escapeControlCharacters(platform::displayName(failed), LineBreaks::Escape));
     // A selection that matched nothing is most likely mistyped.
     for (qsizetype i = 0; i < only.size(); ++i) {
         bool matched = false;
         for (const QString& path : result.Restored)
-            matched = matched || IsRestoreSelected(path.mid(destination.size() + 1), {only[i]});
+            matched = matched || isRestoreSelected(path.mid(destination.size() + 1), {only[i]});
         if (!matched && !result.Cancelled) {
             host.PrintError(QStringLiteral("バックアップにありません: ") +
-                            EscapeControlCharacters(platform::displayName(options.only[i]), LineBreaks::Escape));
+                            escapeControlCharacters(platform::displayName(options.only[i]), LineBreaks::Escape));
             result.Failed.append(options.only[i]);
         }
     }
     host.PrintError(QStringLiteral("%1 個のファイルを %2 に復元しました")
                         .arg(result.Restored.size())
-                        .arg(EscapeControlCharacters(platform::displayName(destination), LineBreaks::Escape)));
+                        .arg(escapeControlCharacters(platform::displayName(destination), LineBreaks::Escape)));
     if (result.Cancelled || host.CancelSeen()) {
         host.PrintError(QStringLiteral("復元を中止しました"));
         return kExitCancelled;

@@ -123,7 +123,7 @@ int RunOrchestrator::RunProfile(const QString& name) {
     QString error = QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(name);
     try {
         TDirBuckupInfo profile;
-        if (ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile, &exclusions)) {
+        if (parseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile, &exclusions)) {
             const ProfileRunLock runLock(name); // held until the profile's run has ended
             if (profile.Storage == ProfileKind::Cloud && m_cloud && !m_cloud->HasService() && m_cloud->Connect())
                 m_window.SetStatusText(QStringLiteral("AWS S3 接続完了"));
@@ -188,17 +188,17 @@ int RunOrchestrator::RunProfile(const QString& name) {
 }
 
 QDateTime RunOrchestrator::SinceTime(const QString& name, const QDateTime& t0, QString& stored) {
-    stored = ReadIniString(Ini::LAST_UpDateTime::Section, name);
+    stored = readIniString(Ini::LAST_UpDateTime::Section, name);
     if (m_window.GetCopyMode() != RunWindowState::CopyMode::Fast || stored.isEmpty())
         return QDateTime();
     QDateTime since;
     // The instant kept beside the local text, as long as that text is the one it was written with.
-    const QString utc = ReadIniString(Ini::LAST_UpDateTime::UtcSection, name);
+    const QString utc = readIniString(Ini::LAST_UpDateTime::UtcSection, name);
     const qsizetype comma = utc.indexOf(QLatin1Char(','));
     if (comma > 0 && QStringView(utc).mid(comma + 1) == stored)
         since = QDateTime::fromString(utc.left(comma), Qt::ISODate);
     if (!since.isValid())
-        since = ParseBackupTime(stored);
+        since = parseBackupTime(stored);
     // A time still to come (a clock that ran ahead, a time zone moved) would leave out what changed meanwhile.
     if (since > t0) {
         m_host.AddRunNote(QStringLiteral("前回バックアップした日時 ") + stored +
@@ -209,7 +209,7 @@ QDateTime RunOrchestrator::SinceTime(const QString& name, const QDateTime& t0, Q
 }
 
 void RunOrchestrator::StoreBackupTime(const QString& name, const QDateTime& t0) {
-    const QString local = FormatBackupTime(t0);
+    const QString local = formatBackupTime(t0);
     WriteIniString(Ini::LAST_UpDateTime::Section, name, local);
     // The same second as the local text, so both name one moment.
     const QDateTime second = QDateTime::fromSecsSinceEpoch(t0.toSecsSinceEpoch(), Qt::UTC);
@@ -225,7 +225,7 @@ bool RunOrchestrator::TargetRootReady(const TDirBuckupInfo& profile) {
         return true;
     // An unmounted share leaves its mount point empty: a run must not fill the local disk in its place.
     const QString shown = platform::displayName(profile.ToDir);
-    if (m_host.AskYesNo(TargetMissingQuestion(shown)) == RunHost::Answer::Yes) {
+    if (m_host.AskYesNo(targetMissingQuestion(shown)) == RunHost::Answer::Yes) {
         if (platform::makeFolders(profile.ToDir) == 0)
             return true;
         m_host.ShowMessage(shown + kTextCannotCreateSuffix);
@@ -287,7 +287,7 @@ bool RunOrchestrator::RunCheckedProfiles(ProfileKind kind) {
             continue;
         const QString text = m_window.ItemText(i);
         TDirBuckupInfo profile;
-        if (!ParseProfileDefinition(text, ProfileNames, ProfileDefinitions, profile) || profile.Storage != kind)
+        if (!parseProfileDefinition(text, ProfileNames, ProfileDefinitions, profile) || profile.Storage != kind)
             continue;
         m_window.SetSaveButtonCaption(text);
         m_window.SetCaption(QStringLiteral("現在") + profile.ActionName + QStringLiteral(" を検索中です"));
@@ -311,7 +311,7 @@ bool RunOrchestrator::RunGroup(const QString& group) {
     for (int i = 0; i < m_window.ItemCount(); ++i) {
         const QString text = m_window.ItemText(i);
         TDirBuckupInfo profile;
-        if (!ParseProfileDefinition(text, ProfileNames, ProfileDefinitions, profile) || profile.GROUP_NAME != group)
+        if (!parseProfileDefinition(text, ProfileNames, ProfileDefinitions, profile) || profile.GROUP_NAME != group)
             continue;
         names << text;
         m_window.SetSaveButtonCaption(text);
@@ -322,7 +322,7 @@ bool RunOrchestrator::RunGroup(const QString& group) {
     }
     // The group's profiles become the checked ones at the next start.
     if (ran)
-        SaveCheckedProfiles(names);
+        saveCheckedProfiles(names);
     FinishMultiRun(ran, accumulated, total, selected, QStringLiteral("保存グループをチェックしてください"));
     return ran;
 }

@@ -130,7 +130,7 @@ QDateTime Schedule::nextRun(const QDateTime& now) const {
 namespace Schedules {
 
 QString UnitFolder() {
-    return RoamingConfigFolder() + QStringLiteral("/systemd/user");
+    return roamingConfigFolder() + QStringLiteral("/systemd/user");
 }
 
 QString UnitBaseName(Schedule::Target target, const QString& name) {

@@ -61,6 +61,6 @@ void TerminalProgress::appendLine(QStringView line) {
 void TerminalProgress::drawProgress(int position, QStringView, bool) {
     // Escaped before the width is measured, as an escape takes more columns than the character.
     const QString text =
-        QStringLiteral("%1% ").arg(position, 3) + EscapeControlCharacters(m_line.trimmed(), LineBreaks::Escape);
+        QStringLiteral("%1% ").arg(position, 3) + escapeControlCharacters(m_line.trimmed(), LineBreaks::Escape);
     m_stream.drawProgressLine(ElideLeft(text, m_stream.columns() - 1));
 }

@@ -137,7 +137,7 @@ QToolButton* speedButton(QToolBar* bar, const char* name, const QString& caption
     // the button just clicked.
     button->setToolTip(hint);
     button->setFixedSize(width, 34);
-    button->setFont(UiFont(13));
+    button->setFont(uiFont(13));
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     bar->addWidget(button);
@@ -172,9 +172,9 @@ QMenu* subMenu(QWidget* parent, const char* name, const QString& caption) {
 TfmFileSave::TfmFileSave(QWidget* parent) : QMainWindow(parent), m_host(this) {
     // The component name is also the name of the window's settings section.
     setObjectName(Ini::fmFileSave::Section);
-    SetMainForm(this);
+    setMainForm(this);
     setWindowTitle(QStringLiteral("Hozamo"));
-    setFont(UiFont(15));
+    setFont(uiFont(15));
 
     createToolBar();
 
@@ -184,7 +184,7 @@ TfmFileSave::TfmFileSave(QWidget* parent) : QMainWindow(parent), m_host(this) {
     layout->setSpacing(0);
     ckl_ActionName = new TCheckListBox(central);
     ckl_ActionName->setObjectName(QStringLiteral("ckl_ActionName"));
-    ckl_ActionName->setFont(UiFont(13));
+    ckl_ActionName->setFont(uiFont(13));
     ckl_ActionName->setContextMenuPolicy(Qt::CustomContextMenu);
     ckl_ActionName->setItemDelegate(new ShownNameDelegate(ckl_ActionName));
     ckl_ActionName->setPlaceholderText(kEmptyListText);
@@ -201,7 +201,7 @@ TfmFileSave::TfmFileSave(QWidget* parent) : QMainWindow(parent), m_host(this) {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setMinimumHeight(22);
-    StatusBar1->setFont(UiFont(13));
+    StatusBar1->setFont(uiFont(13));
     StatusBar1->setSizeGripEnabled(false);
     m_statusPanel0 = new QLabel(StatusBar1);
     m_statusPanel0->setObjectName(QStringLiteral("StatusBar1_Panel0"));
@@ -404,7 +404,7 @@ void TfmFileSave::createPopupMenus() {
 void TfmFileSave::showSaveButtonCaption(const QString& caption) {
     const int margin = Save_Btn->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, Save_Btn);
     const int room = Save_Btn->width() - 2 * margin - 6;
-    const QString name = ShownName(caption);
+    const QString name = shownName(caption);
     QString shown = Save_Btn->fontMetrics().elidedText(name, Qt::ElideMiddle, room);
     Save_Btn->setText(shown.replace(u'&', QStringLiteral("&&")));
     Save_Btn->setToolTip(caption.isEmpty() ? kSaveBtnHint : name + QLatin1Char('\n') + kSaveBtnHint);

@@ -62,8 +62,8 @@ bool TfmFileSave::selectedProfileForTool(TDirBuckupInfo& profile, QStringList& e
     if (selected < 0 || refuseWhileRunning())
         return false;
     const QString name = ckl_ActionName->item(selected)->text();
-    if (!ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile, &exclusions)) {
-        MessageBox::information(this, QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(ShownName(name)));
+    if (!parseProfileDefinition(name, ProfileNames, ProfileDefinitions, profile, &exclusions)) {
+        MessageBox::information(this, QStringLiteral("プロファイル「%1」の定義を読み取れません").arg(shownName(name)));
         return false;
     }
     if (profile.Storage == ProfileKind::Cloud && !dmAws->s3Service_1 &&
@@ -95,11 +95,11 @@ void TfmFileSave::PreviewClick() {
         MessageBox::information(this, QStringLiteral("%1するファイルはありません").arg(verb));
         return;
     }
-    QStringList lines = ShownNames(files);
+    QStringList lines = shownNames(files);
     for (const QString& file : std::as_const(failed))
-        lines << QStringLiteral("失敗します: ") + ShownName(file);
+        lines << QStringLiteral("失敗します: ") + shownName(file);
     ShowMessageList(QStringLiteral("プレビュー　%1（%2 ファイルを%3します）")
-                        .arg(ShownName(profile.ActionName))
+                        .arg(shownName(profile.ActionName))
                         .arg(files.size())
                         .arg(verb),
                     lines);
@@ -116,7 +116,7 @@ void TfmFileSave::CheckBackupClick() {
     try {
         progress = profile.Storage == ProfileKind::Cloud
                        ? CheckCloudBackup(m_host, *dmAws->s3Service_1, profile, exclusions, false, differences)
-                       : CheckFolderBackup(m_host, profile, exclusions, false, differences);
+                       : checkFolderBackup(m_host, profile, exclusions, false, differences);
     } catch (const AppError& error) {
         m_host.HideProgress();
         MessageBox::information(this, error.text());
@@ -124,8 +124,8 @@ void TfmFileSave::CheckBackupClick() {
     }
     QStringList lines;
     for (const BackupDifference& d : differences)
-        lines << BackupDifferenceText(d.kind) + QStringLiteral("　") + ShownName(d.source) + QStringLiteral("　→　") +
-                     ShownName(d.detail);
+        lines << backupDifferenceText(d.kind) + QStringLiteral("　") + shownName(d.source) + QStringLiteral("　→　") +
+                     shownName(d.detail);
     if (progress.cancelled)
         lines << QStringLiteral("確認を中止しました");
     if (lines.isEmpty()) {
@@ -134,7 +134,7 @@ void TfmFileSave::CheckBackupClick() {
         return;
     }
     ShowMessageList(QStringLiteral("バックアップの確認　%1（%2 個のファイルを確認、違い %3 件）")
-                        .arg(ShownName(profile.ActionName))
+                        .arg(shownName(profile.ActionName))
                         .arg(progress.checked)
                         .arg(differences.size()),
                     lines);
@@ -146,20 +146,20 @@ void TfmFileSave::RestoreClick() {
     if (!selectedProfileForTool(profile, exclusions))
         return;
     const bool cloud = profile.Storage == ProfileKind::Cloud;
-    if (const QString problem = cloud ? QString() : RestoreSourceProblem(profile.ToDir); !problem.isEmpty()) {
+    if (const QString problem = cloud ? QString() : restoreSourceProblem(profile.ToDir); !problem.isEmpty()) {
         MessageBox::information(this, problem);
         return;
     }
     QString folder;
     if (!BrowseForFolder(QStringLiteral("復元先のフォルダ（空のフォルダ）を選択してください"), QString(), folder, 0, 0))
         return;
-    folder = CleanRestorePath(folder);
-    if (const QString problem = RestoreDestinationProblem(folder, cloud ? QString() : profile.ToDir);
+    folder = cleanRestorePath(folder);
+    if (const QString problem = restoreDestinationProblem(folder, cloud ? QString() : profile.ToDir);
         !problem.isEmpty()) {
         MessageBox::information(this, problem);
         return;
     }
-    if (const QString problem = PrepareRestoreDestination(folder); !problem.isEmpty()) {
+    if (const QString problem = prepareRestoreDestination(folder); !problem.isEmpty()) {
         MessageBox::information(this, problem);
         return;
     }
@@ -169,14 +169,14 @@ void TfmFileSave::RestoreClick() {
         if (cloud)
             RestoreCloudFolder(m_host, *dmAws->s3Service_1, profile.BucketName, profile.BucketDir, folder, {}, result);
         else
-            RestoreFolder(m_host, profile.ToDir, profileModeOf(profile) == ProfileMode::Directory, folder, {}, result);
+            restoreFolder(m_host, profile.ToDir, profileModeOf(profile) == ProfileMode::Directory, folder, {}, result);
     } catch (const AppError& error) {
         m_host.HideProgress();
         MessageBox::information(this, error.text());
         return;
     }
     QString summary =
-        QStringLiteral("%1 個のファイルを %2 に復元しました").arg(result.Restored.size()).arg(ShownName(folder));
+        QStringLiteral("%1 個のファイルを %2 に復元しました").arg(result.Restored.size()).arg(shownName(folder));
     if (result.Cancelled)
         summary += QStringLiteral("（中止しました）");
     if (result.Failed.isEmpty()) {
@@ -184,6 +184,6 @@ void TfmFileSave::RestoreClick() {
         return;
     }
     QStringList lines{summary, QStringLiteral("復元できなかったファイル:")};
-    lines += ShownNames(result.Failed);
-    ShowMessageList(QStringLiteral("復元　%1").arg(ShownName(profile.ActionName)), lines);
+    lines += shownNames(result.Failed);
+    ShowMessageList(QStringLiteral("復元　%1").arg(shownName(profile.ActionName)), lines);
 }

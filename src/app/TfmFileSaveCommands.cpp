@@ -33,7 +33,7 @@ namespace {
 
 // The maker's lines of the version box and the address of "開発元" are settings with these defaults.
 QString makerSetting(const QString& key, const QString& fallback) {
-    const QString value = ReadIniString(Ini::MAKER_INFO::Section, key);
+    const QString value = readIniString(Ini::MAKER_INFO::Section, key);
     return value.isEmpty() ? fallback : value;
 }
 
@@ -95,7 +95,7 @@ void TfmFileSave::COPY_MODE_ALLClick() {
 void TfmFileSave::setBackupTempSize(qint32 value) {
     BACKUP_TEMP_SIZE = value;
     try {
-        WriteIniInt(Ini::fmFileSave::Section, Ini::fmFileSave::BACKUP_TEMP_SIZE, value);
+        writeIniInt(Ini::fmFileSave::Section, Ini::fmFileSave::BACKUP_TEMP_SIZE, value);
     } catch (const AppError& error) {
         MessageBox::critical(this, error.text());
     }
@@ -185,14 +185,14 @@ void TfmFileSave::sb_InfoClick() {
     if (m_orchestrator->qCopyFiles.isEmpty())
         MessageBox::information(this, QStringLiteral("直前に更新したファイルはありません"));
     else
-        ShowMessageList(QStringLiteral("更新済みファイル一覧"), ShownNames(m_orchestrator->qCopyFiles));
+        ShowMessageList(QStringLiteral("更新済みファイル一覧"), shownNames(m_orchestrator->qCopyFiles));
 }
 
 void TfmFileSave::sb_ErrClick() {
     if (m_orchestrator->qErrFiles.isEmpty())
         MessageBox::information(this, QStringLiteral("直前に更新に失敗したファイルはありません"));
     else
-        ShowMessageList(QStringLiteral("更新に失敗したファイルの一覧"), ShownNames(m_orchestrator->qErrFiles));
+        ShowMessageList(QStringLiteral("更新に失敗したファイルの一覧"), shownNames(m_orchestrator->qErrFiles));
 }
 
 void TfmFileSave::sb_S3ConectClick() {

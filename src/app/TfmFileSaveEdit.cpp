@@ -92,16 +92,16 @@ void TfmFileSave::Edit1Click() {
     const QString name = ckl_ActionName->item(selected)->text();
     TDirBuckupInfo info;
     QStringList exclusions;
-    if (!ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, info, &exclusions))
+    if (!parseProfileDefinition(name, ProfileNames, ProfileDefinitions, info, &exclusions))
         return;
     if (info.Storage != ProfileKind::OnPremises) {
         TfmBkSetupS3* wizard = cloudWizard();
-        wizard->fillForEdit(IndexOfProfile(name), info, exclusions);
+        wizard->fillForEdit(indexOfProfile(name), info, exclusions);
         runWizard(wizard);
         return;
     }
     TfmBkSetup* wizard = onPremisesWizard();
-    wizard->fillForEdit(IndexOfProfile(name), info, exclusions);
+    wizard->fillForEdit(indexOfProfile(name), info, exclusions);
     runWizard(wizard);
 }
 
@@ -112,7 +112,7 @@ void TfmFileSave::ckl_ActionNameDblClick() {
     if (selected < 0)
         return;
     TDirBuckupInfo info;
-    if (!ParseProfileDefinition(ckl_ActionName->item(selected)->text(), ProfileNames, ProfileDefinitions, info) ||
+    if (!parseProfileDefinition(ckl_ActionName->item(selected)->text(), ProfileNames, ProfileDefinitions, info) ||
         info.Storage != ProfileKind::Cloud)
         return;
     TfmS3data* viewer = TfmS3data::instance();

@@ -71,25 +71,25 @@ void TfmFileSave::FormDestroy() {
     if (SettingsFile.isEmpty() || m_settingsFolderFailed)
         return;
     try {
-        SaveWindowPosition(this);
-        WriteIniInt(Ini::fmFileSave::Section, Ini::fmFileSave::LAST_INDEX, SelectedIndex());
-        WriteIniInt(Ini::fmFileSave::Section, Ini::fmFileSave::COPY_MODE, m_fastMode ? 0 : 1);
+        saveWindowPosition(this);
+        writeIniInt(Ini::fmFileSave::Section, Ini::fmFileSave::LAST_INDEX, SelectedIndex());
+        writeIniInt(Ini::fmFileSave::Section, Ini::fmFileSave::COPY_MODE, m_fastMode ? 0 : 1);
     } catch (const AppError& error) {
         MessageBox::critical(nullptr, error.text());
     }
 }
 
 bool TfmFileSave::LoadProfileList() {
-    m_settingsFolderFailed = !ResolveSettingsPaths();
+    m_settingsFolderFailed = !resolveSettingsPaths();
     if (m_settingsFolderFailed) {
-        MessageBox::information(nullptr, SettingsFolderErrorText());
+        MessageBox::information(nullptr, settingsFolderErrorText());
         // The program ends as soon as it reaches its event loop; start-up finishes first. Tied to this window:
         // once exit() is called every event loop returns at once, which must not outlive a window already gone.
         QTimer::singleShot(0, this, [] { QCoreApplication::exit(1); });
     }
 
-    ReadIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, ProfileDefinitions, ProfileNames);
-    const MainListState state = LoadMainListState(ProfileNames);
+    readIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, ProfileDefinitions, ProfileNames);
+    const MainListState state = loadMainListState(ProfileNames);
 
     ckl_ActionName->clear();
     for (qsizetype i = 0; i < ProfileNames.size(); ++i) {
@@ -103,7 +103,7 @@ bool TfmFileSave::LoadProfileList() {
         SetSelectedIndex(state.selected);
         const QString name = ckl_ActionName->item(state.selected)->text();
         SetSaveButtonCaption(name);
-        const QString last = ReadIniString(Ini::LAST_UpDateTime::Section, name);
+        const QString last = readIniString(Ini::LAST_UpDateTime::Section, name);
         if (!last.isEmpty() && m_fastMode)
             SetStatusText(QStringLiteral("前回バックアップした ") + last +
                           QStringLiteral(" より以降に作成、もしくは更新されたファイルのみ"));
@@ -137,9 +137,9 @@ void TfmFileSave::watchSettingsFile() {
 // An unreadable file reads as empty: it must not pass for a table without profiles.
 TfmFileSave::StoredTable TfmFileSave::readStoredTable() const {
     if (const std::optional<QString> problem = IniFile(SettingsFile).readProblem())
-        throw AppError(SettingsFileReadErrorText(*problem));
+        throw AppError(settingsFileReadErrorText(*problem));
     StoredTable table;
-    ReadIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, table.definitions, table.names);
+    readIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, table.definitions, table.names);
     ReadNameList(Ini::J_Group_NameList::Section, Ini::J_Group_NameList::Limit, table.groups);
     return table;
 }
@@ -196,7 +196,7 @@ void TfmFileSave::reloadKeepingMarks() {
                 SetSelectedIndex(i);
         }
     }
-    if (IndexOfProfile(saveCaption) >= 0)
+    if (indexOfProfile(saveCaption) >= 0)
         SetSaveButtonCaption(saveCaption);
     SetStatusText(status);
 }
@@ -216,11 +216,11 @@ void TfmFileSave::rebuildCopyPopup() {
     QStringList items;
     for (int i = 0; i < ckl_ActionName->count(); ++i)
         items.append(ckl_ActionName->item(i)->text());
-    BuildPopupMenu(30, Copy_Popup, items, [this](QAction* item) { RunProfileFromMenu(PopupItemCaption(item)); });
+    BuildPopupMenu(30, Copy_Popup, items, [this](QAction* item) { RunProfileFromMenu(popupItemCaption(item)); });
 }
 
 void TfmFileSave::rebuildGroupPopup() {
-    BuildPopupMenu(20, Group_Popup, GroupNames, [this](QAction* item) { RunGroupFromMenu(PopupItemCaption(item)); });
+    BuildPopupMenu(20, Group_Popup, GroupNames, [this](QAction* item) { RunGroupFromMenu(popupItemCaption(item)); });
 }
 
 void TfmFileSave::setCopyModeColour(bool fast) {
@@ -246,7 +246,7 @@ void TfmFileSave::Delete1Click() {
     if (index < 0 || refuseWhileRunning())
         return;
     const QString name = ckl_ActionName->item(index)->text();
-    if (MessageBox::question(this, ShownName(name) + QStringLiteral("を削除しますか？ ")) != QMessageBox::Yes)
+    if (MessageBox::question(this, shownName(name) + QStringLiteral("を削除しますか？ ")) != QMessageBox::Yes)
         return;
     delete ckl_ActionName->takeItem(index);
     bool changedElsewhere = false;
@@ -256,7 +256,7 @@ void TfmFileSave::Delete1Click() {
         changedElsewhere = !(stored == m_shownTable);
         ProfileNames = stored.names;
         ProfileDefinitions = stored.definitions;
-        const int position = IndexOfName(ProfileNames, name);
+        const int position = indexOfName(ProfileNames, name);
         if (position >= 0) {
             ProfileNames.removeAt(position);
             if (position < ProfileDefinitions.size())
@@ -307,7 +307,7 @@ void TfmFileSave::item_save_vieweClick() {
         }
         if (!names.isEmpty()) {
             WriteIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, definitions, names);
-            SaveCheckedProfiles(checked);
+            saveCheckedProfiles(checked);
         }
     } catch (const AppError& error) {
         MessageBox::critical(this, error.text());
@@ -370,7 +370,7 @@ void TfmFileSave::closeEvent(QCloseEvent* event) {
 
 // Captions and status texts hold profile names and paths: shown on one line, never turned around.
 void TfmFileSave::SetCaption(const QString& caption) {
-    setWindowTitle(ShownName(caption));
+    setWindowTitle(shownName(caption));
 }
 
 void TfmFileSave::SetStatusText(const QString& text) {

@@ -34,7 +34,7 @@ QString Pad(const QString& text, int width) {
 }
 
 QString Field(const QString& text) {
-    return EscapeControlCharacters(text, LineBreaks::Escape);
+    return escapeControlCharacters(text, LineBreaks::Escape);
 }
 
 // Our line breaks kept, any in the names shown escaped.
@@ -60,14 +60,14 @@ QString DurationText(const RunRecord& record) {
 
 bool TargetExists(Schedule::Target target, const QString& name) {
     if (target == Schedule::Target::Profile)
-        return IndexOfProfile(name) >= 0;
+        return indexOfProfile(name) >= 0;
     for (const QString& group : GroupNames) {
         if (group == name)
             return true;
     }
     for (const QString& profileName : ProfileNames) {
         TDirBuckupInfo profile;
-        if (ParseProfileDefinition(profileName, ProfileNames, ProfileDefinitions, profile) &&
+        if (parseProfileDefinition(profileName, ProfileNames, ProfileDefinitions, profile) &&
             profile.GROUP_NAME == name)
             return true;
     }
@@ -121,7 +121,7 @@ int PrintRunHistory(const QString& profile) {
 
 int ScheduleCommand(Schedule::Target target, const QString& typed, const QStringList& words) {
     // The profile as the settings file spells it, which the run looks up again.
-    const int index = target == Schedule::Target::Profile ? IndexOfProfile(typed) : -1;
+    const int index = target == Schedule::Target::Profile ? indexOfProfile(typed) : -1;
     const QString name = index >= 0 ? ProfileNames[index] : typed;
     QString error;
     const auto schedule = Schedules::Parse(target, name, words, &error);

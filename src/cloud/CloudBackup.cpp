@@ -54,7 +54,7 @@ public:
 } // namespace
 
 QString CloudObjectKey(const QString& BucketDir, const QString& sourcePath) {
-    QString name = FileNameOfPath(sourcePath);
+    QString name = fileNameOfPath(sourcePath);
     // A byte of the local name that is not valid UTF-8 arrives as the lone surrogate U+DC00 + byte, which
     // no key can hold: it is written as %XX, the same every run, so the next run finds the object again.
     for (qsizetype i = name.size() - 1; i >= 0; --i) {
@@ -97,7 +97,7 @@ public:
         const auto owner = m_owners.constFind(claim.key);
         if (owner == m_owners.cend())
             m_owners.insert(claim.key, source);
-        else if (FileNameOfPath(owner.value()) != FileNameOfPath(source))
+        else if (fileNameOfPath(owner.value()) != fileNameOfPath(source))
             claim.sameKeyAs = owner.value();
         claim.caseVariants = m_folded.value(ObjectDateIndex::foldedHash(claim.key)) <= 1;
         return claim;
@@ -202,7 +202,7 @@ public:
         const QString detail =
             QStringLiteral("アップロード済  %1 Kバイト/%2 Kバイト  %3%")
                 .arg(QString::number(double(done) / 1000, 'f', 2), QString::number(double(c.size) / 1000, 'f', 2),
-                     FormatPercent(double(done) * 100 / double(c.size)));
+                     formatPercent(double(done) * 100 / double(c.size)));
         m_host.UpdateProgress(int(done * 100 / c.size), QString(), detail);
     }
 
@@ -222,12 +222,12 @@ private:
 bool SelectCloudCandidates(RunHost& host, const TDirBuckupInfo& Profile, const QDateTime& Since,
                            QStringList& Candidates, QStringList& ExcludedDirs, QStringList& FailedFiles,
                            qint64& totalBytes) {
-    const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
+    const QStringList keywords = parseExclusionKeywords(Profile.JOGAI_EXT);
     WalkProblems walkProblems;
     if (Candidates.isEmpty()) {
         if (profileModeOf(Profile) == ProfileMode::FileList) {
             ExcludedDirs.clear();
-            ReadNameList(Ini::ProfileLists::FilesDirSection(Profile.ActionName), Ini::ProfileLists::ReadLimit,
+            ReadNameList(Ini::ProfileLists::filesDirSection(Profile.ActionName), Ini::ProfileLists::ReadLimit,
                          ExcludedDirs);
             CollectListedFiles(ExcludedDirs, Candidates, Since, &walkProblems);
             ExcludedDirs.clear();
@@ -240,13 +240,13 @@ bool SelectCloudCandidates(RunHost& host, const TDirBuckupInfo& Profile, const Q
     const QString caption; // the cloud run's progress window has no caption
     const bool checked = !Candidates.isEmpty();
     if (checked)
-        RunDirectoryExclusionPhase(host, caption, Candidates, ExcludedDirs);
+        runDirectoryExclusionPhase(host, caption, Candidates, ExcludedDirs);
     totalBytes = 0;
     if (Candidates.isEmpty())
         host.SetStatusText(kTextNothingToUpdate);
     else
-        RunKeywordPhase(host, caption, Candidates, keywords, totalBytes);
-    ReportWalkProblems(host, caption, walkProblems, ExcludedDirs, keywords, checked, FailedFiles);
+        runKeywordPhase(host, caption, Candidates, keywords, totalBytes);
+    reportWalkProblems(host, caption, walkProblems, ExcludedDirs, keywords, checked, FailedFiles);
     return !Candidates.isEmpty();
 }
 
@@ -276,8 +276,8 @@ int RunCloudBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const
     qint64 totalBytes = 0;
     if (!SelectCloudCandidates(host, Profile, Since, Candidates, ExcludedDirs, FailedFiles, totalBytes))
         return 0;
-    CandidateRecords records = CandidatesFromEntries(Candidates);
+    CandidateRecords records = candidatesFromEntries(Candidates);
     CloudUploads uploads(host, Profile, Service, objects, journal, records);
     SecondInterruptHold hold;
-    return RunCopyLoop(host, uploads, records, totalBytes, CopiedFiles, FailedFiles);
+    return runCopyLoop(host, uploads, records, totalBytes, CopiedFiles, FailedFiles);
 }

@@ -65,7 +65,7 @@ CheckProgress CheckCloudBackup(RunHost& host, S3StorageService& service, const T
     }
 
     host.UpdateProgress(0, QStringLiteral("バックアップ元のファイルを調べています･････ "), QString());
-    const std::vector<BackupSourceFile> sources = CollectBackupSources(profile, exclusions, differences);
+    const std::vector<BackupSourceFile> sources = collectBackupSources(profile, exclusions, differences);
     for (size_t i = 0; i < sources.size(); ++i) {
         const BackupSourceFile& file = sources[i];
         host.ProcessEvents();
@@ -99,7 +99,7 @@ CheckProgress CheckCloudBackup(RunHost& host, S3StorageService& service, const T
         if (!content)
             continue;
         QString error;
-        const QByteArray local = FileMd5(file.path, &error);
+        const QByteArray local = fileMd5(file.path, &error);
         if (local.isEmpty()) {
             differences.push_back({BackupDifference::Kind::Unreadable, file.path, error});
             continue;
@@ -125,7 +125,7 @@ CheckProgress CheckCloudBackup(RunHost& host, S3StorageService& service, const T
                 continue;
             }
             temporary.flush();
-            remote = FileMd5(temporary.fileName(), &error);
+            remote = fileMd5(temporary.fileName(), &error);
             if (remote.isEmpty()) {
                 differences.push_back({BackupDifference::Kind::Unreadable, file.path, error});
                 continue;

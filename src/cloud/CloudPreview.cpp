@@ -27,25 +27,25 @@ void PreviewCloudBackup(RunHost& host, const TDirBuckupInfo& Profile, const QDat
     WalkProblems walkProblems;
     if (profileModeOf(Profile) == ProfileMode::FileList) {
         QStringList listed;
-        ReadNameList(Ini::ProfileLists::FilesDirSection(Profile.ActionName), Ini::ProfileLists::ReadLimit, listed);
+        ReadNameList(Ini::ProfileLists::filesDirSection(Profile.ActionName), Ini::ProfileLists::ReadLimit, listed);
         CollectListedFiles(listed, candidates, Since, &walkProblems);
         exclusions.clear(); // the run uses the list as scratch and checks no folder against it
     } else {
         CollectChangedFiles(Profile.FromDir, candidates, false, Since, nullptr, &walkProblems);
     }
-    const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
+    const QStringList keywords = parseExclusionKeywords(Profile.JOGAI_EXT);
     const QString caption;
     const bool checked = !candidates.isEmpty();
     if (checked)
-        RunDirectoryExclusionPhase(host, caption, candidates, exclusions);
+        runDirectoryExclusionPhase(host, caption, candidates, exclusions);
     qint64 totalBytes = 0;
     if (!candidates.isEmpty())
-        RunKeywordPhase(host, caption, candidates, keywords, totalBytes);
-    ReportWalkProblems(host, caption, walkProblems, exclusions, keywords, checked, FailedFiles);
+        runKeywordPhase(host, caption, candidates, keywords, totalBytes);
+    reportWalkProblems(host, caption, walkProblems, exclusions, keywords, checked, FailedFiles);
 
     QHash<quint64, int> foldedKeys;
     for (const QString& entry : std::as_const(candidates))
-        ++foldedKeys[ObjectDateIndex::foldedHash(CloudObjectKey(Profile.BucketDir, CandidatePath(entry)))];
+        ++foldedKeys[ObjectDateIndex::foldedHash(CloudObjectKey(Profile.BucketDir, candidatePath(entry)))];
     QHash<QString, QString> keyOwners;
     for (qsizetype i = 0; i < candidates.size(); ++i) {
         host.ProcessEvents();
@@ -55,12 +55,12 @@ void PreviewCloudBackup(RunHost& host, const TDirBuckupInfo& Profile, const QDat
         }
         QString source;
         qint64 size = 0;
-        ParseCandidateEntry(candidates.at(i), source, size);
+        parseCandidateEntry(candidates.at(i), source, size);
         const QString key = CloudObjectKey(Profile.BucketDir, source);
         const auto owner = keyOwners.constFind(key);
         if (owner == keyOwners.cend()) {
             keyOwners.insert(key, source);
-        } else if (FileNameOfPath(owner.value()) != FileNameOfPath(source)) {
+        } else if (fileNameOfPath(owner.value()) != fileNameOfPath(source)) {
             FailedFiles.append(source);
             continue;
         }

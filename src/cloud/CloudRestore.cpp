@@ -52,7 +52,7 @@ std::optional<qint64> ParseMtime(const QString& text) {
         if (!ok || nanoseconds < 0)
             return std::nullopt;
     }
-    return FileTimeFromParts(seconds, nanoseconds);
+    return fileTimeFromParts(seconds, nanoseconds);
 }
 
 struct Download {
@@ -71,7 +71,7 @@ struct ObjectItem {
     qint64 size = 0;
 };
 
-QString OneLine(QString text) {
+QString oneLine(QString text) {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
 }
 
@@ -104,7 +104,7 @@ qint64 RestoredObjectTime(const S3ObjectProperties& properties, const QString& l
                 return *t;
     try {
         const QDateTime utc = S3TimeToUtc(lastModified);
-        return FileTimeFromParts(utc.toSecsSinceEpoch(), 0);
+        return fileTimeFromParts(utc.toSecsSinceEpoch(), 0);
     } catch (const AppError&) {
         return kNoFileTime;
     }
@@ -134,7 +134,7 @@ void RestoreCloudFolder(RunHost& host, S3StorageService& service, const QString&
             const QString name = LocalNameOfObjectKey(rest);
             if (name.startsWith(QLatin1Char('.')) && (name == QLatin1String(".") || name == QLatin1String("..")))
                 return;
-            if (!IsRestoreSelected(name, only))
+            if (!isRestoreSelected(name, only))
                 return;
             items.push_back({entry.Name, name, entry.LastModified, entry.Size});
             total += entry.Size;
@@ -167,16 +167,16 @@ void RestoreCloudFolder(RunHost& host, S3StorageService& service, const QString&
             download.out = std::make_unique<platform::TemporaryFile>(target, std::nullopt,
                                                                      platform::TemporaryFile::Ownership::Unlocked);
             if (!download.out->isOpen())
-                throw AppError(WriteFailureText(target, download.out->error()));
+                throw AppError(writeFailureText(target, download.out->error()));
             QFile sink;
             if (!sink.open(int(download.out->handle()), QIODevice::WriteOnly | QIODevice::Unbuffered,
                            QFileDevice::DontCloseHandle))
-                throw AppError(WriteFailureText(target, 0));
+                throw AppError(writeFailureText(target, 0));
             download.fetched =
                 connection.GetObjectToDevice(bucket, items[i].key, sink, &download.response, &download.properties);
             sink.close();
         } catch (const AppError& error) {
-            download.error = OneLine(error.text());
+            download.error = oneLine(error.text());
         } catch (const std::exception& error) {
             download.error = QString::fromLocal8Bit(error.what());
         }
@@ -238,11 +238,11 @@ void RestoreCloudFolder(RunHost& host, S3StorageService& service, const QString&
                 throw AppError(download.error);
             if (!download.fetched) {
                 result.Failed.append(bucket + QLatin1Char('/') + item.key + QStringLiteral("　（") +
-                                     OneLine(download.response.StatusMessage) + QStringLiteral("）"));
+                                     oneLine(download.response.StatusMessage) + QStringLiteral("）"));
             } else {
                 const qint64 time = RestoredObjectTime(download.properties, item.lastModified);
                 const qint64 stamp =
-                    time == kNoFileTime ? FileTimeFromParts(QDateTime::currentSecsSinceEpoch(), 0) : time;
+                    time == kNoFileTime ? fileTimeFromParts(QDateTime::currentSecsSinceEpoch(), 0) : time;
                 // Two keys can stand for one name (a %XX written by a backup and the same text typed): the first
                 // stays, as a restore never writes over a file.
                 platform::FileStatus existing;
@@ -250,11 +250,11 @@ void RestoreCloudFolder(RunHost& host, S3StorageService& service, const QString&
                     throw AppError(
                         QStringLiteral("同じ名前のファイル %1 がすでにあります").arg(platform::displayName(target)));
                 if (const platform::ErrorCode error = download.out->commit(stamp, stamp, false))
-                    throw AppError(WriteFailureText(target, error));
+                    throw AppError(writeFailureText(target, error));
                 result.Restored.append(target);
             }
         } catch (const AppError& error) {
-            result.Failed.append(bucket + QLatin1Char('/') + item.key + QStringLiteral("　（") + OneLine(error.text()) +
+            result.Failed.append(bucket + QLatin1Char('/') + item.key + QStringLiteral("　（") + oneLine(error.text()) +
                                  QStringLiteral("）"));
         }
         download.out.reset();

@@ -20,7 +20,7 @@ qint64 RestoredObjectTime(const S3ObjectProperties& properties, const QString& l
 // top level without a BucketDir) into destination, each streamed into a temporary file beside its final
 // name and renamed into place with the object's time once complete. A refused or failed object is listed
 // and the rest go on; a cancel stops the download under way and leaves no partial file under a final name.
-// only: names (relative, as for RestoreFolder); empty takes every object. Throws AppError when the bucket
+// only: names (relative, as for restoreFolder); empty takes every object. Throws AppError when the bucket
 // cannot be listed.
 void RestoreCloudFolder(RunHost& host, S3StorageService& service, const QString& bucket, const QString& bucketDir,
                         const QString& destination, const QStringList& only, RestoreResult& result);

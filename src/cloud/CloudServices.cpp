@@ -72,18 +72,18 @@ std::optional<ServiceDate> fileDate(const QString& path) {
         status.type != platform::FileType::Regular)
         return std::nullopt;
     const FileTimeNs time = status.modified;
-    return ServiceDate{time, DateTimeFromFileTime(time)};
+    return ServiceDate{time, dateTimeFromFileTime(time)};
 }
 
 ServiceDate objectDate(S3StorageService* service, const QString& bucket, const QString& name) {
     const QDateTime t = GetObjectDate(service, bucket, name);
     if (!t.isValid())
         return dayCount(0);
-    return {FileTimeFromDateTime(t), t};
+    return {fileTimeFromDateTime(t), t};
 }
 
 QString updatePublicKey() {
-    const QString configured = ReadIniString(Ini::UPDATE::Section, Ini::UPDATE::PublicKey).trimmed();
+    const QString configured = readIniString(Ini::UPDATE::Section, Ini::UPDATE::PublicKey).trimmed();
     return configured.isEmpty() ? BuiltInUpdatePublicKey() : configured;
 }
 
@@ -201,7 +201,7 @@ int TdmAws::Cloud_BackUp(RunHost& host, const QString& S3BucketName, const QStri
         return 3;
     }
     const QDateTime stored = LookupObjectDate(key, names, dates);
-    if (FileTimeFromDateTime(stored) >= local->time) {
+    if (fileTimeFromDateTime(stored) >= local->time) {
         host.UpdateProgress(100, QStringLiteral("データは最新です\r\n更新の必要はありません"), QString());
         const QDeadlineTimer pause(UpToDatePauseMs);
         while (!pause.hasExpired()) {

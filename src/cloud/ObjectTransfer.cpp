@@ -120,7 +120,7 @@ std::optional<S3ObjectProperties> headObject(QWidget* window, const S3Connection
         found = client.HeadObject(bucket, key, properties, &info);
     });
     if (!found) {
-        MessageBox::critical(window, refusalText(QStringLiteral("オブジェクト %1 を取得できません").arg(ShownName(key)),
+        MessageBox::critical(window, refusalText(QStringLiteral("オブジェクト %1 を取得できません").arg(shownName(key)),
                                                  info.StatusMessage));
         return std::nullopt;
     }
@@ -137,7 +137,7 @@ std::optional<QByteArray> fetchObject(QWidget* window, const S3ConnectionInfo& c
         fetched = client.GetObject(bucket, key, data, &info);
     });
     if (!fetched) {
-        MessageBox::critical(window, refusalText(QStringLiteral("オブジェクト %1 を取得できません").arg(ShownName(key)),
+        MessageBox::critical(window, refusalText(QStringLiteral("オブジェクト %1 を取得できません").arg(shownName(key)),
                                                  info.StatusMessage));
         return std::nullopt;
     }
@@ -160,7 +160,7 @@ bool downloadObject(QWidget* parent, const S3ConnectionInfo& connection, const Q
     QProgressDialog progress(parent);
     progress.setObjectName(QStringLiteral("DownloadProgress"));
     progress.setWindowTitle(QStringLiteral("ダウンロード"));
-    progress.setLabelText(QStringLiteral("%1 をダウンロードしています").arg(ShownName(key)));
+    progress.setLabelText(QStringLiteral("%1 をダウンロードしています").arg(shownName(key)));
     progress.setCancelButtonText(QStringLiteral("中止"));
     progress.setRange(0, 1000);
     progress.setMinimumDuration(0);
@@ -206,7 +206,7 @@ bool downloadObject(QWidget* parent, const S3ConnectionInfo& connection, const Q
     progress.close();
     if (!stored) {
         MessageBox::critical(parent,
-                             refusalText(QStringLiteral("オブジェクト %1 をダウンロードできません").arg(ShownName(key)),
+                             refusalText(QStringLiteral("オブジェクト %1 をダウンロードできません").arg(shownName(key)),
                                          info.StatusMessage));
         return false;
     }

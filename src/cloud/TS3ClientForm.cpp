@@ -131,7 +131,7 @@ TS3ClientForm::TS3ClientForm(QWidget* parent) : QDialog(parent) {
     OpenPictureDialog1->setObjectName(QStringLiteral("OpenPictureDialog1"));
     OpenPictureDialog1->setFileMode(QFileDialog::ExistingFile);
     OpenPictureDialog1->setNameFilters(
-        DialogNameFilters(QStringLiteral("JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg")));
+        dialogNameFilters(QStringLiteral("JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg")));
 
     resize(1100, 720);
 
@@ -151,7 +151,7 @@ TS3ClientForm* TS3ClientForm::instance() {
     if (!window) {
         window = new TS3ClientForm;
         RestoreWindowPosition(window, DefaultPlacementRect);
-        RegisterSharedDialog(window);
+        registerSharedDialog(window);
         guardCloudAction(window, [] { window->FormCreate(); });
     }
     return window;
@@ -273,7 +273,7 @@ void TS3ClientForm::btnDelObjClick() {
         S3ResponseInfo info;
         sent = withClient([&](S3StorageService& client) { deleted = client.DeleteObject(bucket, key, &info); });
         if (sent && !deleted)
-            showRefusal(QStringLiteral("オブジェクト %1 を削除できません").arg(ShownName(key)), info);
+            showRefusal(QStringLiteral("オブジェクト %1 を削除できません").arg(shownName(key)), info);
     });
     if (sent)
         listObjects(bucket);
@@ -294,7 +294,7 @@ void TS3ClientForm::btnUploadClick() {
     default:
         return; // "その他": nothing to upload as
     }
-    const QString path = ExecFileDialog(dialog);
+    const QString path = execFileDialog(dialog);
     if (path.isEmpty())
         return;
     const QString bucket = CurrentBucketName();
@@ -308,7 +308,7 @@ void TS3ClientForm::btnUploadClick() {
         sent = withClient(
             [&](S3StorageService& client) { stored = client.UploadFile(bucket, key, path, {contentType}, &info); });
         if (sent && !stored)
-            showRefusal(QStringLiteral("オブジェクト %1 をアップロードできません").arg(ShownName(key)), info);
+            showRefusal(QStringLiteral("オブジェクト %1 をアップロードできません").arg(shownName(key)), info);
     });
     if (sent)
         listObjects(bucket);
@@ -327,7 +327,7 @@ void TS3ClientForm::lvObjectsDblClick() {
             return;
         if (properties->Size > kPictureFetchLimit) {
             MessageBox::information(this, QStringLiteral("%1\r\nファイルサイズ=%2 は大きすぎて表示できません")
-                                              .arg(ShownName(key))
+                                              .arg(shownName(key))
                                               .arg(properties->Size));
             return;
         }

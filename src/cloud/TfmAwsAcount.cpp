@@ -99,7 +99,7 @@ TfmAwsAcount* TfmAwsAcount::instance() {
     if (!dialog) {
         dialog = new TfmAwsAcount;
         RestoreWindowPosition(dialog, DefaultPlacementRect);
-        RegisterSharedDialog(dialog);
+        registerSharedDialog(dialog);
     }
     return dialog;
 }

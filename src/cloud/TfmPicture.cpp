@@ -86,7 +86,7 @@ TfmPicture* TfmPicture::instance() {
     if (!window) {
         window = new TfmPicture;
         RestoreWindowPosition(window, DefaultPlacementRect);
-        RegisterSharedDialog(window);
+        registerSharedDialog(window);
     }
     return window;
 }

@@ -128,7 +128,7 @@ TfmS3data* TfmS3data::instance() {
     if (!window) {
         window = new TfmS3data;
         RestoreWindowPosition(window, DefaultPlacementRect);
-        RegisterSharedDialog(window);
+        registerSharedDialog(window);
     }
     return window;
 }
@@ -251,7 +251,7 @@ void TfmS3data::lvObjectsDblClick() {
 }
 
 void TfmS3data::offerDownload(const QString& bucket, const QString& key, qint64 size) {
-    const QString question = ShownName(key) + QStringLiteral("\r\n") + QStringLiteral("ファイルサイズ=") +
+    const QString question = shownName(key) + QStringLiteral("\r\n") + QStringLiteral("ファイルサイズ=") +
                              QString::number(size) + QStringLiteral("をダウンロードしますか？ ");
     if (MessageBox::question(this, question) != QMessageBox::Yes)
         return;
@@ -263,7 +263,7 @@ void TfmS3data::offerDownload(const QString& bucket, const QString& key, qint64 
     }
     SaveDialog1->setDirectory(m_saveFolder);
     SaveDialog1->selectFile(key.mid(key.lastIndexOf(QLatin1Char('/')) + 1));
-    const QString path = ExecFileDialog(SaveDialog1);
+    const QString path = execFileDialog(SaveDialog1);
     if (path.isEmpty())
         return;
     m_saveFolder = QFileInfo(path).absolutePath();
@@ -272,5 +272,5 @@ void TfmS3data::offerDownload(const QString& bucket, const QString& key, qint64 
         return;
     if (downloadObject(this, *connection, bucket, key, path, size))
         MessageBox::information(this,
-                                ShownName(path) + QStringLiteral("\r\n") + QStringLiteral("ファイルを保存しました"));
+                                shownName(path) + QStringLiteral("\r\n") + QStringLiteral("ファイルを保存しました"));
 }

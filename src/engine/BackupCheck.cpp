@@ -13,7 +13,7 @@
 
 namespace {
 
-QString ProblemText(const WalkProblem& problem) {
+QString problemText(const WalkProblem& problem) {
     switch (problem.kind) {
     case WalkProblem::Kind::Folder:
         return QStringLiteral("フォルダを読み取れません: ") + platform::systemErrorText(problem.error);
@@ -31,7 +31,7 @@ QString ProblemText(const WalkProblem& problem) {
 
 } // namespace
 
-QString BackupDifferenceText(BackupDifference::Kind kind) {
+QString backupDifferenceText(BackupDifference::Kind kind) {
     switch (kind) {
     case BackupDifference::Kind::Missing:
         return QStringLiteral("バックアップにありません");
@@ -47,29 +47,29 @@ QString BackupDifferenceText(BackupDifference::Kind kind) {
     return QStringLiteral("確認できません");
 }
 
-std::vector<BackupSourceFile> CollectBackupSources(const TDirBuckupInfo& profile, const QStringList& exclusions,
+std::vector<BackupSourceFile> collectBackupSources(const TDirBuckupInfo& profile, const QStringList& exclusions,
                                                    std::vector<BackupDifference>& differences) {
     QStringList entries;
     WalkProblems problems;
     const bool fileList = profileModeOf(profile) == ProfileMode::FileList;
     if (fileList) {
         QStringList listed;
-        ReadNameList(Ini::ProfileLists::FilesDirSection(profile.ActionName), Ini::ProfileLists::ReadLimit, listed);
+        ReadNameList(Ini::ProfileLists::filesDirSection(profile.ActionName), Ini::ProfileLists::ReadLimit, listed);
         CollectListedFiles(listed, entries, QDateTime(), &problems);
     } else {
         CollectChangedFiles(profile.FromDir, entries, profile.Storage == ProfileKind::OnPremises, QDateTime(), nullptr,
                             &problems);
     }
-    const QStringList keywords = ParseExclusionKeywords(profile.JOGAI_EXT);
+    const QStringList keywords = parseExclusionKeywords(profile.JOGAI_EXT);
     const bool directoryExclusions = !fileList || profile.Storage == ProfileKind::Cloud;
     std::vector<BackupSourceFile> out;
     out.reserve(size_t(entries.size()));
     for (const QString& entry : std::as_const(entries)) {
         BackupSourceFile file;
-        ParseCandidateEntry(entry, file.path, file.size);
-        if (directoryExclusions && IsExcludedByDirectory(file.path, exclusions))
+        parseCandidateEntry(entry, file.path, file.size);
+        if (directoryExclusions && isExcludedByDirectory(file.path, exclusions))
             continue;
-        if (!keywords.isEmpty() && IsExcludedByKeyword(UpperCaseAscii(file.path), keywords))
+        if (!keywords.isEmpty() && isExcludedByKeyword(upperCaseAscii(file.path), keywords))
             continue;
         platform::FileStatus st;
         if (const platform::ErrorCode error =
@@ -86,14 +86,14 @@ std::vector<BackupSourceFile> CollectBackupSources(const TDirBuckupInfo& profile
     for (const WalkProblem& problem : problems) {
         if (problem.passedOver()) // nothing a run could have backed up
             continue;
-        if (directoryExclusions && IsExcludedByDirectory(problem.path, exclusions))
+        if (directoryExclusions && isExcludedByDirectory(problem.path, exclusions))
             continue;
-        differences.push_back({BackupDifference::Kind::Unreadable, problem.path, ProblemText(problem)});
+        differences.push_back({BackupDifference::Kind::Unreadable, problem.path, problemText(problem)});
     }
     return out;
 }
 
-QByteArray FileMd5(const QString& path, QString* error) {
+QByteArray fileMd5(const QString& path, QString* error) {
     platform::InputFile in;
     if (const platform::ErrorCode e = in.open(path)) {
         if (error)
@@ -117,14 +117,14 @@ QByteArray FileMd5(const QString& path, QString* error) {
     return hash.result();
 }
 
-CheckProgress CheckFolderBackup(RunHost& host, const TDirBuckupInfo& profile, const QStringList& exclusions,
+CheckProgress checkFolderBackup(RunHost& host, const TDirBuckupInfo& profile, const QStringList& exclusions,
                                 bool content, std::vector<BackupDifference>& differences) {
     CheckProgress progress;
     host.ClearCancelRequested();
     const QString caption = profile.FromDir + QStringLiteral("　→→→　") + profile.ToDir;
     host.ShowProgress(caption, int(RunHost::ProgressClip::FindFile));
     host.UpdateProgress(0, QStringLiteral("バックアップ元のファイルを調べています･････ "), QString());
-    const std::vector<BackupSourceFile> sources = CollectBackupSources(profile, exclusions, differences);
+    const std::vector<BackupSourceFile> sources = collectBackupSources(profile, exclusions, differences);
     const bool fileList = profileModeOf(profile) == ProfileMode::FileList;
     // A copy keeps the time the target's file system can hold: a FAT stick rounds to 2 s.
     const platform::TemporaryFile::StoredTime stored = platform::TemporaryFile::storedTimeIn(profile.ToDir);
@@ -137,7 +137,7 @@ CheckProgress CheckFolderBackup(RunHost& host, const TDirBuckupInfo& profile, co
         }
         host.UpdateProgress(int(qint64(i) * 100 / qint64(sources.size())),
                             platform::displayName(file.path) + QStringLiteral("を確認中･････ "), QString());
-        const QString target = fileList ? profile.ToDir + QLatin1Char('/') + FileNameOfPath(file.path)
+        const QString target = fileList ? profile.ToDir + QLatin1Char('/') + fileNameOfPath(file.path)
                                         : profile.ToDir + file.path.mid(profile.FromDir.size());
         ++progress.checked;
         platform::FileStatus st;
@@ -172,12 +172,12 @@ CheckProgress CheckFolderBackup(RunHost& host, const TDirBuckupInfo& profile, co
         }
         if (content) {
             QString error;
-            const QByteArray a = FileMd5(file.path, &error);
+            const QByteArray a = fileMd5(file.path, &error);
             if (a.isEmpty()) {
                 differences.push_back({BackupDifference::Kind::Unreadable, file.path, error});
                 continue;
             }
-            const QByteArray b = FileMd5(target, &error);
+            const QByteArray b = fileMd5(target, &error);
             if (b.isEmpty())
                 differences.push_back(
                     {BackupDifference::Kind::Unreadable, file.path, target + QStringLiteral(": ") + error});

@@ -26,7 +26,7 @@ struct BackupDifference {
 };
 
 // The text shown for a kind, on the line of each difference.
-QString BackupDifferenceText(BackupDifference::Kind kind);
+QString backupDifferenceText(BackupDifference::Kind kind);
 
 // A file a run of the profile would take, with its size and modification time.
 struct BackupSourceFile {
@@ -38,11 +38,11 @@ struct BackupSourceFile {
 // The files a run of the profile takes when it copies everything: the walk of the source (recursive for an
 // on-premises directory profile, the top level for a cloud one) or the file list, without the excluded
 // folders and keywords. What cannot be read is appended to differences as Unreadable.
-std::vector<BackupSourceFile> CollectBackupSources(const TDirBuckupInfo& profile, const QStringList& exclusions,
+std::vector<BackupSourceFile> collectBackupSources(const TDirBuckupInfo& profile, const QStringList& exclusions,
                                                    std::vector<BackupDifference>& differences);
 
 // The MD5 of a file's content, streamed; empty when it cannot be read (error receives the reason).
-QByteArray FileMd5(const QString& path, QString* error = nullptr);
+QByteArray fileMd5(const QString& path, QString* error = nullptr);
 
 // Compares the source of an on-premises profile with its target folder: for each file the copy a run would
 // have made must exist, be at least as new (at the time precision the target keeps) and of the same size;
@@ -52,5 +52,5 @@ struct CheckProgress {
     int checked = 0;
     bool cancelled = false;
 };
-CheckProgress CheckFolderBackup(RunHost& host, const TDirBuckupInfo& profile, const QStringList& exclusions,
+CheckProgress checkFolderBackup(RunHost& host, const TDirBuckupInfo& profile, const QStringList& exclusions,
                                 bool content, std::vector<BackupDifference>& differences);

@@ -11,13 +11,13 @@
 
 namespace {
 
-void AppendNumber(QString& out, qint64 value) {
+void appendNumber(QString& out, qint64 value) {
     char buffer[24];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(QLatin1StringView(buffer, r.ptr - buffer));
 }
 
-void AppendPercent(QString& out, double value) {
+void appendPercent(QString& out, double value) {
     char buffer[64];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
     for (qsizetype pad = r.ptr - buffer; pad < 3; ++pad) // "%3.1f"
@@ -27,22 +27,22 @@ void AppendPercent(QString& out, double value) {
 
 // "<head>  %3.1f% [<head> n / total]". The texts of every entry are built into buffers that are reused
 // while the host keeps no copy of them, so a long run does not allocate per entry.
-void CountDetail(QString& s, QStringView head, double percent, qint64 n, qint64 total) {
+void countDetail(QString& s, QStringView head, double percent, qint64 n, qint64 total) {
     s.resize(0);
     s.append(head);
     s.append(u"  ");
-    AppendPercent(s, percent);
+    appendPercent(s, percent);
     s.append(u"% [");
     s.append(head);
     s.append(u' ');
-    AppendNumber(s, n);
+    appendNumber(s, n);
     s.append(u" / ");
-    AppendNumber(s, total);
+    appendNumber(s, total);
     s.append(u']');
 }
 
 void CheckDetail(QString& s, double percent, qint64 n, qint64 total) {
-    CountDetail(s, u"検査済", percent, n, total);
+    countDetail(s, u"検査済", percent, n, total);
 }
 
 // A path as the user sees it, followed by a text.
@@ -53,7 +53,7 @@ void Joined(QString& s, QStringView path, QStringView b) {
 }
 
 QStringView PathOf(const QString& entry, QString& scratch, qint64& size) {
-    return CandidatePathView(entry, scratch, size);
+    return candidatePathView(entry, scratch, size);
 }
 QStringView PathOf(const Candidate& candidate, QString& scratch, qint64& size) {
     size = candidate.size;
@@ -110,7 +110,7 @@ bool RunCheckPhase(RunHost& host, const QString& caption, List& Candidates, Excl
 template <typename List>
 bool DirectoryExclusion(RunHost& host, const QString& caption, List& Candidates, const QStringList& ExcludedDirs) {
     return RunCheckPhase(host, caption, Candidates,
-                         [&](QStringView path, qint64) { return IsExcludedByDirectory(path, ExcludedDirs); });
+                         [&](QStringView path, qint64) { return isExcludedByDirectory(path, ExcludedDirs); });
 }
 
 template <typename List>
@@ -119,7 +119,7 @@ bool KeywordExclusion(RunHost& host, const QString& caption, List& Candidates, c
     totalBytes = 0;
     qint64 sum = 0;
     const bool done = RunCheckPhase(host, caption, Candidates, [&](QStringView path, qint64 size) {
-        if (!Keywords.isEmpty() && IsExcludedByKeyword(UpperCaseAscii(path), Keywords))
+        if (!Keywords.isEmpty() && isExcludedByKeyword(upperCaseAscii(path), Keywords))
             return true;
         sum += size;
         return false;
@@ -130,7 +130,7 @@ bool KeywordExclusion(RunHost& host, const QString& caption, List& Candidates, c
 
 } // namespace
 
-QString WalkProblemText(const WalkProblem& problem) {
+QString walkProblemText(const WalkProblem& problem) {
     const QString shown = platform::displayName(problem.path);
     const QString& prefix = problem.kind == WalkProblem::Kind::Folder ? kTextFolderPrefix : kTextFileMissingPrefix;
     switch (problem.kind) {
@@ -152,7 +152,7 @@ QString WalkProblemText(const WalkProblem& problem) {
            QStringLiteral("）");
 }
 
-void ReportWalkProblems(RunHost& host, const QString& caption, const WalkProblems& problems,
+void reportWalkProblems(RunHost& host, const QString& caption, const WalkProblems& problems,
                         const QStringList& ExcludedDirs, const QStringList& Keywords, bool progressShown,
                         QStringList& FailedFiles) {
     QStringList notes = host.TakeRunNotes();
@@ -162,10 +162,10 @@ void ReportWalkProblems(RunHost& host, const QString& caption, const WalkProblem
         const QString path = problem.kind == WalkProblem::Kind::Folder && !problem.path.endsWith(QLatin1Char('/'))
                                  ? problem.path + QLatin1Char('/')
                                  : problem.path;
-        if (IsExcludedByDirectory(path, ExcludedDirs) || IsExcludedByKeyword(UpperCaseAscii(path), Keywords))
+        if (isExcludedByDirectory(path, ExcludedDirs) || isExcludedByKeyword(upperCaseAscii(path), Keywords))
             continue;
         if (problem.passedOver())
-            notes.append(WalkProblemText(problem));
+            notes.append(walkProblemText(problem));
         else
             lost.push_back(&problem);
     }
@@ -181,35 +181,35 @@ void ReportWalkProblems(RunHost& host, const QString& caption, const WalkProblem
         for (const QString& note : notes)
             host.UpdateProgress(0, note, QString());
     for (const WalkProblem* problem : lost) {
-        const QString text = WalkProblemText(*problem);
+        const QString text = walkProblemText(*problem);
         if (toLog)
             host.UpdateProgress(0, text, QString());
         FailedFiles.append(text);
     }
 }
 
-QString FormatPercent(double value) {
+QString formatPercent(double value) {
     QString out;
-    AppendPercent(out, value);
+    appendPercent(out, value);
     return out;
 }
 
-bool RunDirectoryExclusionPhase(RunHost& host, const QString& caption, QStringList& Candidates,
+bool runDirectoryExclusionPhase(RunHost& host, const QString& caption, QStringList& Candidates,
                                 const QStringList& ExcludedDirs) {
     return DirectoryExclusion(host, caption, Candidates, ExcludedDirs);
 }
 
-bool RunDirectoryExclusionPhase(RunHost& host, const QString& caption, CandidateRecords& Candidates,
+bool runDirectoryExclusionPhase(RunHost& host, const QString& caption, CandidateRecords& Candidates,
                                 const QStringList& ExcludedDirs) {
     return DirectoryExclusion(host, caption, Candidates, ExcludedDirs);
 }
 
-bool RunKeywordPhase(RunHost& host, const QString& caption, QStringList& Candidates, const QStringList& Keywords,
+bool runKeywordPhase(RunHost& host, const QString& caption, QStringList& Candidates, const QStringList& Keywords,
                      qint64& totalBytes) {
     return KeywordExclusion(host, caption, Candidates, Keywords, totalBytes);
 }
 
-bool RunKeywordPhase(RunHost& host, const QString& caption, CandidateRecords& Candidates, const QStringList& Keywords,
+bool runKeywordPhase(RunHost& host, const QString& caption, CandidateRecords& Candidates, const QStringList& Keywords,
                      qint64& totalBytes) {
     return KeywordExclusion(host, caption, Candidates, Keywords, totalBytes);
 }
@@ -238,7 +238,7 @@ bool CopyPhaseProgress::checkEntry(int E, const QString& source) {
 
 const QString& CopyPhaseProgress::copyDetail(double percent) {
     if (m_host.ShowsProgressDetail())
-        CountDetail(m_detail, u"コピー済", percent, m_copied, m_total);
+        countDetail(m_detail, u"コピー済", percent, m_copied, m_total);
     else
         m_detail.resize(0);
     return m_detail;
@@ -293,7 +293,7 @@ void CopyPhaseProgress::recordCopied(const QString& source, qint64 size, QString
         Joined(m_line, source, kTextCopiedLine);
         if (m_host.ShowsStatusText())
             m_host.SetStatusText(platform::displayName(source) + QStringLiteral(" をコピーしました  ") +
-                                 FormatPercent(shown) + QStringLiteral("% [コピー済 ") + QString::number(m_copied) +
+                                 formatPercent(shown) + QStringLiteral("% [コピー済 ") + QString::number(m_copied) +
                                  QStringLiteral(" / ") + QString::number(m_total) + QLatin1Char(']'));
         m_host.UpdateProgress(int(shown), m_line, detail);
     }

@@ -13,30 +13,30 @@ class RunHost;
 
 // Check phase of the excluded directories: removes each candidate whose path contains an excluded
 // directory. Returns false when cancelled, with Candidates emptied.
-bool RunDirectoryExclusionPhase(RunHost& host, const QString& caption, QStringList& Candidates,
+bool runDirectoryExclusionPhase(RunHost& host, const QString& caption, QStringList& Candidates,
                                 const QStringList& ExcludedDirs);
-bool RunDirectoryExclusionPhase(RunHost& host, const QString& caption, CandidateRecords& Candidates,
+bool runDirectoryExclusionPhase(RunHost& host, const QString& caption, CandidateRecords& Candidates,
                                 const QStringList& ExcludedDirs);
 // Check phase of the keywords: removes each candidate whose upper-cased path contains a keyword and
 // adds up the sizes of the others into totalBytes. Returns false when cancelled, with Candidates emptied.
-bool RunKeywordPhase(RunHost& host, const QString& caption, QStringList& Candidates, const QStringList& Keywords,
+bool runKeywordPhase(RunHost& host, const QString& caption, QStringList& Candidates, const QStringList& Keywords,
                      qint64& totalBytes);
-bool RunKeywordPhase(RunHost& host, const QString& caption, CandidateRecords& Candidates, const QStringList& Keywords,
+bool runKeywordPhase(RunHost& host, const QString& caption, CandidateRecords& Candidates, const QStringList& Keywords,
                      qint64& totalBytes);
 
 // The line that tells the user about a part of the source a walk could not read.
-QString WalkProblemText(const WalkProblem& problem);
+QString walkProblemText(const WalkProblem& problem);
 // Tells the user about every part of the source the walk could not read: a line in the progress log and an
 // entry in FailedFiles each, and the run is marked incomplete. What the walk passed over on purpose (links)
 // and the host's run notes get a line in the log only. A part the profile leaves out anyway (an excluded
 // directory or keyword that covers it) is no loss and is passed over. progressShown: the check phases have
 // opened the progress window (else it is opened here, so the lines have a log to go to).
-void ReportWalkProblems(RunHost& host, const QString& caption, const WalkProblems& problems,
+void reportWalkProblems(RunHost& host, const QString& caption, const WalkProblems& problems,
                         const QStringList& ExcludedDirs, const QStringList& Keywords, bool progressShown,
                         QStringList& FailedFiles);
 
 // "%3.1f" with a "." whatever the locale.
-QString FormatPercent(double value);
+QString formatPercent(double value);
 
 // The progress of a copy phase: counters, status texts and log lines, and the poll points.
 class CopyPhaseProgress {

@@ -19,12 +19,12 @@ namespace {
 class CandidatesHandBack {
 public:
     CandidatesHandBack(QStringList& entries, CandidateHandBack mode)
-        : m_entries(entries), m_records(CandidatesFromEntries(entries)), m_keep(mode == CandidateHandBack::Keep) {
+        : m_entries(entries), m_records(candidatesFromEntries(entries)), m_keep(mode == CandidateHandBack::Keep) {
         m_entries.clear();
     }
     ~CandidatesHandBack() {
         if (m_keep)
-            m_entries = EntriesFromCandidates(std::move(m_records));
+            m_entries = entriesFromCandidates(std::move(m_records));
     }
     CandidatesHandBack(const CandidatesHandBack&) = delete;
     CandidatesHandBack& operator=(const CandidatesHandBack&) = delete;
@@ -56,7 +56,7 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
     if (FromDir.isEmpty() || ToDir.isEmpty())
         return 0;
 
-    const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
+    const QStringList keywords = parseExclusionKeywords(Profile.JOGAI_EXT);
     RunEndGuard guard(host);
     CandidatesHandBack handBack(Candidates, handBackMode);
     CandidateRecords& candidates = handBack.records();
@@ -67,24 +67,24 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
     WalkProblems walkProblems;
     if (candidates.empty()) {
         WalkOptions options;
-        options.since = FileTimeFromDateTime(Since);
+        options.since = fileTimeFromDateTime(Since);
         // A target inside its source is not backed up into itself.
-        options.leaveOut = TargetInsideSource(FromDir, ToDir);
+        options.leaveOut = targetInsideSource(FromDir, ToDir);
         prefetch.emplace(ToDir, FromDir.size());
-        CollectCandidates(FromDir, candidates, options, &*prefetch, &walkProblems);
+        collectCandidates(FromDir, candidates, options, &*prefetch, &walkProblems);
         prefetch->endInput();
     }
 
     const QString caption = FromDir + kTextCaptionArrows + ToDir;
     const bool checked = !candidates.empty();
     if (checked)
-        RunDirectoryExclusionPhase(host, caption, candidates, ExcludedDirs);
+        runDirectoryExclusionPhase(host, caption, candidates, ExcludedDirs);
     qint64 totalBytes = 0;
     if (candidates.empty())
         host.SetStatusText(kTextNothingToUpdate);
     else
-        RunKeywordPhase(host, caption, candidates, keywords, totalBytes);
-    ReportWalkProblems(host, caption, walkProblems, ExcludedDirs, keywords, checked, FailedFiles);
+        runKeywordPhase(host, caption, candidates, keywords, totalBytes);
+    reportWalkProblems(host, caption, walkProblems, ExcludedDirs, keywords, checked, FailedFiles);
     if (candidates.empty())
         return 0;
 
@@ -95,7 +95,7 @@ int RunDirectoryBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, c
     plan.fromLength = FromDir.size();
     plan.TempSize = TempSize;
     plan.prefetch = prefetch ? &*prefetch : nullptr;
-    return RunLocalCopyPhase(host, plan, candidates, totalBytes, CopiedFiles, FailedFiles);
+    return runLocalCopyPhase(host, plan, candidates, totalBytes, CopiedFiles, FailedFiles);
 }
 
 int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, const QDateTime& Since,
@@ -107,7 +107,7 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
     if (FromDir.isEmpty() || ToDir.isEmpty())
         return 0;
 
-    const QStringList keywords = ParseExclusionKeywords(Profile.JOGAI_EXT);
+    const QStringList keywords = parseExclusionKeywords(Profile.JOGAI_EXT);
     RunEndGuard guard(host);
     CandidatesHandBack handBack(Candidates, handBackMode);
     CandidateRecords& candidates = handBack.records();
@@ -115,9 +115,9 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
     WalkProblems walkProblems;
     if (candidates.empty() && profileModeOf(Profile) == ProfileMode::FileList) {
         ExcludedDirs.clear();
-        ReadNameList(Ini::ProfileLists::FilesDirSection(Profile.ActionName), Ini::ProfileLists::ReadLimit,
+        ReadNameList(Ini::ProfileLists::filesDirSection(Profile.ActionName), Ini::ProfileLists::ReadLimit,
                      ExcludedDirs);
-        CollectListedCandidates(ExcludedDirs, candidates, FileTimeFromDateTime(Since), &walkProblems);
+        collectListedCandidates(ExcludedDirs, candidates, fileTimeFromDateTime(Since), &walkProblems);
         ExcludedDirs.clear();
     }
 
@@ -126,13 +126,13 @@ int RunFileListBackup(RunHost& host, qint64 TempSize, TDirBuckupInfo Profile, co
     if (!checked)
         host.SetStatusText(kTextNothingToUpdate);
     else
-        RunKeywordPhase(host, QString(), candidates, keywords, totalBytes);
-    ReportWalkProblems(host, QString(), walkProblems, {}, keywords, checked, FailedFiles);
+        runKeywordPhase(host, QString(), candidates, keywords, totalBytes);
+    reportWalkProblems(host, QString(), walkProblems, {}, keywords, checked, FailedFiles);
     if (candidates.empty())
         return 0;
 
     LocalCopyPlan plan;
     plan.ToDir = ToDir;
     plan.TempSize = TempSize;
-    return RunLocalCopyPhase(host, plan, candidates, totalBytes, CopiedFiles, FailedFiles);
+    return runLocalCopyPhase(host, plan, candidates, totalBytes, CopiedFiles, FailedFiles);
 }

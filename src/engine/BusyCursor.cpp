@@ -7,20 +7,20 @@ namespace {
 bool busyShown = false;
 }
 
-void ShowBusyCursor() {
+void showBusyCursor() {
     if (busyShown || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     busyShown = true;
 }
 
-void RestoreArrowCursor() {
+void restoreArrowCursor() {
     if (!busyShown)
         return;
     QGuiApplication::restoreOverrideCursor();
     busyShown = false;
 }
 
-bool IsBusyCursorShown() {
+bool isBusyCursorShown() {
     return busyShown;
 }

@@ -2,7 +2,7 @@
 
 // The hourglass of a running operation, shared by the run host and the progress dialog so that
 // showing and restoring stay balanced whoever does it.
-void ShowBusyCursor();
+void showBusyCursor();
 // Back to the normal arrow, whatever set the hourglass.
-void RestoreArrowCursor();
-bool IsBusyCursorShown();
+void restoreArrowCursor();
+bool isBusyCursorShown();

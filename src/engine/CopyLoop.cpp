@@ -29,22 +29,22 @@ constexpr int kCopyTries = 3;
 // How long the loop waits for a transfer to settle before it lets the window paint again.
 constexpr int kWaitSliceMs = 20;
 
-bool IsProtected(qint64 TempSize, qint64 size) {
+bool isProtected(qint64 TempSize, qint64 size) {
     return TempSize > 0 && size > TempSize;
 }
 
 // The source's size and times: the same before and after a copy, the copy holds the bytes of that moment.
-bool SameContentStatus(const FileStatus& a, const FileStatus& b) {
+bool sameContentStatus(const FileStatus& a, const FileStatus& b) {
     return a.size == b.size && a.modified == b.modified && a.changed == b.changed;
 }
 
 // The nearest folder of path that exists (the target root may not have been made yet).
-QString ExistingFolderOf(QString path) {
+QString existingFolderOf(QString path) {
     FileStatus st;
     while (!path.isEmpty()) {
         if (platform::readStatus(path, st, StatusField::Type) == 0)
-            return st.type == platform::FileType::Directory ? path : FolderOfPath(path);
-        const QString parent = FolderOfPath(path);
+            return st.type == platform::FileType::Directory ? path : folderOfPath(path);
+        const QString parent = folderOfPath(path);
         if (parent == path)
             break;
         path = parent;
@@ -53,7 +53,7 @@ QString ExistingFolderOf(QString path) {
 }
 
 // Characters and endings that FAT, exFAT and SMB refuse or silently change.
-bool NameKeptOnFoldingTargets(QStringView relative) {
+bool nameKeptOnFoldingTargets(QStringView relative) {
     for (const QStringView part : relative.split(QLatin1Char('/'))) {
         if (part.isEmpty())
             continue;
@@ -74,7 +74,7 @@ public:
     CopyStatus read(const Candidate& c, const QString& target) {
         if (m_prefetch && c.walkIndex >= 0 && size_t(c.walkIndex) < m_prefetch->size())
             return m_prefetch->status(size_t(c.walkIndex));
-        return ReadCopyStatus(target, &m_cache);
+        return readCopyStatus(target, &m_cache);
     }
     void written() { m_prefetch = nullptr; }
     platform::FolderStatCache& sourceCache() { return m_sourceCache; }
@@ -317,7 +317,7 @@ public:
     LocalTransfer(RunHost& host, const LocalCopyPlan& plan)
         : m_host(host), m_plan(plan), m_statuses(plan.prefetch),
           // Names are compared the way the target's file system compares them, learned once.
-          m_foldingTarget(platform::namesIgnoreCase(ExistingFolderOf(plan.ToDir))) {}
+          m_foldingTarget(platform::namesIgnoreCase(existingFolderOf(plan.ToDir))) {}
 
     Target target(int, Candidate& c) override {
         Target t;
@@ -365,7 +365,7 @@ private:
             m_folder = slash > 0 ? m_target.left(slash) : (slash == 0 ? QStringLiteral("/") : QString());
         } else {
             m_target.append(QLatin1Char('/'));
-            m_target.append(FileNameOfPath(source));
+            m_target.append(fileNameOfPath(source));
             m_folder = m_plan.ToDir;
         }
     }
@@ -375,7 +375,7 @@ private:
         if (!m_foldingTarget)
             return QString();
         const QStringView relative = QStringView(m_target).mid(m_plan.ToDir.size());
-        if (!NameKeptOnFoldingTargets(relative))
+        if (!nameKeptOnFoldingTargets(relative))
             return kTextFileMissingPrefix + platform::displayName(source) + kTextNameNotKeptSuffix;
         // Two names that differ only in letter case would be one file there: the first one keeps it. The
         // same name twice (two listed files of one name) is the described replacement, no clash.
@@ -399,11 +399,11 @@ private:
     }
 
     State copyChecked(const Candidate& c) {
-        const bool protect = IsProtected(m_plan.TempSize, c.size);
-        QString dest = ExpandFullPath(m_folder);
+        const bool protect = isProtected(m_plan.TempSize, c.size);
+        QString dest = expandFullPath(m_folder);
         if (!dest.endsWith(QLatin1Char('/')))
             dest += QLatin1Char('/');
-        dest += FileNameOfPath(m_target);
+        dest += fileNameOfPath(m_target);
         constexpr unsigned kWanted = StatusField::Size | StatusField::Modified | StatusField::Changed;
         for (int attempt = 1; attempt <= kCopyTries; ++attempt) {
             FileStatus before, after;
@@ -412,7 +412,7 @@ private:
                 return State::Vanished;
             // Any other error is the copy's to raise.
             if (m_plan.fromLength >= 0) {
-                switch (CopyWholeFile(m_source, dest, protect, &m_host)) {
+                switch (copyWholeFile(m_source, dest, protect, &m_host)) {
                 case CopyOutcome::Copied:
                     break;
                 case CopyOutcome::SourceMissing:
@@ -428,7 +428,7 @@ private:
             // A status the system would not give (though the file could be read) leaves nothing to compare.
             if (error != 0)
                 return State::Copied;
-            if (m_statuses.sourceCache().status(m_source, kWanted, after) == 0 && SameContentStatus(before, after))
+            if (m_statuses.sourceCache().status(m_source, kWanted, after) == 0 && sameContentStatus(before, after))
                 return State::Copied;
         }
         // The copy holds bytes of no one moment: its time must not let the next run take it for up to date.
@@ -450,13 +450,13 @@ private:
 
 } // namespace
 
-int RunCopyLoop(RunHost& host, CopyTransfer& transfer, CandidateRecords& candidates, qint64 totalBytes,
+int runCopyLoop(RunHost& host, CopyTransfer& transfer, CandidateRecords& candidates, qint64 totalBytes,
                 QStringList& CopiedFiles, QStringList& FailedFiles) {
     return CopyLoop(host, transfer, candidates, totalBytes, CopiedFiles, FailedFiles).run();
 }
 
-int RunLocalCopyPhase(RunHost& host, const LocalCopyPlan& plan, CandidateRecords& candidates, qint64 totalBytes,
+int runLocalCopyPhase(RunHost& host, const LocalCopyPlan& plan, CandidateRecords& candidates, qint64 totalBytes,
                       QStringList& CopiedFiles, QStringList& FailedFiles) {
     LocalTransfer transfer(host, plan);
-    return RunCopyLoop(host, transfer, candidates, totalBytes, CopiedFiles, FailedFiles);
+    return runCopyLoop(host, transfer, candidates, totalBytes, CopiedFiles, FailedFiles);
 }

@@ -72,7 +72,7 @@ public:
 // The copy loop of every run. A file passed over at the date prompt, a refused name and a source that kept
 // changing go to FailedFiles with their reasons. An error of a transfer is raised once the transfers under way
 // have settled and been reported. Returns the number of files copied.
-int RunCopyLoop(RunHost& host, CopyTransfer& transfer, CandidateRecords& candidates, qint64 totalBytes,
+int runCopyLoop(RunHost& host, CopyTransfer& transfer, CandidateRecords& candidates, qint64 totalBytes,
                 QStringList& CopiedFiles, QStringList& FailedFiles);
 
 // What sets the directory run's copy phase apart from the file-list run's.
@@ -89,7 +89,7 @@ struct LocalCopyPlan {
 // The copy phase of the local runs, one file at a time. A source that changes while it is copied is copied again
 // (three tries in all); one that keeps changing, a name the target cannot hold or cannot keep apart from another,
 // and a file passed over at the date prompt go to FailedFiles with the reason. Returns the number of files copied.
-int RunLocalCopyPhase(RunHost& host, const LocalCopyPlan& plan, CandidateRecords& candidates, qint64 totalBytes,
+int runLocalCopyPhase(RunHost& host, const LocalCopyPlan& plan, CandidateRecords& candidates, qint64 totalBytes,
                       QStringList& CopiedFiles, QStringList& FailedFiles);
 
 // Tests only: called after each try at copying or uploading source (1, 2, 3), before the source is looked at

@@ -24,44 +24,44 @@ using platform::FileType;
 
 constexpr qint64 kProgressThreshold = 10000000;
 
-[[noreturn]] void ThrowSystemError(ErrorCode error, const QString& path) {
+[[noreturn]] void throwSystemError(ErrorCode error, const QString& path) {
     throw AppError(platform::systemErrorText(error) + QStringLiteral("\r\n") + platform::displayName(path));
 }
 
 // A target that could not be written: named, with the system's reason.
-[[noreturn]] void ThrowWriteError(ErrorCode error, const QString& target) {
-    throw AppError(WriteFailureText(target, error));
+[[noreturn]] void throwWriteError(ErrorCode error, const QString& target) {
+    throw AppError(writeFailureText(target, error));
 }
 
 // A failed move names the side that failed: the source for a read, the target for a write.
-[[noreturn]] void ThrowMoveError(const platform::DataMover& mover, qint64 result, const QString& source,
+[[noreturn]] void throwMoveError(const platform::DataMover& mover, qint64 result, const QString& source,
                                  const QString& target) {
     if (mover.writeFailed())
-        ThrowWriteError(ErrorCode(-result), target);
-    ThrowSystemError(ErrorCode(-result), source);
+        throwWriteError(ErrorCode(-result), target);
+    throwSystemError(ErrorCode(-result), source);
 }
 
 // Puts a complete temporary copy under dest's name. Protected, the previous copy is set aside only now,
 // so there is no moment without a whole copy: under dest's name or under the set-aside name.
-void PlaceCopy(platform::TemporaryFile& out, const QString& dest, const FileStatus& source, bool refuseReadOnly,
+void placeCopy(platform::TemporaryFile& out, const QString& dest, const FileStatus& source, bool refuseReadOnly,
                bool setAside) {
     if (const ErrorCode error = out.seal(source.accessed, source.modified))
-        ThrowWriteError(error, dest);
+        throwWriteError(error, dest);
     if (setAside) {
-        SetAsideTarget(dest);
+        setAsideTarget(dest);
         if (SetAsideCrashProbe)
             SetAsideCrashProbe(dest);
     }
     if (const ErrorCode error = out.place(refuseReadOnly && !setAside)) {
         if (setAside)
-            PutBackTarget(dest);
+            putBackTarget(dest);
         if (error == platform::isDirectoryError() || error == platform::accessDeniedError())
-            ThrowSystemError(error, dest);
-        ThrowWriteError(error, dest);
+            throwSystemError(error, dest);
+        throwWriteError(error, dest);
     }
 }
 
-void AppendFixed(QString& out, double value, int precision) {
+void appendFixed(QString& out, double value, int precision) {
     char buffer[64];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
     qsizetype n = r.ptr - buffer;
@@ -85,7 +85,7 @@ bool FileHasAttributes(const QString& Path, quint16 Attributes) {
         attributes |= FileAttribute::System;
     if (st.isReadOnlyFile())
         attributes |= FileAttribute::ReadOnly;
-    if (platform::isHiddenName(FileNameOfPath(Path)))
+    if (platform::isHiddenName(fileNameOfPath(Path)))
         attributes |= FileAttribute::Hidden;
     if (attributes == 0)
         attributes = FileAttribute::Normal;
@@ -99,7 +99,7 @@ QString SetAsideFile(const QString& P) {
     return dot > slash ? P.left(dot) + extension : P + extension;
 }
 
-void SetAsideTarget(const QString& P) {
+void setAsideTarget(const QString& P) {
     const QString aside = SetAsideFile(P);
     // Only a present copy is set aside, replacing an older set-aside copy in one step: while P is missing
     // the set-aside copy may be the only one (a run ended between the two renames).
@@ -111,7 +111,7 @@ void SetAsideTarget(const QString& P) {
         throw AppError(P + QStringLiteral("を\r\n") + aside + kTextRenameFailed);
 }
 
-void PutBackTarget(const QString& P) {
+void putBackTarget(const QString& P) {
     const QString aside = SetAsideFile(P);
     FileStatus st;
     // A copy under P is whole (copies are renamed into place complete) and stays.
@@ -124,7 +124,7 @@ void PutBackTarget(const QString& P) {
         throw AppError(aside + QStringLiteral("を\r\n") + P + kTextPutBackFailed);
 }
 
-qint64 CopyBufferSize(qint64 Size) {
+qint64 copyBufferSize(qint64 Size) {
     static constexpr struct {
         qint64 above, buffer;
     } kTable[] = {
@@ -155,13 +155,13 @@ bool PreviewScope::active() {
 }
 
 bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest, qint64 Size, bool SetAside) {
-    QString dest = ExpandFullPath(Dest);
+    QString dest = expandFullPath(Dest);
     if (FileHasAttributes(dest, FileAttribute::Directory)) {
         if (!dest.endsWith(QLatin1Char('/')))
             dest += QLatin1Char('/');
-        dest += FileNameOfPath(Source);
+        dest += fileNameOfPath(Source);
     }
-    const qint64 chunk = CopyBufferSize(Size);
+    const qint64 chunk = copyBufferSize(Size);
 
     platform::InputFile in;
     FileStatus st;
@@ -186,15 +186,15 @@ bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest,
     for (;;) {
         const qint64 n = mover.move(in.handle(), out.handle(), chunk);
         if (n < 0)
-            ThrowMoveError(mover, n, Source, dest);
+            throwMoveError(mover, n, Source, dest);
         count += n;
         if (showProgress && count > 0) {
             QString detail = QStringLiteral("コピー済  ");
-            AppendFixed(detail, double(count) / 1000, 2);
+            appendFixed(detail, double(count) / 1000, 2);
             detail += QStringLiteral(" Kバイト/");
-            AppendFixed(detail, double(Size) / 1000, 2);
+            appendFixed(detail, double(Size) / 1000, 2);
             detail += QStringLiteral(" Kバイト  ");
-            AppendFixed(detail, double(count) / double(Size) * 100, 1);
+            appendFixed(detail, double(count) / double(Size) * 100, 1);
             detail += QLatin1Char('%');
             host.UpdateProgress(int(count / (Size / 100)), line, detail);
             host.ProcessEvents();
@@ -204,22 +204,22 @@ bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest,
         if (n < chunk)
             break;
     }
-    PlaceCopy(out, dest, st, false, SetAside);
+    placeCopy(out, dest, st, false, SetAside);
     return true;
 }
 
-CopyOutcome CopyWholeFile(const QString& Source, const QString& Dest, bool SetAside, RunHost* host, bool OwnFolder) {
+CopyOutcome copyWholeFile(const QString& Source, const QString& Dest, bool SetAside, RunHost* host, bool OwnFolder) {
     platform::InputFile in;
     if (const ErrorCode error = in.open(Source)) {
         if (platform::isMissingError(error))
             return CopyOutcome::SourceMissing;
-        ThrowSystemError(error, Source);
+        throwSystemError(error, Source);
     }
     FileStatus st;
     if (const ErrorCode error = in.status(st))
-        ThrowSystemError(error, Source);
+        throwSystemError(error, Source);
     if (st.type == FileType::Directory)
-        ThrowSystemError(platform::isDirectoryError(), Source);
+        throwSystemError(platform::isDirectoryError(), Source);
     if (PreviewScope::active())
         return CopyOutcome::Copied;
 
@@ -227,7 +227,7 @@ CopyOutcome CopyWholeFile(const QString& Source, const QString& Dest, bool SetAs
                                 OwnFolder ? platform::TemporaryFile::Ownership::Unlocked
                                           : platform::TemporaryFile::Ownership::Locked);
     if (!out.isOpen())
-        ThrowSystemError(out.error(), Dest);
+        throwSystemError(out.error(), Dest);
 
     // Up to the size the source had when opened: a file still growing is copied as it was then, and
     // its newer time brings the rest next run. Small files take a single call. Chunks are sized to take
@@ -245,7 +245,7 @@ CopyOutcome CopyWholeFile(const QString& Source, const QString& Dest, bool SetAs
         clock.start();
         const qint64 n = mover.move(in.handle(), out.handle(), want);
         if (n < 0)
-            ThrowMoveError(mover, n, Source, Dest);
+            throwMoveError(mover, n, Source, Dest);
         if (n < want)
             break; // the file shrank
         left -= n;
@@ -261,11 +261,11 @@ CopyOutcome CopyWholeFile(const QString& Source, const QString& Dest, bool SetAs
             chunk = qMax(chunk / 2, kMinChunk);
     }
     // A read-only copy is the user's way of keeping it: it is not replaced, unless it is set aside.
-    PlaceCopy(out, Dest, st, true, SetAside);
+    placeCopy(out, Dest, st, true, SetAside);
     return CopyOutcome::Copied;
 }
 
-QString WriteFailureText(const QString& target, platform::ErrorCode error) {
+QString writeFailureText(const QString& target, platform::ErrorCode error) {
     QString reason;
     if (platform::isDiskFullError(error))
         reason = QStringLiteral("ディスクの空き容量が不足しています");
@@ -282,7 +282,7 @@ QString WriteFailureText(const QString& target, platform::ErrorCode error) {
            (reason.isEmpty() ? system : reason + QStringLiteral("（") + system + QStringLiteral("）"));
 }
 
-QString ExpandFullPath(const QString& path) {
+QString expandFullPath(const QString& path) {
     if (path.startsWith(QLatin1Char('/')))
         return path;
     const QString current = QDir::currentPath();
@@ -291,11 +291,11 @@ QString ExpandFullPath(const QString& path) {
     return current.endsWith(QLatin1Char('/')) ? current + path : current + QLatin1Char('/') + path;
 }
 
-QString FileNameOfPath(const QString& path) {
+QString fileNameOfPath(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString FolderOfPath(const QString& path) {
+QString folderOfPath(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
         return QString();
@@ -309,9 +309,9 @@ void TargetFolderMaker::ensure(QStringView folder) {
         return;
     if (m_haveLast && folder == m_last)
         return;
-    const QString full = ExpandFullPath(folder.toString());
+    const QString full = expandFullPath(folder.toString());
     if (const ErrorCode error = platform::makeFolders(full))
-        ThrowSystemError(error, full);
+        throwSystemError(error, full);
     m_last = folder.toString();
     m_haveLast = true;
     // Temporaries left in this folder by a run that was killed: each folder is looked through once a run.

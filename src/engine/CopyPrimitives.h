@@ -23,10 +23,10 @@ bool FileHasAttributes(const QString& Path, quint16 Attributes);
 QString SetAsideFile(const QString& P);
 // Moves an existing P to SetAsideFile(P), replacing an older set-aside file. A missing P leaves the
 // set-aside file as it is. Throws AppError(P + "を\r\n" + aside + "へ変更できません") when the rename fails.
-void SetAsideTarget(const QString& P);
+void setAsideTarget(const QString& P);
 // When P is missing, renames the set-aside file back to P (a copy under P is whole and stays).
 // Throws AppError(aside + "を\r\n" + P + "へ書き戻すことができません") when that rename fails.
-void PutBackTarget(const QString& P);
+void putBackTarget(const QString& P);
 
 // While one exists (a preview), the run's copy loop decides every file and copies none, TargetFolderMaker
 // makes no folder, and the copy functions below open the source and answer as if they had copied.
@@ -40,14 +40,14 @@ public:
 };
 
 // Chunk size of CopyFileBuffered for a file of the given size.
-qint64 CopyBufferSize(qint64 Size);
+qint64 copyBufferSize(qint64 Size);
 
 // Copies Source into Dest (a folder, or an existing file replaced). Size chooses the chunk and drives the
 // progress shown above 10,000,000 bytes, where the host can cancel between chunks. The data goes to a
 // temporary name beside the target and is renamed into place complete, with the source's modification
 // time. Returns false when cancelled (the previous target is untouched). Throws AppError
 // "Cannot open file %s" / "Cannot create file %s", with the system's message when a read fails, or
-// WriteFailureText when writing the target fails. SetAside: the previous copy is kept as SetAsideFile(target),
+// writeFailureText when writing the target fails. SetAside: the previous copy is kept as SetAsideFile(target),
 // moved there only once the new copy is complete.
 bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest, qint64 Size, bool SetAside = false);
 
@@ -62,9 +62,9 @@ enum class CopyOutcome {
 // time, through a temporary name renamed into place. An existing read-only Dest is refused unless set aside.
 // A large file goes in chunks of a bounded time; between them the host's poll point runs (events, cancel),
 // so the window stays live and a cancel takes effect within a fraction of a second. Throws AppError with
-// the system's message on a failure (WriteFailureText for a write). SetAside as for CopyFileBuffered.
+// the system's message on a failure (writeFailureText for a write). SetAside as for CopyFileBuffered.
 // OwnFolder: Dest's folder is one no other run cleans up (a restore's new folder); its temporary goes unlocked.
-CopyOutcome CopyWholeFile(const QString& Source, const QString& Dest, bool SetAside = false, RunHost* host = nullptr,
+CopyOutcome copyWholeFile(const QString& Source, const QString& Dest, bool SetAside = false, RunHost* host = nullptr,
                           bool OwnFolder = false);
 
 // Tests only: called when a protected copy has set the previous copy aside and has not yet put the new one in
@@ -72,14 +72,14 @@ CopyOutcome CopyWholeFile(const QString& Source, const QString& Dest, bool SetAs
 extern void (*SetAsideCrashProbe)(const QString& target);
 
 // "<target>に書き込めません" and the reason, for a target that could not be written.
-QString WriteFailureText(const QString& target, int error);
+QString writeFailureText(const QString& target, int error);
 
 // Dest made absolute against the working folder (not cleaned: the runs join paths as typed).
-QString ExpandFullPath(const QString& path);
+QString expandFullPath(const QString& path);
 // The part of a path after its last "/".
-QString FileNameOfPath(const QString& path);
+QString fileNameOfPath(const QString& path);
 // The folder part of a path without its trailing "/" (the root stays "/").
-QString FolderOfPath(const QString& path);
+QString folderOfPath(const QString& path);
 
 // Creates target folders with their missing parents, remembering the last one so that the files of one
 // folder cost one check. Throws AppError with the system's message when a folder cannot be created. The

@@ -42,7 +42,7 @@ inline const QString kTextCaseClashSuffix =
 inline const QString kTextNameNotKeptSuffix =
     QStringLiteral(" はコピー先のファイルシステムで使えない文字を含むため保存できません");
 // The question when a target folder is missing (the profile wizard asks the same).
-inline QString TargetMissingQuestion(const QString& target) {
+inline QString targetMissingQuestion(const QString& target) {
     return QStringLiteral("コピー先のディレクトリが存在しません\r\n") + target + QStringLiteral("を作成しますか？ ");
 }
 inline const QString kTextCannotCreateSuffix = QStringLiteral("  を作成できませんでした");

@@ -6,14 +6,14 @@
 #include <QString>
 
 // An invalid date-time means "no filter": every file is later than it.
-inline FileTimeNs FileTimeFromDateTime(const QDateTime& t) {
+inline FileTimeNs fileTimeFromDateTime(const QDateTime& t) {
     if (!t.isValid())
         return kNoFileTime;
     const qint64 ms = t.toMSecsSinceEpoch();
-    return FileTimeFromParts(ms / 1000, (ms % 1000) * 1000000);
+    return fileTimeFromParts(ms / 1000, (ms % 1000) * 1000000);
 }
 
-inline QDateTime DateTimeFromFileTime(FileTimeNs t) {
+inline QDateTime dateTimeFromFileTime(FileTimeNs t) {
     qint64 ms = t / 1000000;
     if (t < 0 && t % 1000000 != 0)
         --ms; // floor, so a time just before the epoch does not round up
@@ -21,4 +21,4 @@ inline QDateTime DateTimeFromFileTime(FileTimeNs t) {
 }
 
 // "yyyy年MM月dd日 hh時mm分" in local time.
-QString FormatFileDateText(FileTimeNs t);
+QString formatFileDateText(FileTimeNs t);

@@ -39,7 +39,7 @@ void setBase(QWidget* w, const QColor& base, const QColor& text) {
 QPlainTextEdit* makeMemo(QWidget* parent, const char* name, int fontHeight) {
     auto* memo = new QPlainTextEdit(parent);
     memo->setObjectName(QString::fromLatin1(name));
-    memo->setFont(UiFont(fontHeight));
+    memo->setFont(uiFont(fontHeight));
     memo->setUndoRedoEnabled(false);
     memo->setReadOnly(true);
     memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -56,10 +56,10 @@ protected:
             instance = new TProcessDlg();
             // Without a settings file (nothing resolved it) the window keeps the platform's placement.
             if (!SettingsFile.isEmpty())
-                RestoreWindowPosition(instance, HalfPlacementRect());
+                RestoreWindowPosition(instance, halfPlacementRect());
         }
         // Captions and lines carry the run's paths: each stays one line and keeps the direction of the text.
-        instance->setWindowTitle(ShownName(caption));
+        instance->setWindowTitle(shownName(caption));
         instance->clearMemos();
         instance->Animate1->setClip(clip);
         instance->Animate1->start();
@@ -74,14 +74,14 @@ protected:
             instance->clearMemos();
         instance->hide();
         if (clear)
-            RestoreArrowCursor();
+            restoreArrowCursor();
     }
     void appendLine(QStringView line) override {
-        if (!NeedsEscapes(line)) {
+        if (!needsEscapes(line)) {
             instance->Memo1->addLine(line);
             return;
         }
-        for (const QString& row : ShownLogLines(line))
+        for (const QString& row : shownLogLines(line))
             instance->Memo1->addLine(row);
     }
     void drawProgress(int position, QStringView detail, bool paintNow) override {
@@ -101,7 +101,7 @@ TProcessDlg::TProcessDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ProcessDlg"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setModal(false);
-    setFont(UiFont(13));
+    setFont(uiFont(13));
     setFixedSize(633, 528);
 
     auto* layout = new QVBoxLayout(this);
@@ -115,7 +115,7 @@ TProcessDlg::TProcessDlg(QWidget* parent) : QDialog(parent) {
 
     Memo1 = new ProgressLog(Splitter1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setFont(UiFont(12));
+    Memo1->setFont(uiFont(12));
     setBase(Memo1, Qt::white, Qt::black);
 
     memo2 = makeMemo(Splitter1, "memo2", 13);
@@ -151,7 +151,7 @@ TProcessDlg::TProcessDlg(QWidget* parent) : QDialog(parent) {
     OKBtn = new QPushButton(QStringLiteral("中止"), Panel1);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setFixedSize(173, 39);
-    OKBtn->setFont(UiFont(15));
+    OKBtn->setFont(uiFont(15));
     OKBtn->setDefault(true);
     OKBtn->setAutoDefault(true);
     panelLayout->addStretch();
@@ -222,7 +222,7 @@ void TProcessDlg::draw(int position, QStringView detail, bool paintNow) {
     // Laid out again only when the shown text changes.
     if (!detail.isEmpty() && detail != m_shownDetail) {
         m_shownDetail = detail.toString();
-        memo2->setPlainText(ShownMessage(m_shownDetail));
+        memo2->setPlainText(shownMessage(m_shownDetail));
     }
     const int value = qBound(0, position, 100);
     if (ProgressBar1->value() != value)
@@ -243,9 +243,9 @@ void TProcessDlg::clearMemos() {
 void TProcessDlg::showOnScreen() {
     // Kept above the main window, whose commands stay clickable during a run, so that a click there never
     // hides the progress and "中止"; and within the screen, which may have changed since the last run.
-    KeepAboveMainForm(this);
+    keepAboveMainForm(this);
     if (!isVisible())
-        FitWindowToScreen(this);
+        fitWindowToScreen(this);
     show();
 }
 
@@ -294,7 +294,7 @@ void TProcessDlg::OKBtnClick() {
 
 void TProcessDlg::OKBtnEnter() {
     // The hourglass of the running operation must not hide what the button is for.
-    RestoreArrowCursor();
+    restoreArrowCursor();
 }
 
 void TProcessDlg::FormShow() {
@@ -305,7 +305,7 @@ void TProcessDlg::FormDestroy() {
     if (SettingsFile.isEmpty())
         return;
     try {
-        SaveWindowPosition(this);
+        saveWindowPosition(this);
     } catch (const AppError& error) {
         // Program end: nobody is left to show a message box to.
         QTextStream(stderr) << error.text() << Qt::endl;

@@ -17,7 +17,7 @@ namespace {
 constexpr qsizetype kBlockBytes = 2 * 1024 * 1024;
 
 // Memory aligned to 2 MiB, in huge pages where the system offers them.
-char16_t* MapBlock(qsizetype bytes) {
+char16_t* mapBlock(qsizetype bytes) {
     return static_cast<char16_t*>(platform::mapAlignedBlock(size_t(bytes), size_t(kBlockBytes)));
 }
 
@@ -28,14 +28,14 @@ void ProgressLog::LineStore::add(QStringView line) {
     if (m_blocks.empty() || m_blocks.back().capacity - m_used < length) {
         const qsizetype bytes =
             qMax(kBlockBytes, (length * qsizetype(sizeof(char16_t)) + kBlockBytes - 1) & ~(kBlockBytes - 1));
-        m_blocks.push_back({MapBlock(bytes), bytes / qsizetype(sizeof(char16_t))});
+        m_blocks.push_back({mapBlock(bytes), bytes / qsizetype(sizeof(char16_t))});
         m_used = 0;
     }
     char16_t* at = m_blocks.back().data + m_used;
     std::copy_n(line.utf16(), length, at);
     m_used += length;
     if (size_t(m_count) % kIndexBlockLines == 0)
-        m_index.push_back(reinterpret_cast<QStringView*>(MapBlock(kBlockBytes)));
+        m_index.push_back(reinterpret_cast<QStringView*>(mapBlock(kBlockBytes)));
     new (m_index.back() + size_t(m_count) % kIndexBlockLines) QStringView(at, length);
     ++m_count;
 }

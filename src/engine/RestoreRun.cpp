@@ -37,7 +37,7 @@ struct RestoreItem {
 };
 
 // Depth first, names in the order the folder gives them; files only.
-void CollectBackupFiles(const QString& root, const QString& relative, bool recurse, const QStringList& only,
+void collectBackupFiles(const QString& root, const QString& relative, bool recurse, const QStringList& only,
                         std::vector<RestoreItem>& out, QStringList& failed) {
     const QString folder = relative.isEmpty() ? root : root + QLatin1Char('/') + relative;
     platform::DirectoryReader reader(folder, platform::Links::Follow);
@@ -58,14 +58,14 @@ void CollectBackupFiles(const QString& root, const QString& relative, bool recur
         const QString path = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
         // A plain file as the folder tells it needs no status here: the copy reads it when it opens the file.
         if (entry.type == platform::FileType::Regular) {
-            if (IsRestoreSelected(path, only))
+            if (isRestoreSelected(path, only))
                 out.push_back({path, -1, path.size() - name.size()});
             continue;
         }
         platform::FileStatus st;
         if (const platform::ErrorCode error = reader.status(
                 entry.name, platform::StatusField::Type | platform::StatusField::Size, platform::Links::Follow, st)) {
-            if (IsRestoreSelected(path, only))
+            if (isRestoreSelected(path, only))
                 failed.append(root + QLatin1Char('/') + path + QStringLiteral("　（") +
                               platform::systemErrorText(error) + QStringLiteral("）"));
             continue;
@@ -73,7 +73,7 @@ void CollectBackupFiles(const QString& root, const QString& relative, bool recur
         if (st.type == platform::FileType::Directory) {
             if (recurse)
                 subfolders.push_back(path);
-        } else if (st.type == platform::FileType::Regular && IsRestoreSelected(path, only)) {
+        } else if (st.type == platform::FileType::Regular && isRestoreSelected(path, only)) {
             out.push_back({path, st.size, path.size() - name.size()});
         }
     }
@@ -82,7 +82,7 @@ void CollectBackupFiles(const QString& root, const QString& relative, bool recur
                       platform::systemErrorText(reader.error()) + QStringLiteral("）"));
     reader.close();
     for (const QString& sub : subfolders)
-        CollectBackupFiles(root, sub, recurse, only, out, failed);
+        collectBackupFiles(root, sub, recurse, only, out, failed);
 }
 
 // Files up to this size take a single copy call, which never turns to the window: they can go to other threads.
@@ -98,15 +98,15 @@ struct RestoreBatch {
     size_t begin = 0, end = 0;
 };
 
-[[noreturn]] void ThrowSystemError(platform::ErrorCode error, const QString& path) {
+[[noreturn]] void throwSystemError(platform::ErrorCode error, const QString& path) {
     throw AppError(platform::systemErrorText(error) + QStringLiteral("\r\n") + platform::displayName(path));
 }
 
 // A small file (one copy call) of an open backup folder into the open restore folder under the same name: the
-// same as CopyWholeFile, with each step resolving the one name, not the whole path. The paths are made only for a
+// same as copyWholeFile, with each step resolving the one name, not the whole path. The paths are made only for a
 // failure's text.
 // A file found larger than a single copy call is left alone (tooLarge) for the thread that can serve the window.
-CopyOutcome CopyIntoFolder(const platform::OpenFolder& from, const platform::OpenFolder& to, const QByteArray& name,
+CopyOutcome copyIntoFolder(const platform::OpenFolder& from, const platform::OpenFolder& to, const QByteArray& name,
                            const QString& root, const QString& dest, const QString& relative, bool& tooLarge) {
     const auto source = [&] { return root + QLatin1Char('/') + relative; };
     const auto target = [&] { return dest + QLatin1Char('/') + relative; };
@@ -114,13 +114,13 @@ CopyOutcome CopyIntoFolder(const platform::OpenFolder& from, const platform::Ope
     if (const platform::ErrorCode error = in.openAt(from.handle(), name.constData())) {
         if (platform::isMissingError(error))
             return CopyOutcome::SourceMissing;
-        ThrowSystemError(error, source());
+        throwSystemError(error, source());
     }
     platform::FileStatus st;
     if (const platform::ErrorCode error = in.status(st))
-        ThrowSystemError(error, source());
+        throwSystemError(error, source());
     if (st.type == platform::FileType::Directory)
-        ThrowSystemError(platform::isDirectoryError(), source());
+        throwSystemError(platform::isDirectoryError(), source());
     if (st.size > kSmallFile) {
         tooLarge = true;
         return CopyOutcome::Copied;
@@ -128,7 +128,7 @@ CopyOutcome CopyIntoFolder(const platform::OpenFolder& from, const platform::Ope
     platform::TemporaryFile out(to, name.constData(), st.permissions & 01777,
                                 platform::TemporaryFile::Ownership::Unlocked);
     if (!out.isOpen())
-        ThrowSystemError(out.error(), target());
+        throwSystemError(out.error(), target());
     platform::DataMover mover;
     mover.knowSource(st);
     // Up to the size the file had when opened; one that shrank meanwhile is copied as it is.
@@ -136,16 +136,16 @@ CopyOutcome CopyIntoFolder(const platform::OpenFolder& from, const platform::Ope
         const qint64 n = mover.move(in.handle(), out.handle(), st.size);
         if (n < 0) {
             if (mover.writeFailed())
-                throw AppError(WriteFailureText(target(), platform::ErrorCode(-n)));
-            ThrowSystemError(platform::ErrorCode(-n), source());
+                throw AppError(writeFailureText(target(), platform::ErrorCode(-n)));
+            throwSystemError(platform::ErrorCode(-n), source());
         }
     }
     if (const platform::ErrorCode error = out.seal(st.accessed, st.modified))
-        throw AppError(WriteFailureText(target(), error));
+        throw AppError(writeFailureText(target(), error));
     if (const platform::ErrorCode error = out.place(true)) {
         if (error == platform::isDirectoryError() || error == platform::accessDeniedError())
-            ThrowSystemError(error, target());
-        throw AppError(WriteFailureText(target(), error));
+            throwSystemError(error, target());
+        throw AppError(writeFailureText(target(), error));
     }
     return CopyOutcome::Copied;
 }
@@ -157,11 +157,11 @@ struct RestoreSlot {
     QString error;
 };
 
-QString OneLine(QString text) {
+QString oneLine(QString text) {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
 }
 
-void Report(const RestoreSlot& slot, const QString& source, const QString& target, RestoreResult& result) {
+void reportOutcome(const RestoreSlot& slot, const QString& source, const QString& target, RestoreResult& result) {
     if (!slot.error.isEmpty())
         result.Failed.append(source + QStringLiteral("　（") + slot.error + QStringLiteral("）"));
     else if (slot.outcome == CopyOutcome::SourceMissing)
@@ -170,7 +170,7 @@ void Report(const RestoreSlot& slot, const QString& source, const QString& targe
         result.Restored.append(target);
 }
 
-QString WithoutTrailingSlash(QString path) {
+QString withoutTrailingSlash(QString path) {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path;
@@ -178,15 +178,15 @@ QString WithoutTrailingSlash(QString path) {
 
 } // namespace
 
-QString CleanRestorePath(const QString& path) {
-    return WithoutTrailingSlash(QDir::cleanPath(ExpandFullPath(path)));
+QString cleanRestorePath(const QString& path) {
+    return withoutTrailingSlash(QDir::cleanPath(expandFullPath(path)));
 }
 
-QString RestoreDestinationProblem(const QString& destination, const QString& backupRoot) {
+QString restoreDestinationProblem(const QString& destination, const QString& backupRoot) {
     if (destination.isEmpty())
         return QStringLiteral("復元先のフォルダを指定してください");
     if (!backupRoot.isEmpty()) {
-        const QString dest = CleanRestorePath(destination), root = CleanRestorePath(backupRoot);
+        const QString dest = cleanRestorePath(destination), root = cleanRestorePath(backupRoot);
         if (dest == root || root == QLatin1String("/") || dest.startsWith(root + QLatin1Char('/')))
             return QStringLiteral("復元先にバックアップ先 %1 の中は指定できません")
                 .arg(platform::displayName(backupRoot));
@@ -212,7 +212,7 @@ QString RestoreDestinationProblem(const QString& destination, const QString& bac
     return {};
 }
 
-QString RestoreSourceProblem(const QString& backupRoot) {
+QString restoreSourceProblem(const QString& backupRoot) {
     platform::FileStatus st;
     if (backupRoot.isEmpty() || platform::readStatus(backupRoot, st, platform::StatusField::Type) != 0 ||
         st.type != platform::FileType::Directory)
@@ -220,14 +220,14 @@ QString RestoreSourceProblem(const QString& backupRoot) {
     return {};
 }
 
-QString PrepareRestoreDestination(const QString& destination) {
+QString prepareRestoreDestination(const QString& destination) {
     if (const platform::ErrorCode error = platform::makeFolders(destination))
         return QStringLiteral("復元先 %1 を作成できません: %2")
             .arg(platform::displayName(destination), platform::systemErrorText(error));
     return {};
 }
 
-bool IsRestoreSelected(QStringView relative, const QStringList& only) {
+bool isRestoreSelected(QStringView relative, const QStringList& only) {
     if (only.isEmpty())
         return true;
     for (const QString& selected : only) {
@@ -240,11 +240,11 @@ bool IsRestoreSelected(QStringView relative, const QStringList& only) {
     return false;
 }
 
-QStringList NormalizeRestoreSelection(const QStringList& only, const QString& sourceFolder) {
+QStringList normalizeRestoreSelection(const QStringList& only, const QString& sourceFolder) {
     QStringList out;
-    const QString source = WithoutTrailingSlash(sourceFolder);
+    const QString source = withoutTrailingSlash(sourceFolder);
     for (QString path : only) {
-        path = WithoutTrailingSlash(path);
+        path = withoutTrailingSlash(path);
         if (!source.isEmpty() && path.startsWith(source + QLatin1Char('/')))
             path = path.mid(source.size() + 1);
         while (path.startsWith(QLatin1Char('/')))
@@ -256,16 +256,16 @@ QStringList NormalizeRestoreSelection(const QStringList& only, const QString& so
     return out;
 }
 
-void RestoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const QString& destination,
+void restoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const QString& destination,
                    const QStringList& only, RestoreResult& result) {
-    const QString root = WithoutTrailingSlash(backupRoot);
-    const QString dest = WithoutTrailingSlash(destination);
+    const QString root = withoutTrailingSlash(backupRoot);
+    const QString dest = withoutTrailingSlash(destination);
     host.ClearCancelRequested();
     host.ShowProgress(root + QStringLiteral("　→→→　") + dest, int(RunHost::ProgressClip::FindFile));
     host.UpdateProgress(0, QStringLiteral("バックアップのファイルを調べています･････ "), QString());
 
     std::vector<RestoreItem> items;
-    CollectBackupFiles(root, QString(), Recurse, only, items, result.Failed);
+    collectBackupFiles(root, QString(), Recurse, only, items, result.Failed);
 
     host.ShowProgress(root + QStringLiteral("　→→→　") + dest, int(RunHost::ProgressClip::CopyFiles));
     // The folders first, in order, on this thread; then the small files are copied side by side by a few
@@ -285,8 +285,8 @@ void RestoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const
                 lastError.clear();
                 const QString path = dest + QLatin1Char('/') + folder.toString();
                 if (const platform::ErrorCode error = platform::makeFolders(path))
-                    lastError = OneLine(platform::systemErrorText(error) + QStringLiteral("\r\n") +
-                                        platform::displayName(WithoutTrailingSlash(path)));
+                    lastError = oneLine(platform::systemErrorText(error) + QStringLiteral("\r\n") +
+                                        platform::displayName(withoutTrailingSlash(path)));
             }
             outcomes[i].error = lastError;
             outcomes[i].onMainThread = !parallel || items[i].size > kSmallFile || !outcomes[i].error.isEmpty();
@@ -312,9 +312,9 @@ void RestoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const
         RestoreSlot& slot = outcomes[i];
         const QString source = root + QLatin1Char('/') + items[i].relative;
         try {
-            slot.outcome = CopyWholeFile(source, dest + QLatin1Char('/') + items[i].relative, false, progress, true);
+            slot.outcome = copyWholeFile(source, dest + QLatin1Char('/') + items[i].relative, false, progress, true);
         } catch (const AppError& error) {
-            slot.error = OneLine(error.text());
+            slot.error = oneLine(error.text());
         } catch (const std::exception& error) {
             slot.error = QString::fromLocal8Bit(error.what());
         }
@@ -340,11 +340,11 @@ void RestoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const
                     try {
                         bool tooLarge = false;
                         slot.outcome =
-                            CopyIntoFolder(from, to, platform::encodePath(QStringView(relative).mid(items[i].nameAt)),
+                            copyIntoFolder(from, to, platform::encodePath(QStringView(relative).mid(items[i].nameAt)),
                                            root, dest, relative, tooLarge);
                         slot.onMainThread = tooLarge;
                     } catch (const AppError& error) {
-                        slot.error = OneLine(error.text());
+                        slot.error = oneLine(error.text());
                     } catch (const std::exception& error) {
                         slot.error = QString::fromLocal8Bit(error.what());
                     }
@@ -441,7 +441,7 @@ void RestoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const
             result.Cancelled = true;
             break;
         }
-        Report(slot, root + QLatin1Char('/') + item.relative, dest + QLatin1Char('/') + item.relative, result);
+        reportOutcome(slot, root + QLatin1Char('/') + item.relative, dest + QLatin1Char('/') + item.relative, result);
         bool wake = false;
         {
             std::lock_guard lock(mutex);
@@ -456,8 +456,8 @@ void RestoreFolder(RunHost& host, const QString& backupRoot, bool Recurse, const
         stopWorkers();
         for (; i < items.size(); ++i)
             if (outcomes[i].done && !outcomes[i].onMainThread)
-                Report(outcomes[i], root + QLatin1Char('/') + items[i].relative,
-                       dest + QLatin1Char('/') + items[i].relative, result);
+                reportOutcome(outcomes[i], root + QLatin1Char('/') + items[i].relative,
+                              dest + QLatin1Char('/') + items[i].relative, result);
     }
     host.UpdateProgress(100, QString(), QString());
     host.HideProgress();

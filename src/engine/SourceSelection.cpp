@@ -21,14 +21,14 @@
 
 namespace {
 
-void AppendNumber(QString& out, qint64 value) {
+void appendNumber(QString& out, qint64 value) {
     char buffer[24];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(QLatin1StringView(buffer, r.ptr - buffer));
 }
 
 // Moves in's records to the end of out, giving back in's memory as it goes.
-void AppendRecords(CandidateRecords& out, CandidateRecords& in) {
+void appendRecords(CandidateRecords& out, CandidateRecords& in) {
     for (; !in.empty(); in.pop_front())
         out.push_back(std::move(in.front()));
 }
@@ -85,7 +85,7 @@ public:
 
         if (m_options.recurse)
             walkSubfolders(listing, folder, top);
-        AppendRecords(m_out, folder.files);
+        appendRecords(m_out, folder.files);
         QString& names = folder.parts->names;
         if (!names.isEmpty()) {
             names.squeeze(); // kept to the end of the run
@@ -297,7 +297,7 @@ private:
             walk(paths[i].first, false, paths[i].second);
         if (helperThread.joinable()) {
             helperThread.join();
-            AppendRecords(m_out, m_helperOut);
+            appendRecords(m_out, m_helperOut);
             if (m_sink)
                 m_helperSink.forwardTo(*m_sink);
             if (m_problems)
@@ -322,7 +322,7 @@ private:
     WalkProblems m_helperProblems;
 };
 
-CopyDecision AskSkipForInvalidDate(RunHost& host, const QString& source, const SourceDates& dates) {
+CopyDecision askSkipForInvalidDate(RunHost& host, const QString& source, const SourceDates& dates) {
     // Skipped or stopped, this file is not backed up: a later fast run must still take it.
     host.MarkRunIncomplete();
     const QString text = kTextPromptPHead + dates.created + QStringLiteral("\r\n") + kTextPromptPUpdated +
@@ -330,15 +330,15 @@ CopyDecision AskSkipForInvalidDate(RunHost& host, const QString& source, const S
     return host.AskYesCancel(text) == RunHost::Answer::Cancel ? CopyDecision::Stop : CopyDecision::Declined;
 }
 
-void FormatSourceDates(const FileStatus& st, SourceDates& dates) {
+void formatSourceDates(const FileStatus& st, SourceDates& dates) {
     // File systems without a birth time: the last write is the earliest time known.
-    dates.created = FormatFileDateText(st.has(StatusField::Created) ? st.created : st.modified);
-    dates.written = FormatFileDateText(st.modified);
-    dates.accessed = FormatFileDateText(st.accessed);
+    dates.created = formatFileDateText(st.has(StatusField::Created) ? st.created : st.modified);
+    dates.written = formatFileDateText(st.modified);
+    dates.accessed = formatFileDateText(st.accessed);
 }
 
 // A path with links resolved, also when its last parts do not exist yet.
-QString ResolvedPath(const QString& path) {
+QString resolvedPath(const QString& path) {
     QString rest;
     QString existing = path;
     while (!existing.isEmpty()) {
@@ -358,8 +358,8 @@ QString ResolvedPath(const QString& path) {
 
 } // namespace
 
-QString FormatFileDateText(FileTimeNs t) {
-    const QDateTime local = DateTimeFromFileTime(t);
+QString formatFileDateText(FileTimeNs t) {
+    const QDateTime local = dateTimeFromFileTime(t);
     if (!local.isValid())
         return kTextInvalidDate;
     return local.toString(kDateTextFormat);
@@ -403,16 +403,16 @@ qsizetype CompactPath::size() const {
     return m_parts ? m_parts->folder.size() + qsizetype(m_length) : 0;
 }
 
-QString MakeCandidateEntry(const QString& path, qint64 size) {
+QString makeCandidateEntry(const QString& path, qint64 size) {
     QString entry;
     entry.reserve(path.size() + 24);
-    AppendCommaTextItem(entry, path);
+    appendCommaTextItem(entry, path);
     entry.append(QLatin1Char(','));
-    AppendNumber(entry, size);
+    appendNumber(entry, size);
     return entry;
 }
 
-QStringView CandidatePathView(const QString& entry, QString& scratch, qint64& size) {
+QStringView candidatePathView(const QString& entry, QString& scratch, qint64& size) {
     bool ok = false;
     if (!entry.startsWith(QLatin1Char('"'))) {
         // An unquoted path holds no comma and no blank: the first one ends it.
@@ -428,7 +428,7 @@ QStringView CandidatePathView(const QString& entry, QString& scratch, qint64& si
             return QStringView(entry).left(end);
         }
     }
-    const QStringList fields = SplitCommaText(entry);
+    const QStringList fields = splitCommaText(entry);
     scratch = fields.value(0);
     size = fields.size() > 1 ? fields.at(1).toLongLong(&ok) : 0;
     if (!ok)
@@ -436,42 +436,42 @@ QStringView CandidatePathView(const QString& entry, QString& scratch, qint64& si
     return scratch;
 }
 
-void ParseCandidateEntry(const QString& entry, QString& path, qint64& size) {
+void parseCandidateEntry(const QString& entry, QString& path, qint64& size) {
     QString scratch;
-    const QStringView view = CandidatePathView(entry, scratch, size);
+    const QStringView view = candidatePathView(entry, scratch, size);
     path = view.data() == scratch.constData() && !scratch.isEmpty() ? scratch : view.toString();
 }
 
-QString CandidatePath(const QString& entry) {
+QString candidatePath(const QString& entry) {
     QString path;
     qint64 size;
-    ParseCandidateEntry(entry, path, size);
+    parseCandidateEntry(entry, path, size);
     return path;
 }
 
-CandidateRecords CandidatesFromEntries(const QStringList& entries) {
+CandidateRecords candidatesFromEntries(const QStringList& entries) {
     CandidateRecords out;
     QString path;
     for (const QString& entry : entries) {
         Candidate& c = out.emplace_back();
-        ParseCandidateEntry(entry, path, c.size);
+        parseCandidateEntry(entry, path, c.size);
         c.path = path;
     }
     return out;
 }
 
-QStringList EntriesFromCandidates(CandidateRecords&& candidates) {
+QStringList entriesFromCandidates(CandidateRecords&& candidates) {
     QStringList out;
     out.reserve(qsizetype(candidates.size()));
     for (Candidate& c : candidates) {
-        out.append(MakeCandidateEntry(c.path, c.size));
+        out.append(makeCandidateEntry(c.path, c.size));
         c.path = CompactPath(); // the list and the records are not held twice over
     }
     candidates.clear();
     return out;
 }
 
-void CollectCandidates(const QString& Dir, CandidateRecords& Out, const WalkOptions& options, WalkFileSink* Sink,
+void collectCandidates(const QString& Dir, CandidateRecords& Out, const WalkOptions& options, WalkFileSink* Sink,
                        WalkProblems* Problems) {
     const size_t first = Out.size();
     TreeWalker(Out, options, Sink, Problems, true).walk(Dir, true);
@@ -485,13 +485,13 @@ int CollectChangedFiles(const QString& Dir, QStringList& Out, bool Recurse, cons
     CandidateRecords found;
     WalkOptions options;
     options.recurse = Recurse;
-    options.since = FileTimeFromDateTime(Since);
-    CollectCandidates(Dir, found, options, Sink, Problems);
-    Out.append(EntriesFromCandidates(std::move(found)));
+    options.since = fileTimeFromDateTime(Since);
+    collectCandidates(Dir, found, options, Sink, Problems);
+    Out.append(entriesFromCandidates(std::move(found)));
     return 0;
 }
 
-void CollectListedCandidates(const QStringList& Paths, CandidateRecords& Out, FileTimeNs since,
+void collectListedCandidates(const QStringList& Paths, CandidateRecords& Out, FileTimeNs since,
                              WalkProblems* Problems) {
     auto problem = [Problems](WalkProblem::Kind kind, const QString& path, platform::ErrorCode error) {
         if (Problems)
@@ -521,12 +521,12 @@ void CollectListedCandidates(const QStringList& Paths, CandidateRecords& Out, Fi
 
 int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTime& Since, WalkProblems* Problems) {
     CandidateRecords found;
-    CollectListedCandidates(Paths, found, FileTimeFromDateTime(Since), Problems);
-    Out.append(EntriesFromCandidates(std::move(found)));
+    collectListedCandidates(Paths, found, fileTimeFromDateTime(Since), Problems);
+    Out.append(entriesFromCandidates(std::move(found)));
     return 0;
 }
 
-QString UpperCaseAscii(QStringView text) {
+QString upperCaseAscii(QStringView text) {
     QString out = text.toString();
     char16_t* p = reinterpret_cast<char16_t*>(out.data());
     for (qsizetype i = 0, n = out.size(); i < n; ++i)
@@ -535,20 +535,20 @@ QString UpperCaseAscii(QStringView text) {
     return out;
 }
 
-QStringList ParseExclusionKeywords(const QString& JOGAI_EXT) {
+QStringList parseExclusionKeywords(const QString& JOGAI_EXT) {
     if (JOGAI_EXT.isEmpty())
         return {};
-    return SplitCommaText(UpperCaseAscii(JOGAI_EXT));
+    return splitCommaText(upperCaseAscii(JOGAI_EXT));
 }
 
-bool IsExcludedByDirectory(QStringView sourcePath, const QStringList& ExcludedDirs) {
+bool isExcludedByDirectory(QStringView sourcePath, const QStringList& ExcludedDirs) {
     for (const QString& dir : ExcludedDirs)
         if (!dir.isEmpty() && sourcePath.contains(dir, Qt::CaseSensitive))
             return true;
     return false;
 }
 
-bool IsExcludedByKeyword(QStringView upperCasedPath, const QStringList& Keywords) {
+bool isExcludedByKeyword(QStringView upperCasedPath, const QStringList& Keywords) {
     for (const QString& keyword : Keywords)
         if (!keyword.isEmpty() && upperCasedPath.contains(keyword, Qt::CaseSensitive))
             return true;
@@ -578,12 +578,12 @@ CopyStatus CopyStatus::fromTime(const QDateTime& time) {
     CopyStatus copy;
     if (time.isValid()) {
         copy.state = State::Present;
-        copy.modified = FileTimeFromDateTime(time);
+        copy.modified = fileTimeFromDateTime(time);
     }
     return copy;
 }
 
-CopyStatus ReadCopyStatus(const QString& target, platform::FolderStatCache* cache) {
+CopyStatus readCopyStatus(const QString& target, platform::FolderStatCache* cache) {
     constexpr unsigned kWanted = StatusField::Type | StatusField::Size | StatusField::Modified;
     FileStatus st;
     const platform::ErrorCode error =
@@ -610,14 +610,14 @@ CopyDecision DecideCopy(RunHost& host, Candidate& candidate, const CopyStatus& c
             return CopyDecision::Missing;
         }
         if (error != 0 || !st.has(StatusField::Modified))
-            return AskSkipForInvalidDate(host, candidate.path, shown);
+            return askSkipForInvalidDate(host, candidate.path, shown);
         haveStatus = true;
         candidate.mtime = st.modified;
         candidate.ctime = st.changed;
         sourceSize = st.size;
         // The texts cost a time-zone conversion each: made only when someone reads them.
         if (dates)
-            FormatSourceDates(st, shown);
+            formatSourceDates(st, shown);
     }
     shown.lastWrite = candidate.mtime;
 
@@ -629,8 +629,8 @@ CopyDecision DecideCopy(RunHost& host, Candidate& candidate, const CopyStatus& c
         if (!haveStatus)
             haveStatus = platform::readStatus(candidate.path, st, StatusField::All) == 0;
         if (haveStatus)
-            FormatSourceDates(st, shown);
-        return AskSkipForInvalidDate(host, candidate.path, shown);
+            formatSourceDates(st, shown);
+        return askSkipForInvalidDate(host, candidate.path, shown);
     case CopyStatus::State::Present:
         break;
     }
@@ -644,9 +644,9 @@ CopyDecision DecideCopy(RunHost& host, Candidate& candidate, const CopyStatus& c
     return candidate.mtime - (copy.modified - kept.offset) >= kept.step ? CopyDecision::Copy : CopyDecision::Skip;
 }
 
-QString TargetInsideSource(const QString& FromDir, const QString& ToDir) {
-    const QString from = ResolvedPath(ExpandFullPath(FromDir));
-    const QString to = ResolvedPath(ExpandFullPath(ToDir));
+QString targetInsideSource(const QString& FromDir, const QString& ToDir) {
+    const QString from = resolvedPath(expandFullPath(FromDir));
+    const QString to = resolvedPath(expandFullPath(ToDir));
     const QString prefix = from.endsWith(QLatin1Char('/')) ? from : from + QLatin1Char('/');
     if (from.isEmpty() || to.isEmpty() || !to.startsWith(prefix))
         return QString();

@@ -71,19 +71,19 @@ requires std::same_as<Path, CompactPath> QString displayName(const Path& path) {
 using CandidateRecords = std::deque<Candidate>;
 
 // The comma text of a candidate: its full path and its size in bytes.
-QString MakeCandidateEntry(const QString& path, qint64 size);
+QString makeCandidateEntry(const QString& path, qint64 size);
 // Splits an entry; a size that does not parse counts as 0.
-void ParseCandidateEntry(const QString& entry, QString& path, qint64& size);
-QString CandidatePath(const QString& entry);
+void parseCandidateEntry(const QString& entry, QString& path, qint64& size);
+QString candidatePath(const QString& entry);
 // The path of an entry without copying it when it is not quoted (scratch holds it otherwise).
-QStringView CandidatePathView(const QString& entry, QString& scratch, qint64& size);
+QStringView candidatePathView(const QString& entry, QString& scratch, qint64& size);
 // Candidates from comma texts (their times unknown) and back.
-CandidateRecords CandidatesFromEntries(const QStringList& entries);
-QStringList EntriesFromCandidates(CandidateRecords&& candidates);
+CandidateRecords candidatesFromEntries(const QStringList& entries);
+QStringList entriesFromCandidates(CandidateRecords&& candidates);
 
 // ---- Walks ------------------------------------------------------------------------------------------
 // A part of the source a walk could not read, or passed over on purpose. What it could not read is not in the
-// list, so the run that walked it is no complete backup and says so (BackupPhases: ReportWalkProblems).
+// list, so the run that walked it is no complete backup and says so (BackupPhases: reportWalkProblems).
 struct WalkProblem {
     enum class Kind {
         Folder,       // the folder could not be opened or read to its end
@@ -129,7 +129,7 @@ struct WalkOptions {
 // each candidate's walkIndex is its place in that order. Problems receives every folder or file the walk
 // could not read (Dir itself included; a folder or file that vanished meanwhile is no problem) and the links
 // it passed over.
-void CollectCandidates(const QString& Dir, CandidateRecords& Out, const WalkOptions& options,
+void collectCandidates(const QString& Dir, CandidateRecords& Out, const WalkOptions& options,
                        WalkFileSink* Sink = nullptr, WalkProblems* Problems = nullptr);
 // The same as comma texts; Since invalid = no filter. Returns 0.
 int CollectChangedFiles(const QString& Dir, QStringList& Out, bool Recurse, const QDateTime& Since,
@@ -137,7 +137,7 @@ int CollectChangedFiles(const QString& Dir, QStringList& Out, bool Recurse, cons
 // Appends each listed file (double quotes removed) that exists and is later than since (its modification or
 // status change time, as in the directory walk). Hidden files are taken; a listed folder is taken like a
 // file. Problems receives the listed files that are missing or cannot be read.
-void CollectListedCandidates(const QStringList& Paths, CandidateRecords& Out, FileTimeNs since,
+void collectListedCandidates(const QStringList& Paths, CandidateRecords& Out, FileTimeNs since,
                              WalkProblems* Problems = nullptr);
 // The same as comma texts. Returns 0.
 int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTime& Since,
@@ -146,17 +146,17 @@ int CollectListedFiles(const QStringList& Paths, QStringList& Out, const QDateTi
 // For a target that lies inside its source, the text that begins the walk's paths of everything below the target
 // (the copies are ToDir joined to the path after FromDir); empty when the target is elsewhere. Paths are
 // compared with links resolved.
-QString TargetInsideSource(const QString& FromDir, const QString& ToDir);
+QString targetInsideSource(const QString& FromDir, const QString& ToDir);
 
 // ---- Exclusions -------------------------------------------------------------------------------------
 // Only the ASCII letters change.
-QString UpperCaseAscii(QStringView text);
+QString upperCaseAscii(QStringView text);
 // The keywords of JOGAI_EXT: upper-cased, split as comma text.
-QStringList ParseExclusionKeywords(const QString& JOGAI_EXT);
+QStringList parseExclusionKeywords(const QString& JOGAI_EXT);
 // True when any non-empty excluded directory occurs in the path (case-sensitive substring).
-bool IsExcludedByDirectory(QStringView sourcePath, const QStringList& ExcludedDirs);
+bool isExcludedByDirectory(QStringView sourcePath, const QStringList& ExcludedDirs);
 // True when any non-empty keyword occurs in the upper-cased path.
-bool IsExcludedByKeyword(QStringView upperCasedPath, const QStringList& Keywords);
+bool isExcludedByKeyword(QStringView upperCasedPath, const QStringList& Keywords);
 
 // ---- The per-file decision of the copy phase --------------------------------------------------------
 enum class CopyDecision {
@@ -185,7 +185,7 @@ struct CopyStatus {
     static CopyStatus fromTime(const QDateTime& time);
 };
 // Reads the status of the copy at target.
-CopyStatus ReadCopyStatus(const QString& target, platform::FolderStatCache* cache = nullptr);
+CopyStatus readCopyStatus(const QString& target, platform::FolderStatCache* cache = nullptr);
 
 // How the copy's file system keeps times (exact where it keeps them to the nanosecond).
 using StoredTime = platform::TemporaryFile::StoredTime;

@@ -85,7 +85,7 @@ bool isZero(const QByteArray& bytes, qsizetype count) {
 
 } // namespace
 
-QList<NetworkMount> ParseNetworkMounts(const QByteArray& mountTable) {
+QList<NetworkMount> parseNetworkMounts(const QByteArray& mountTable) {
     QList<NetworkMount> mounts;
     for (const QByteArray& line : mountTable.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
@@ -99,11 +99,11 @@ QList<NetworkMount> ParseNetworkMounts(const QByteArray& mountTable) {
     return mounts;
 }
 
-QList<NetworkMount> ReadNetworkMounts(const QString& mountTablePath) {
+QList<NetworkMount> readNetworkMounts(const QString& mountTablePath) {
     QFile file(mountTablePath);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return ParseNetworkMounts(file.readAll());
+    return parseNetworkMounts(file.readAll());
 }
 
 bool EnumNetworkResources(QStringList& lines, QString* error, const QString& mountTablePath) {
@@ -114,7 +114,7 @@ bool EnumNetworkResources(QStringList& lines, QString* error, const QString& mou
             *error = mountTablePath + QStringLiteral(": ") + file.errorString();
         return false;
     }
-    const QList<NetworkMount> mounts = ParseNetworkMounts(file.readAll());
+    const QList<NetworkMount> mounts = parseNetworkMounts(file.readAll());
 
     // Providers in order of first appearance, each followed by its servers and their shares.
     QStringList providers;
@@ -141,14 +141,14 @@ bool EnumNetworkResources(QStringList& lines, QString* error, const QString& mou
     return true;
 }
 
-QString MacText(const QByteArray& address) {
+QString macText(const QByteArray& address) {
     QStringList parts;
     for (char byte : address)
         parts.append(QStringLiteral("%1").arg(uchar(byte), 2, 16, QLatin1Char('0')).toUpper());
     return parts.join(QLatin1Char('-'));
 }
 
-QByteArray ArpTableLookup(const QByteArray& arpTable, const QString& ip) {
+QByteArray arpTableLookup(const QByteArray& arpTable, const QString& ip) {
     const QList<QByteArray> rows = arpTable.split('\n');
     for (qsizetype i = 1; i < rows.size(); ++i) { // the first row is the heading
         const QList<QByteArray> fields = rows.at(i).simplified().split(' ');
@@ -166,7 +166,7 @@ QByteArray ArpTableLookup(const QByteArray& arpTable, const QString& ip) {
     return {};
 }
 
-QList<InterfaceAddress> LocalInterfaceAddresses() {
+QList<InterfaceAddress> localInterfaceAddresses() {
     QList<InterfaceAddress> result;
     for (const platform::NetworkInterfaceAddress& local : platform::ipv4InterfaceAddresses())
         result.append({local.interfaceName, local.ip, local.hardwareAddress, local.loopback});
@@ -179,21 +179,21 @@ bool GetMacAddressForIp(const QString& ip, QString& mac) {
         return false;
     const QString canonical = platform::ipv4Text(address);
     QByteArray hardware;
-    for (const InterfaceAddress& local : LocalInterfaceAddresses())
+    for (const InterfaceAddress& local : localInterfaceAddresses())
         if (local.ip == canonical)
             hardware = local.hardwareAddress;
     if (hardware.isEmpty()) {
         QFile arp(QStringLiteral("/proc/net/arp"));
         if (arp.open(QIODevice::ReadOnly))
-            hardware = ArpTableLookup(arp.readAll(), canonical);
+            hardware = arpTableLookup(arp.readAll(), canonical);
     }
     if (hardware.size() < 4 || isZero(hardware, 4))
         return false;
-    mac = MacText(hardware.left(8));
+    mac = macText(hardware.left(8));
     return true;
 }
 
-LocalIdentity ChooseLocalIdentity(const QString& hostName, const QString& officialName,
+LocalIdentity chooseLocalIdentity(const QString& hostName, const QString& officialName,
                                   const QStringList& resolvedAddresses, const QList<InterfaceAddress>& interfaces) {
     LocalIdentity identity;
     identity.hostName = officialName.isEmpty() ? hostName : officialName;
@@ -214,23 +214,23 @@ LocalIdentity ChooseLocalIdentity(const QString& hostName, const QString& offici
     return identity;
 }
 
-LocalIdentity ResolveLocalIdentity() {
+LocalIdentity resolveLocalIdentity() {
     const QString hostName = platform::localHostName();
     QString officialName;
     QStringList addresses;
     if (!hostName.isEmpty())
         platform::resolveIpv4Host(hostName, officialName, addresses);
-    LocalIdentity identity = ChooseLocalIdentity(hostName, officialName, addresses, LocalInterfaceAddresses());
+    LocalIdentity identity = chooseLocalIdentity(hostName, officialName, addresses, localInterfaceAddresses());
     if (!identity.ip.isEmpty())
         GetMacAddressForIp(identity.ip, identity.mac);
     return identity;
 }
 
 QString GetLocalMacAddress() {
-    return ResolveLocalIdentity().mac;
+    return resolveLocalIdentity().mac;
 }
 
-QStringList NetworkIdentityLines(const LocalIdentity& identity) {
+QStringList networkIdentityLines(const LocalIdentity& identity) {
     return {QStringLiteral("HOSTNAME = ") + identity.hostName, QStringLiteral("Local IP = ") + identity.ip,
             QStringLiteral("MACAdress = ") + identity.mac};
 }

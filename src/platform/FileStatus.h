@@ -13,7 +13,7 @@ using FileTimeNs = qint64;
 
 inline constexpr FileTimeNs kNoFileTime = std::numeric_limits<qint64>::min();
 
-inline FileTimeNs FileTimeFromParts(qint64 seconds, qint64 nanoseconds) {
+inline FileTimeNs fileTimeFromParts(qint64 seconds, qint64 nanoseconds) {
     constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1000000000 - 1;
     if (seconds > limit)
         return std::numeric_limits<qint64>::max();

@@ -9,7 +9,7 @@ const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
 const QString kDateTimeFormat = QStringLiteral("yyyy/MM/dd hh:mm:ss");
 } // namespace
 
-QString FormatBackupTime(const QDateTime& time) {
+QString formatBackupTime(const QDateTime& time) {
     const QDateTime local = time.toLocalTime();
     const QTime t = local.time();
     const QLocale c = QLocale::c();
@@ -18,7 +18,7 @@ QString FormatBackupTime(const QDateTime& time) {
     return c.toString(local, kDateTimeFormat);
 }
 
-QDateTime ParseBackupTime(const QString& text) {
+QDateTime parseBackupTime(const QString& text) {
     const QString t = text.simplified();
     // Our own form first; the others are what a Japanese locale wrote before (short date, long time).
     static const QStringList dateTimeFormats = {kDateTimeFormat, QStringLiteral("yyyy/M/d H:mm:ss"),

@@ -1,6 +1,6 @@
 #include "settings/CommaText.h"
 
-bool CommaTextNeedsQuotes(QStringView item) {
+bool commaTextNeedsQuotes(QStringView item) {
     for (const QChar c : item) {
         const char16_t u = c.unicode();
         if (u <= u' ' || u == u',' || u == u'"')
@@ -9,8 +9,8 @@ bool CommaTextNeedsQuotes(QStringView item) {
     return false;
 }
 
-void AppendCommaTextItem(QString& out, QStringView item) {
-    if (!CommaTextNeedsQuotes(item)) {
+void appendCommaTextItem(QString& out, QStringView item) {
+    if (!commaTextNeedsQuotes(item)) {
         out.append(item);
         return;
     }
@@ -23,27 +23,27 @@ void AppendCommaTextItem(QString& out, QStringView item) {
     out.append(u'"');
 }
 
-QString CommaText(const QStringList& items) {
+QString commaText(const QStringList& items) {
     QString out;
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i > 0)
             out.append(u',');
-        AppendCommaTextItem(out, items.at(i));
+        appendCommaTextItem(out, items.at(i));
     }
     return out;
 }
 
-QString CommaTextOfLines(const QStringList& lines) {
+QString commaTextOfLines(const QStringList& lines) {
     if (lines.size() == 1 && lines.first().isEmpty())
         return QStringLiteral("\"\"");
-    return CommaText(lines);
+    return commaText(lines);
 }
 
-QString UnquotedCommaText(const QStringList& items) {
+QString unquotedCommaText(const QStringList& items) {
     return items.join(u',');
 }
 
-QStringList SplitCommaText(QStringView text) {
+QStringList splitCommaText(QStringView text) {
     const qsizetype nul = text.indexOf(QChar(0));
     const QStringView s = nul < 0 ? text : text.left(nul);
     const qsizetype n = s.size();

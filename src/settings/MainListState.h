@@ -16,7 +16,7 @@ struct MainListState {
 };
 
 // Reads the state for the profile items `names` (in display order).
-MainListState LoadMainListState(const QStringList& names);
+MainListState loadMainListState(const QStringList& names);
 
 // Stores the names of the profiles to check at the next start (SAVE_ALL).
-void SaveCheckedProfiles(const QStringList& names);
+void saveCheckedProfiles(const QStringList& names);

@@ -50,7 +50,7 @@ DefinitionValues splitDefinition(const QString& d) {
 
 } // namespace
 
-int IndexOfName(const QStringList& names, const QString& name) {
+int indexOfName(const QStringList& names, const QString& name) {
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
@@ -58,21 +58,21 @@ int IndexOfName(const QStringList& names, const QString& name) {
     return -1;
 }
 
-int IndexOfProfile(const QString& name) {
-    return IndexOfName(ProfileNames, name);
+int indexOfProfile(const QString& name) {
+    return indexOfName(ProfileNames, name);
 }
 
-void LoadProfileTable() {
-    ReadIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, ProfileDefinitions, ProfileNames);
+void loadProfileTable() {
+    readIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, ProfileDefinitions, ProfileNames);
     ReadNameList(Ini::J_Group_NameList::Section, Ini::J_Group_NameList::Limit, GroupNames);
 }
 
-bool ParseProfileDefinition(const QString& name, const QStringList& names, const QStringList& definitions,
+bool parseProfileDefinition(const QString& name, const QStringList& names, const QStringList& definitions,
                             TDirBuckupInfo& info, QStringList* exclusions) {
     if (exclusions)
         exclusions->clear();
     info = TDirBuckupInfo{};
-    const int i = IndexOfName(names, name);
+    const int i = indexOfName(names, name);
     if (i < 0 || i >= definitions.size())
         return false;
     const DefinitionValues v = splitDefinition(definitions.at(i));
@@ -87,13 +87,13 @@ bool ParseProfileDefinition(const QString& name, const QStringList& names, const
     info.GROUP_NAME = v.value[Group];
     info.Storage = info.BucketName.isEmpty() ? ProfileKind::OnPremises : ProfileKind::Cloud;
     if (exclusions) {
-        ReadNameList(Ini::ProfileLists::OutDirSection(name), Ini::ProfileLists::ReadLimit, *exclusions);
-        info.JOGAI_DIR = CommaText(*exclusions);
+        ReadNameList(Ini::ProfileLists::outDirSection(name), Ini::ProfileLists::ReadLimit, *exclusions);
+        info.JOGAI_DIR = commaText(*exclusions);
     }
     return true;
 }
 
-QString ComposeProfileDefinition(ProfileKind kind, ProfileMode mode, const QString& source,
+QString composeProfileDefinition(ProfileKind kind, ProfileMode mode, const QString& source,
                                  const QString& targetOrBucket, const QString& folder, const QString& keywords,
                                  const QString& group, const QStringList& groupList) {
     const bool fileList = mode == ProfileMode::FileList;
@@ -102,7 +102,7 @@ QString ComposeProfileDefinition(ProfileKind kind, ProfileMode mode, const QStri
         d += kMarkers[ToDir] + targetOrBucket;
         if (!fileList && !keywords.isEmpty())
             d += kMarkers[Ext] + keywords;
-        if (!group.isEmpty() && IndexOfName(groupList, group) >= 0)
+        if (!group.isEmpty() && indexOfName(groupList, group) >= 0)
             d += kMarkers[Group] + group;
     } else {
         d += kMarkers[Bucket] + targetOrBucket;
@@ -124,7 +124,7 @@ bool ListBucketFolders(const QString& bucket, const QStringList& definitions, QS
     return !folders.isEmpty();
 }
 
-void StoreProfile(int index, const QString& name, const QString& definition, ProfileMode mode,
+void storeProfile(int index, const QString& name, const QString& definition, ProfileMode mode,
                   const QStringList& directoriesOrFiles) {
     const QStringList oldNames = ProfileNames;
     const QStringList oldDefinitions = ProfileDefinitions;
@@ -140,8 +140,8 @@ void StoreProfile(int index, const QString& name, const QString& definition, Pro
     try {
         WriteIdNameList(Ini::File_Action::Section, Ini::File_Action::Limit, ProfileDefinitions, ProfileNames);
         tableWritten = true;
-        const QString section = mode == ProfileMode::Directory ? Ini::ProfileLists::OutDirSection(name)
-                                                               : Ini::ProfileLists::FilesDirSection(name);
+        const QString section = mode == ProfileMode::Directory ? Ini::ProfileLists::outDirSection(name)
+                                                               : Ini::ProfileLists::filesDirSection(name);
         WriteNameList(section, Ini::ProfileLists::WriteLimit, directoriesOrFiles);
     } catch (...) {
         ProfileNames = oldNames;
@@ -157,7 +157,7 @@ void StoreProfile(int index, const QString& name, const QString& definition, Pro
     }
 }
 
-bool IsStorableProfileName(const QString& name) {
+bool isStorableProfileName(const QString& name) {
     if (name.isEmpty() || name.front() <= u' ' || name.back() <= u' ')
         return false;
     for (const QChar c : name) {
@@ -167,7 +167,7 @@ bool IsStorableProfileName(const QString& name) {
     return true;
 }
 
-bool ContainsDefinitionMarker(const QString& text) {
+bool containsDefinitionMarker(const QString& text) {
     for (const QString& marker : kMarkers) {
         if (text.contains(marker, Qt::CaseSensitive))
             return true;

@@ -36,17 +36,17 @@ extern QStringList ProfileDefinitions;
 extern QStringList GroupNames;
 
 // Loads ProfileDefinitions/ProfileNames from File_Action and GroupNames from J_Group_NameList.
-void LoadProfileTable();
+void loadProfileTable();
 // Position of name in ProfileNames, letter case ignored, first match; -1 when absent.
-int IndexOfProfile(const QString& name);
-int IndexOfName(const QStringList& names, const QString& name);
+int indexOfProfile(const QString& name);
+int indexOfName(const QStringList& names, const QString& name);
 
-bool ParseProfileDefinition(const QString& name, const QStringList& names, const QStringList& definitions,
+bool parseProfileDefinition(const QString& name, const QStringList& names, const QStringList& definitions,
                             TDirBuckupInfo& info, QStringList* exclusions = nullptr);
 
 // source is ignored for a file list (FROM_FILE is written); targetOrBucket is the target directory of an
 // on-premises profile or the bucket of a cloud profile.
-QString ComposeProfileDefinition(ProfileKind kind, ProfileMode mode, const QString& source,
+QString composeProfileDefinition(ProfileKind kind, ProfileMode mode, const QString& source,
                                  const QString& targetOrBucket, const QString& folder, const QString& keywords,
                                  const QString& group, const QStringList& groupList);
 
@@ -55,11 +55,11 @@ bool ListBucketFolders(const QString& bucket, const QStringList& definitions, QS
 // Appends (index < 0) or replaces the profile at index in ProfileNames/ProfileDefinitions, writes the
 // table, then the excluded directories (directory mode, name_OUTDIR) or the files (name_FILESDIR).
 // A refused write throws AppError and leaves the lists and the stored table as they were.
-void StoreProfile(int index, const QString& name, const QString& definition, ProfileMode mode,
+void storeProfile(int index, const QString& name, const QString& definition, ProfileMode mode,
                   const QStringList& directoriesOrFiles);
 
 // Names that read back under the same section and key: no "=", "[", "]" or line break, no leading or
 // trailing blank.
-bool IsStorableProfileName(const QString& name);
+bool isStorableProfileName(const QString& name);
 // True when text holds one of the definition markers and so would not read back from a definition.
-bool ContainsDefinitionMarker(const QString& text);
+bool containsDefinitionMarker(const QString& text);

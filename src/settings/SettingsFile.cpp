@@ -3,7 +3,7 @@
 #include "settings/IniFile.h"
 #include "settings/SettingsPaths.h"
 
-QString ReadIniString(const QString& section, const QString& key) {
+QString readIniString(const QString& section, const QString& key) {
     return IniFile(SettingsFile).readString(section, key);
 }
 
@@ -12,11 +12,11 @@ bool WriteIniString(const QString& section, const QString& key, const QString& v
     return true;
 }
 
-int ReadIniInt(const QString& section, const QString& key) {
+int readIniInt(const QString& section, const QString& key) {
     return IniFile(SettingsFile).readInt(section, key, 0);
 }
 
-bool WriteIniInt(const QString& section, const QString& key, int value) {
+bool writeIniInt(const QString& section, const QString& key, int value) {
     IniFile(SettingsFile).writeInt(section, key, value);
     return true;
 }
@@ -33,7 +33,7 @@ void WriteNameList(const QString& section, int limit, const QStringList& list) {
     IniFile(SettingsFile).writeNameList(section, limit, list);
 }
 
-void ReadIdNameList(const QString& section, int limit, QStringList& ids, QStringList& names) {
+void readIdNameList(const QString& section, int limit, QStringList& ids, QStringList& names) {
     IniFile(SettingsFile).readIdNameList(section, limit, ids, names);
 }
 
@@ -41,7 +41,7 @@ void WriteIdNameList(const QString& section, int limit, const QStringList& ids, 
     IniFile(SettingsFile).writeIdNameList(section, limit, ids, names);
 }
 
-int DigitsToInt(const QString& text) {
+int digitsToInt(const QString& text) {
     QString kept;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);

@@ -31,10 +31,10 @@ inline constexpr int ReadLimit = 100;
 // The source files of a file-list profile, full paths.
 inline const QString FILESDIR = QStringLiteral("_FILESDIR");
 
-inline QString OutDirSection(const QString& profileName) {
+inline QString outDirSection(const QString& profileName) {
     return profileName + OUTDIR;
 }
-inline QString FilesDirSection(const QString& profileName) {
+inline QString filesDirSection(const QString& profileName) {
     return profileName + FILESDIR;
 }
 } // namespace ProfileLists

@@ -10,7 +10,7 @@ QString SettingsFile;
 QString DicFolder;
 QString TempFolder;
 
-QString RoamingConfigFolder() {
+QString roamingConfigFolder() {
     const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
     // Relative values are invalid for XDG and are ignored.
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
@@ -18,7 +18,7 @@ QString RoamingConfigFolder() {
     return QDir::homePath() + QStringLiteral("/.config");
 }
 
-bool ResolveSettingsPaths() {
+bool resolveSettingsPaths() {
     const QString exe =
         QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QCoreApplication::applicationName();
     ExeBaseName = QFileInfo(exe).completeBaseName();
@@ -27,7 +27,7 @@ bool ResolveSettingsPaths() {
         ExeBaseName.chop(4);
     if (ExeBaseName.isEmpty())
         ExeBaseName = QStringLiteral("hozamo");
-    SettingsFolder = RoamingConfigFolder() + QStringLiteral("/Mirudo/") + ExeBaseName;
+    SettingsFolder = roamingConfigFolder() + QStringLiteral("/Mirudo/") + ExeBaseName;
     const bool created = QDir().mkpath(SettingsFolder);
     SettingsFile = SettingsFolder + u'/' + ExeBaseName + QStringLiteral(".ini");
     DicFolder = SettingsFolder + QStringLiteral("/DIC");
@@ -37,13 +37,13 @@ bool ResolveSettingsPaths() {
     return created;
 }
 
-QString SettingsFolderErrorText() {
+QString settingsFolderErrorText() {
     return QStringLiteral("INIフォルダー") + QDir::toNativeSeparators(SettingsFolder) + QStringLiteral(">") +
            QStringLiteral("\r\n") + QStringLiteral("の作成に失敗しました(x.x)") + QStringLiteral("\r\n") +
            QStringLiteral("プログラムを中止します");
 }
 
-QString SettingsFileReadErrorText(const QString& reason) {
+QString settingsFileReadErrorText(const QString& reason) {
     return QStringLiteral("設定ファイル %1 を読み込めません").arg(QDir::toNativeSeparators(SettingsFile)) +
            QStringLiteral("\r\n") + reason;
 }

@@ -7,36 +7,36 @@
 
 PlacementRect DefaultPlacementRect;
 
-void InitDefaultPlacementRect(int screenWidth, int screenHeight) {
+void initDefaultPlacementRect(int screenWidth, int screenHeight) {
     DefaultPlacementRect = PlacementRect{5, 0, screenWidth - 20, screenHeight - 60};
 }
 
-PlacementRect HalfPlacementRect() {
+PlacementRect halfPlacementRect() {
     PlacementRect half = DefaultPlacementRect;
     half.right = DefaultPlacementRect.right / 2;
     half.bottom = DefaultPlacementRect.bottom / 2;
     return half;
 }
 
-std::optional<WindowGeometry> ParseWindowPosition(const QString& value) {
+std::optional<WindowGeometry> parseWindowPosition(const QString& value) {
     const QStringList parts = value.split(u',');
     if (parts.size() < 4)
         return std::nullopt;
-    const WindowGeometry g{DigitsToInt(parts[0]), DigitsToInt(parts[1]), DigitsToInt(parts[2]), DigitsToInt(parts[3])};
+    const WindowGeometry g{digitsToInt(parts[0]), digitsToInt(parts[1]), digitsToInt(parts[2]), digitsToInt(parts[3])};
     if (g.left < 0 || g.top < 0 || g.width < 0 || g.height < 0)
         return std::nullopt;
     return g;
 }
 
-QString FormatWindowPosition(const WindowGeometry& g) {
+QString formatWindowPosition(const WindowGeometry& g) {
     return QStringLiteral("%1,%2,%3,%4").arg(g.left).arg(g.top).arg(g.width).arg(g.height);
 }
 
-WindowGeometry PlaceWindow(const QString& savedValue, const WindowGeometry& current, const PlacementRect& rect) {
+WindowGeometry placeWindow(const QString& savedValue, const WindowGeometry& current, const PlacementRect& rect) {
     const QStringList parts = savedValue.split(u',');
     if (parts.size() >= 4) {
         // Four parts but a negative or unreadable number: the window stays as it is.
-        return ParseWindowPosition(savedValue).value_or(current);
+        return parseWindowPosition(savedValue).value_or(current);
     }
     WindowGeometry placed = current;
     placed.top = rect.top;
@@ -52,10 +52,10 @@ WindowGeometry PlaceWindow(const QString& savedValue, const WindowGeometry& curr
     return placed;
 }
 
-QString ReadSavedWindowPosition(const QString& componentName) {
-    return ReadIniString(Ini::LAST_Position::Section, componentName);
+QString readSavedWindowPosition(const QString& componentName) {
+    return readIniString(Ini::LAST_Position::Section, componentName);
 }
 
-void WriteSavedWindowPosition(const QString& componentName, const WindowGeometry& geometry) {
-    WriteIniString(Ini::LAST_Position::Section, componentName, FormatWindowPosition(geometry));
+void writeSavedWindowPosition(const QString& componentName, const WindowGeometry& geometry) {
+    WriteIniString(Ini::LAST_Position::Section, componentName, formatWindowPosition(geometry));
 }

@@ -11,11 +11,11 @@ struct PlacementRect {
 };
 
 // Windows without a saved position are fitted into this rectangle; set once at start from the
-// primary screen by InitDefaultPlacementRect.
+// primary screen by initDefaultPlacementRect.
 extern PlacementRect DefaultPlacementRect;
-void InitDefaultPlacementRect(int screenWidth, int screenHeight);
+void initDefaultPlacementRect(int screenWidth, int screenHeight);
 // The progress dialog's variant: right and bottom halved.
-PlacementRect HalfPlacementRect();
+PlacementRect halfPlacementRect();
 
 struct WindowGeometry {
     int left = 0;
@@ -25,13 +25,13 @@ struct WindowGeometry {
     bool operator==(const WindowGeometry&) const = default;
 };
 
-// A LAST_Position value: 4 or more comma-separated parts read with DigitsToInt, all of the first four
+// A LAST_Position value: 4 or more comma-separated parts read with digitsToInt, all of the first four
 // >= 0. Anything else gives no position.
-std::optional<WindowGeometry> ParseWindowPosition(const QString& value);
-QString FormatWindowPosition(const WindowGeometry& geometry);
+std::optional<WindowGeometry> parseWindowPosition(const QString& value);
+QString formatWindowPosition(const WindowGeometry& geometry);
 // Where a window with the outer geometry current goes, given its saved LAST_Position value.
-WindowGeometry PlaceWindow(const QString& savedValue, const WindowGeometry& current, const PlacementRect& rect);
+WindowGeometry placeWindow(const QString& savedValue, const WindowGeometry& current, const PlacementRect& rect);
 
 // Reads and writes the LAST_Position entry of a window (by its component name) in the settings file.
-QString ReadSavedWindowPosition(const QString& componentName);
-void WriteSavedWindowPosition(const QString& componentName, const WindowGeometry& geometry);
+QString readSavedWindowPosition(const QString& componentName);
+void writeSavedWindowPosition(const QString& componentName, const WindowGeometry& geometry);

@@ -209,29 +209,29 @@ QRect outerGeometry(QWidget* w) {
 void RestoreWindowPosition(QWidget* window, const PlacementRect& rect) {
     if (!window || window->objectName().isEmpty())
         return;
-    const QString saved = ReadSavedWindowPosition(window->objectName());
+    const QString saved = readSavedWindowPosition(window->objectName());
     // Four parts with a negative or unreadable number: the window stays as it is.
-    if (saved.split(u',').size() >= 4 && !ParseWindowPosition(saved))
+    if (saved.split(u',').size() >= 4 && !parseWindowPosition(saved))
         return;
     const QRect client = window->geometry();
     place(window, [saved, client, rect](const QMargins& frame) {
-        return toRect(PlaceWindow(saved, toGeometry(client.marginsAdded(frame)), rect));
+        return toRect(placeWindow(saved, toGeometry(client.marginsAdded(frame)), rect));
     });
 }
 
-void SaveWindowPosition(QWidget* window) {
+void saveWindowPosition(QWidget* window) {
     if (!window || window->objectName().isEmpty())
         return;
-    WriteSavedWindowPosition(window->objectName(), toGeometry(outerGeometry(window)));
+    writeSavedWindowPosition(window->objectName(), toGeometry(outerGeometry(window)));
 }
 
-void SetOuterGeometry(QWidget* window, const QRect& outer) {
+void setOuterGeometry(QWidget* window, const QRect& outer) {
     if (!window)
         return;
     place(window, [outer](const QMargins&) { return outer; });
 }
 
-void FitWindowToScreen(QWidget* window) {
+void fitWindowToScreen(QWidget* window) {
     if (!window)
         return;
     const QMargins frame = expectedFrame(window);

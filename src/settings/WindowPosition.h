@@ -14,9 +14,9 @@ class QWidget;
 // Applies the window's saved LAST_Position entry (key: its objectName), or fits it into rect.
 void RestoreWindowPosition(QWidget* window, const PlacementRect& rect);
 // Stores the window's outer left, top, width and height under its objectName.
-void SaveWindowPosition(QWidget* window);
+void saveWindowPosition(QWidget* window);
 // Puts the window's outer frame at outer (within the screen).
-void SetOuterGeometry(QWidget* window, const QRect& outer);
+void setOuterGeometry(QWidget* window, const QRect& outer);
 // Moves the window, and shrinks it where it is larger than the screen, so that its frame lies within the
 // available area of its screen. A window that is not resizable by the user stays so, at its new size.
-void FitWindowToScreen(QWidget* window);
+void fitWindowToScreen(QWidget* window);

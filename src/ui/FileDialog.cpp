@@ -58,7 +58,7 @@ QString selectFile(QPointer<QFileDialog>& slot, QFileDialog::AcceptMode mode, co
         dialog->setDirectory(directoryPart);
     if (!namePart.isEmpty())
         dialog->selectFile(namePart);
-    dialog->setNameFilters(DialogNameFilters(filter));
+    dialog->setNameFilters(dialogNameFilters(filter));
     s_shownTitles.append(title);
 
     std::optional<QString> answer;
@@ -94,7 +94,7 @@ protected:
                 screen = QGuiApplication::primaryScreen();
             if (screen)
                 dialog->move(
-                    FolderDialogPosition(screen->availableGeometry(), dialog->frameGeometry().size(), m_x, m_y));
+                    folderDialogPosition(screen->availableGeometry(), dialog->frameGeometry().size(), m_x, m_y));
         }
         return false;
     }
@@ -107,7 +107,7 @@ private:
 QList<QUrl> folderSidebar() {
     QList<QUrl> urls{QUrl::fromLocalFile(QStringLiteral("/")), QUrl::fromLocalFile(QDir::homePath())};
     // Network places: mounted shares first, then the usual mount roots.
-    for (const NetworkMount& mount : ReadNetworkMounts())
+    for (const NetworkMount& mount : readNetworkMounts())
         urls.append(QUrl::fromLocalFile(mount.mountPoint));
     const QString gvfs = platform::desktopNetworkMountFolder();
     for (const QString& root : {gvfs, QStringLiteral("/net"), QStringLiteral("/mnt"), QStringLiteral("/media")})
@@ -156,7 +156,7 @@ bool BrowseForFolder(const QString& title, const QString& startFolder, QString& 
     return !folder.isEmpty();
 }
 
-QString ExecFileDialog(QFileDialog* dialog) {
+QString execFileDialog(QFileDialog* dialog) {
     s_shownTitles.append(dialog->windowTitle());
     if (!s_fileAnswers.isEmpty()) {
         const QString answer = s_fileAnswers.dequeue();

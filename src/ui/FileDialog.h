@@ -17,7 +17,7 @@ QString SelectSaveFile(const QString& title, const QString& initialPath, const Q
 bool BrowseForFolder(const QString& title, const QString& startFolder, QString& folder, int x, int y);
 // Shows a window's own file dialog as the window set it up and gives the chosen file, empty when cancelled.
 // The test seam answers it as it answers SelectOpenFile.
-QString ExecFileDialog(QFileDialog* dialog);
+QString execFileDialog(QFileDialog* dialog);
 
 // Test seam for the three dialogs above.
 // setTestMode(true): no dialog window is ever shown; a dialog takes the next queued answer, or with an

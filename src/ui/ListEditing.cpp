@@ -12,7 +12,7 @@ void ToggleListItem(const QString& text, QStringList& list) {
     list.append(text);
 }
 
-int NameListEditorChars(const QString& caption, const QStringList& items) {
+int nameListEditorChars(const QString& caption, const QStringList& items) {
     int width = std::max(int(caption.size()) + 1, 20);
     for (const QString& item : items)
         if (int(item.size()) + 10 > width)
@@ -20,7 +20,7 @@ int NameListEditorChars(const QString& caption, const QStringList& items) {
     return width;
 }
 
-int NameListEditorHeight(int count, double pointSize, double dpi, int top, int screenHeight) {
+int nameListEditorHeight(int count, double pointSize, double dpi, int top, int screenHeight) {
     if (count <= 0)
         return 0;
     // std::nearbyint rounds half to even in the default rounding mode.
@@ -30,7 +30,7 @@ int NameListEditorHeight(int count, double pointSize, double dpi, int top, int s
     return height;
 }
 
-QStringList MemoLines(const QString& text) {
+QStringList memoLines(const QString& text) {
     if (text.isEmpty())
         return {};
     QString normalised = text;

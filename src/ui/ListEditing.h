@@ -8,12 +8,12 @@ void ToggleListItem(const QString& text, QStringList& list);
 
 // Width of the list editor in characters: the caption's length + 1, at least 20, widened to any
 // item's length + 10. The window is ten pixels per character.
-int NameListEditorChars(const QString& caption, const QStringList& items);
+int nameListEditorChars(const QString& caption, const QStringList& items);
 
 // Height of the list editor for `count` items in a font of `pointSize` points on a screen of
 // `dpi` pixels per inch, opened at `top`: count x points x dpi / 72 rounded half to even, + 160,
 // cut to end at the bottom of a screen `screenHeight` high. 0 items: no height (the editor keeps its own).
-int NameListEditorHeight(int count, double pointSize, double dpi, int top, int screenHeight);
+int nameListEditorHeight(int count, double pointSize, double dpi, int top, int screenHeight);
 
 // The lines of a text the way a memo counts them: a final line break does not start another line.
-QStringList MemoLines(const QString& text);
+QStringList memoLines(const QString& text);

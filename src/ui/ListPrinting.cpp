@@ -26,7 +26,7 @@ void PreviewLinesReport(const QString& title, const QStringList& lines) {
     report.lines = PrintLines;
     CurrentReport = &report;
 
-    QPointer<TPrevForm> form = PrevFormInstance();
+    QPointer<TPrevForm> form = prevFormInstance();
     QEventLoop loop;
     QObject::connect(form, &TPrevForm::previewClosed, &loop, &QEventLoop::quit);
     QObject::connect(form, &QObject::destroyed, &loop, &QEventLoop::quit);

@@ -84,7 +84,7 @@ MessageBox::Button MessageBox::show(QWidget* parent, QMessageBox::Icon icon, con
                                     QMessageBox::StandardButtons buttons, Button defaultButton) {
     // Messages are written with "\r\n" line breaks; any other control character, and a character that would
     // turn the text's direction, comes from a name in it and is shown escaped.
-    const QString shownText = ShownMessage(text);
+    const QString shownText = shownMessage(text);
     s_shown.append(shownText);
 
     if (!s_answers.isEmpty())

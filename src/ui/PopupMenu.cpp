@@ -33,7 +33,7 @@ public:
         QVBoxLayout* column = nullptr;
         int currentColumn = -1;
         for (QAction* item : items) {
-            const int itemColumn = PopupItemColumn(item);
+            const int itemColumn = popupItemColumn(item);
             if (itemColumn != currentColumn) {
                 if (column) {
                     column->addStretch(1);
@@ -157,7 +157,7 @@ int itemIndex(const QAction* item) {
 } // namespace
 
 void BuildPopupMenu(int columnLength, QMenu* menu, const QStringList& strings, const PopupHandler& handler) {
-    const QList<QAction*> old = PopupMenuItems(menu);
+    const QList<QAction*> old = popupMenuItems(menu);
     for (qsizetype i = old.size() - 1; i >= 0; --i)
         delete old.at(i);
     menu->clear();
@@ -170,7 +170,7 @@ void BuildPopupMenu(int columnLength, QMenu* menu, const QStringList& strings, c
         auto* item = new QAction(menu);
         item->setObjectName(QString::fromLatin1(kItemPrefix) + QString::number(j));
         // '&' would otherwise make an accelerator and vanish from the caption; a tab would start a shortcut text.
-        item->setText(ShownName(strings.at(j)).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setText(shownName(strings.at(j)).replace(QLatin1Char('&'), QStringLiteral("&&")));
         item->setData(strings.at(j));
         if (columnLength > 0 && counter > columnLength) {
             ++column;
@@ -214,11 +214,11 @@ void BuildPopupMenu(int columnLength, QMenu* menu, const QStringList& strings, c
 void BuildPopupMenu(int columnLength, QMenu* menu, const QStringList& strings, const PopupCaptionHandler& handler) {
     PopupHandler byItem;
     if (handler)
-        byItem = [handler](QAction* item) { handler(PopupItemCaption(item)); };
+        byItem = [handler](QAction* item) { handler(popupItemCaption(item)); };
     BuildPopupMenu(columnLength, menu, strings, byItem);
 }
 
-QList<QAction*> PopupMenuItems(const QMenu* menu) {
+QList<QAction*> popupMenuItems(const QMenu* menu) {
     QList<QAction*> items;
     for (QAction* action : menu->findChildren<QAction*>(Qt::FindDirectChildrenOnly))
         if (action->objectName().startsWith(QLatin1String(kItemPrefix)) && itemIndex(action) >= 0)
@@ -228,10 +228,10 @@ QList<QAction*> PopupMenuItems(const QMenu* menu) {
     return items;
 }
 
-QString PopupItemCaption(const QAction* item) {
+QString popupItemCaption(const QAction* item) {
     return item->data().toString();
 }
 
-int PopupItemColumn(const QAction* item) {
+int popupItemColumn(const QAction* item) {
     return item->property(kColumnProperty).toInt();
 }

@@ -20,8 +20,8 @@ void BuildPopupMenu(int columnLength, QMenu* menu, const QStringList& strings, c
 void BuildPopupMenu(int columnLength, QMenu* menu, const QStringList& strings, const PopupCaptionHandler& handler);
 
 // The items made by BuildPopupMenu, in index order.
-QList<QAction*> PopupMenuItems(const QMenu* menu);
+QList<QAction*> popupMenuItems(const QMenu* menu);
 // The string an item was built from (its caption as the user reads it).
-QString PopupItemCaption(const QAction* item);
+QString popupItemCaption(const QAction* item);
 // The zero-based column an item is shown in.
-int PopupItemColumn(const QAction* item);
+int popupItemColumn(const QAction* item);

@@ -3,7 +3,7 @@
 #include <QList>
 #include <utility>
 
-std::optional<QPageSize> PaperSizeFromName(const QString& name, const QPageSize& currentSize) {
+std::optional<QPageSize> paperSizeFromName(const QString& name, const QPageSize& currentSize) {
     // Printers name the ISO B sizes "B4 (ISO)" or "ISOB4"; a plain B4 or B5 is the Japanese size.
     if (name.contains(QLatin1String("ISO"), Qt::CaseInsensitive)) {
         if (name.contains(QLatin1String("B4")))
@@ -68,7 +68,7 @@ std::optional<QPageSize> PaperSizeFromName(const QString& name, const QPageSize&
     return std::nullopt;
 }
 
-const QList<BinMenuEntry>& BinMenuEntries() {
+const QList<BinMenuEntry>& binMenuEntries() {
     static const QList<BinMenuEntry> entries{
         {"First", BinFirst},   {"Upper", BinUpper}, {"Lower", BinLower},       {"Middle", BinMiddle},
         {"Manual", BinManual}, {"Auto", BinAuto},   {"Cassette", BinCassette}, {"Last", BinLast},
@@ -100,7 +100,7 @@ const QList<std::pair<int, QPrinter::PaperSource>>& binSources() {
 
 } // namespace
 
-QPrinter::PaperSource PrinterSourceFromBin(int bin) {
+QPrinter::PaperSource printerSourceFromBin(int bin) {
     for (const auto& [number, source] : binSources()) {
         if (number == bin)
             return source;
@@ -108,7 +108,7 @@ QPrinter::PaperSource PrinterSourceFromBin(int bin) {
     return QPrinter::Auto;
 }
 
-int BinFromPrinterSource(QPrinter::PaperSource source) {
+int binFromPrinterSource(QPrinter::PaperSource source) {
     // OnlyOne and Upper are one value; the first entry names it.
     for (const auto& [number, printerSource] : binSources()) {
         if (printerSource == source)

@@ -13,7 +13,7 @@
 // those; names holding a standard size are tested in a fixed order ("A3" before "A4", so a name holding
 // both selects A3; a plain B4 or B5 is the Japanese size); the rest must match a known name exactly.
 // "Custom" keeps currentSize; any other name gives nothing.
-std::optional<QPageSize> PaperSizeFromName(const QString& name, const QPageSize& currentSize);
+std::optional<QPageSize> paperSizeFromName(const QString& name, const QPageSize& currentSize);
 
 // Report paper sources, as the paper-source menu numbers them.
 enum ReportBin {
@@ -38,7 +38,7 @@ struct BinMenuEntry {
     const char* caption;
     int bin;
 };
-const QList<BinMenuEntry>& BinMenuEntries();
+const QList<BinMenuEntry>& binMenuEntries();
 
-QPrinter::PaperSource PrinterSourceFromBin(int bin);
-int BinFromPrinterSource(QPrinter::PaperSource source);
+QPrinter::PaperSource printerSourceFromBin(int bin);
+int binFromPrinterSource(QPrinter::PaperSource source);

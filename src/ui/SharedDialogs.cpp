@@ -19,23 +19,23 @@ QList<QPointer<QWidget>>& registry() {
 
 } // namespace
 
-void RegisterSharedDialog(QWidget* dialog) {
+void registerSharedDialog(QWidget* dialog) {
     static bool connected = false;
     if (!connected && QCoreApplication::instance()) {
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &DestroySharedDialogs);
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &destroySharedDialogs);
         connected = true;
     }
     registry().append(dialog);
 }
 
-void DestroySharedDialogs() {
+void destroySharedDialogs() {
     const QList<QPointer<QWidget>> dialogs = registry();
     registry().clear();
     for (const QPointer<QWidget>& dialog : dialogs) {
         if (!dialog)
             continue;
         try {
-            SaveWindowPosition(dialog);
+            saveWindowPosition(dialog);
         } catch (...) {
             // A settings file that cannot be written must not stop the program from closing.
         }
@@ -43,11 +43,11 @@ void DestroySharedDialogs() {
     }
 }
 
-void SetMainForm(QWidget* window) {
+void setMainForm(QWidget* window) {
     s_mainForm = window;
 }
 
-void KeepAboveMainForm(QWidget* window) {
+void keepAboveMainForm(QWidget* window) {
     QWidget* owner = s_mainForm;
     if (!window || !owner || owner == window || !owner->windowHandle())
         return;

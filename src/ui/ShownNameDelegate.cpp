@@ -4,6 +4,6 @@
 
 QString ShownNameDelegate::displayText(const QVariant& value, const QLocale& locale) const {
     if (value.typeId() == QMetaType::QString)
-        return ShownName(value.toString());
+        return shownName(value.toString());
     return QStyledItemDelegate::displayText(value, locale);
 }

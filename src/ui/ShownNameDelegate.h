@@ -2,7 +2,7 @@
 
 #include <QStyledItemDelegate>
 
-// Draws the items of a list of names as ShownName gives them, while the items keep the names themselves.
+// Draws the items of a list of names as shownName gives them, while the items keep the names themselves.
 class ShownNameDelegate : public QStyledItemDelegate {
     Q_OBJECT
 

@@ -4,26 +4,26 @@
 
 namespace {
 
-bool IsControl(char16_t c) {
+bool isControl(char16_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-bool IsDirectionControl(char16_t c) {
+bool isDirectionControl(char16_t c) {
     return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 } // namespace
 
-QString EscapeControlCharacters(QStringView text, LineBreaks lineBreaks) {
+QString escapeControlCharacters(QStringView text, LineBreaks lineBreaks) {
     qsizetype first = 0;
-    while (first < text.size() && !IsControl(text[first].unicode()))
+    while (first < text.size() && !isControl(text[first].unicode()))
         ++first;
     if (first == text.size())
         return text.toString();
     QString out = text.left(first).toString();
     for (qsizetype i = first; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (!IsControl(c)) {
+        if (!isControl(c)) {
             out += QChar(c);
             continue;
         }
@@ -46,12 +46,12 @@ QString EscapeControlCharacters(QStringView text, LineBreaks lineBreaks) {
     return out;
 }
 
-QString EscapeDirectionControls(QStringView text) {
+QString escapeDirectionControls(QStringView text) {
     QString out;
     qsizetype done = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (!IsDirectionControl(c))
+        if (!isDirectionControl(c))
             continue;
         out += text.mid(done, i - done);
         out += QStringLiteral("\\u") + QString::number(c, 16);
@@ -63,35 +63,35 @@ QString EscapeDirectionControls(QStringView text) {
     return out;
 }
 
-QString ShownName(QStringView name) {
-    return EscapeDirectionControls(EscapeControlCharacters(platform::displayName(name), LineBreaks::Escape));
+QString shownName(QStringView name) {
+    return escapeDirectionControls(escapeControlCharacters(platform::displayName(name), LineBreaks::Escape));
 }
 
-QStringList ShownNames(const QStringList& names) {
+QStringList shownNames(const QStringList& names) {
     QStringList shown;
     shown.reserve(names.size());
     for (const QString& name : names)
-        shown.append(ShownName(name));
+        shown.append(shownName(name));
     return shown;
 }
 
-bool NeedsEscapes(QStringView text) {
+bool needsEscapes(QStringView text) {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (IsControl(u) || IsDirectionControl(u) || platform::isEscapedByte(u))
+        if (isControl(u) || isDirectionControl(u) || platform::isEscapedByte(u))
             return true;
     }
     return false;
 }
 
-QStringList ShownLogLines(QStringView line) {
-    return ShownPrompt(platform::displayName(line)).split(u'\n');
+QStringList shownLogLines(QStringView line) {
+    return shownPrompt(platform::displayName(line)).split(u'\n');
 }
 
-QString ShownPrompt(QStringView text) {
-    return EscapeDirectionControls(EscapeControlCharacters(text, LineBreaks::KeepCrLf));
+QString shownPrompt(QStringView text) {
+    return escapeDirectionControls(escapeControlCharacters(text, LineBreaks::KeepCrLf));
 }
 
-QString ShownMessage(QStringView text) {
-    return EscapeDirectionControls(EscapeControlCharacters(text, LineBreaks::Keep));
+QString shownMessage(QStringView text) {
+    return escapeDirectionControls(escapeControlCharacters(text, LineBreaks::Keep));
 }

@@ -44,7 +44,7 @@ QString FormatAmount(int width, double value, const QLocale& locale) {
     return text;
 }
 
-QPoint FolderDialogPosition(const QRect& screen, const QSize& size, int x, int y) {
+QPoint folderDialogPosition(const QRect& screen, const QSize& size, int x, int y) {
     if (x == 0 || y == 0) {
         x = screen.x() + (screen.width() - size.width()) / 2;
         y = screen.y() + (screen.height() - size.height()) / 2;
@@ -54,7 +54,7 @@ QPoint FolderDialogPosition(const QRect& screen, const QSize& size, int x, int y
     return {x, y};
 }
 
-QStringList DialogNameFilters(const QString& filter) {
+QStringList dialogNameFilters(const QString& filter) {
     QStringList result;
     const QStringList parts = filter.split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {

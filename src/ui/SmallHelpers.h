@@ -19,7 +19,7 @@ QString FormatAmount(int width, double value, const QLocale& locale = QLocale())
 
 // Where a folder dialog of `size` opens when asked for (x, y) on a screen with `screen` geometry:
 // centred when x or y is 0, and moved up and left so that it lies wholly on the screen.
-QPoint FolderDialogPosition(const QRect& screen, const QSize& size, int x, int y);
+QPoint folderDialogPosition(const QRect& screen, const QSize& size, int x, int y);
 
 // "Description|pattern|Description|pattern" dialog filters as Qt name filters; empty gives all files.
-QStringList DialogNameFilters(const QString& filter);
+QStringList dialogNameFilters(const QString& filter);

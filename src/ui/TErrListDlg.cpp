@@ -57,7 +57,7 @@ QToolButton* flatButton(QWidget* parent, const QString& name, const QString& tex
 TErrListDlg* instance() {
     if (!s_dialog) {
         s_dialog = new TErrListDlg;
-        RegisterSharedDialog(s_dialog);
+        registerSharedDialog(s_dialog);
     }
     return s_dialog;
 }
@@ -159,7 +159,7 @@ void TErrListDlg::showText(const QString& title, const QString& text) {
 }
 
 QStringList TErrListDlg::lines() const {
-    return MemoLines(MessBox->toPlainText());
+    return memoLines(MessBox->toPlainText());
 }
 
 void TErrListDlg::updatePrintButton() {
@@ -199,7 +199,7 @@ void TErrListDlg::saveLines(bool withBreaks) {
         for (const QString& line : content)
             text += line + QStringLiteral("\r\n");
     } else {
-        text = CommaTextOfLines(content) + QStringLiteral("\r\n");
+        text = commaTextOfLines(content) + QStringLiteral("\r\n");
     }
     // Written whole or not at all: a failed save leaves an earlier file of that name as it was.
     QSaveFile file(fileName);
@@ -213,7 +213,7 @@ void TErrListDlg::kaigyou_ariClick() {
 }
 
 void TErrListDlg::kaigyou_nasiClick() {
-    QApplication::clipboard()->setText(UnquotedCommaText(lines()));
+    QApplication::clipboard()->setText(unquotedCommaText(lines()));
 }
 
 void TErrListDlg::Close_BtnClick() {

@@ -26,7 +26,7 @@ QPointer<TList_Dlg> s_dialog;
 QFont listFont() {
     QFont font(QFontDatabase::families().contains(QStringLiteral("Meiryo UI"), Qt::CaseInsensitive)
                    ? QStringLiteral("Meiryo UI")
-                   : UiFontFamily());
+                   : uiFontFamily());
     font.setPointSize(9);
     return font;
 }
@@ -34,7 +34,7 @@ QFont listFont() {
 TList_Dlg* instance() {
     if (!s_dialog) {
         s_dialog = new TList_Dlg;
-        RegisterSharedDialog(s_dialog);
+        registerSharedDialog(s_dialog);
     }
     return s_dialog;
 }
@@ -110,7 +110,7 @@ TList_Dlg::TList_Dlg(QWidget* parent) : QDialog(parent) {
 }
 
 void TList_Dlg::prepare(const QString& caption, const QPoint& screenPoint, const QStringList& items) {
-    const int chars = NameListEditorChars(caption, items);
+    const int chars = nameListEditorChars(caption, items);
     setWindowTitle(caption);
     Select_List->clear();
     Select_List->addItems(items);
@@ -128,11 +128,11 @@ void TList_Dlg::RE_SIZE(const QPoint& qPoint) {
         const QRect area = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
         const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
         const int height =
-            NameListEditorHeight(count, Select_List->font().pointSizeF(), dpi, qPoint.y(), area.y() + area.height());
+            nameListEditorHeight(count, Select_List->font().pointSizeF(), dpi, qPoint.y(), area.y() + area.height());
         m_outerSize.setHeight(std::max(height, 1));
     }
     // Outer sizes, frame included, the same at every opening.
-    SetOuterGeometry(this, QRect(qPoint, m_outerSize));
+    setOuterGeometry(this, QRect(qPoint, m_outerSize));
     update();
 }
 
@@ -213,6 +213,6 @@ bool EditNameListInto(const QString& caption, const QPoint& screenPoint, const Q
     return true;
 }
 
-TList_Dlg* ListEditorDialog() {
+TList_Dlg* listEditorDialog() {
     return s_dialog;
 }

@@ -54,4 +54,4 @@ QStringList EditNameList(const QString& caption, const QPoint& screenPoint, cons
 bool EditNameListInto(const QString& caption, const QPoint& screenPoint, const QStringList& source,
                       QStringList& destination);
 // The one instance, or nullptr before the first use.
-TList_Dlg* ListEditorDialog();
+TList_Dlg* listEditorDialog();

@@ -106,8 +106,8 @@ TPrevForm::TPrevForm(QWidget* parent) : QMainWindow(parent) {
     buildMenus();
 
     // Set-up as the window is made.
-    Print_Dlg->setChecked(ReadIniString(Ini::PRINTER::Section, Ini::PRINTER::Setting_Dlg) != QLatin1String("OFF"));
-    print_ken->setChecked(ReadIniInt(Ini::QR_LABEL::Section, Ini::QR_LABEL::print_ken) > 0);
+    Print_Dlg->setChecked(readIniString(Ini::PRINTER::Section, Ini::PRINTER::Setting_Dlg) != QLatin1String("OFF"));
+    print_ken->setChecked(readIniInt(Ini::QR_LABEL::Section, Ini::QR_LABEL::print_ken) > 0);
     Setting_Panel->setVisible(!Print_Dlg->isChecked());
     rebuildPaperList();
     setStatus(kPreparing);
@@ -278,7 +278,7 @@ void TPrevForm::buildMenus() {
 
     Bin_Popup = new QMenu(this);
     Bin_Popup->setObjectName(QStringLiteral("Bin_Popup"));
-    for (const BinMenuEntry& entry : BinMenuEntries()) {
+    for (const BinMenuEntry& entry : binMenuEntries()) {
         QAction* action = Bin_Popup->addAction(QString::fromLatin1(entry.caption));
         action->setObjectName(QStringLiteral("BinSource_") + QString::fromLatin1(entry.caption));
         const int bin = entry.bin;
@@ -443,9 +443,9 @@ void TPrevForm::rebuildPaperList() {
     BuildPopupMenu(10, Paper_Popup, names, PopupCaptionHandler([this](const QString& name) { PaperChosen(name); }));
     if (!info.isNull()) {
         const QString current = info.defaultPageSize().name();
-        for (QAction* item : PopupMenuItems(Paper_Popup)) {
+        for (QAction* item : popupMenuItems(Paper_Popup)) {
             item->setCheckable(true);
-            item->setChecked(PopupItemCaption(item) == current);
+            item->setChecked(popupItemCaption(item) == current);
         }
     }
     Updating = false;
@@ -467,7 +467,7 @@ void TPrevForm::PaperChosen(const QString& name) {
         }
     }
     if (!size)
-        size = PaperSizeFromName(name, m_report->pageSize);
+        size = paperSizeFromName(name, m_report->pageSize);
     if (!size) {
         MessageBox::critical(this,
                              QStringLiteral("用紙「%1」の大きさが分からないため、用紙を変更できません").arg(name));
@@ -586,9 +586,9 @@ void TPrevForm::Print_BtnClick() {
             m_report->paperSource =
                 Bin_Manual->isChecked()
                     ? int(BinManual)
-                    : m_lastSource.value(printer->printerName(), BinFromPrinterSource(printer->paperSource()));
+                    : m_lastSource.value(printer->printerName(), binFromPrinterSource(printer->paperSource()));
         } else {
-            m_report->paperSource = BinFromPrinterSource(printer->paperSource());
+            m_report->paperSource = binFromPrinterSource(printer->paperSource());
         }
     } else {
         first = FirstPage_Edit->value();
@@ -632,7 +632,7 @@ void TPrevForm::PrinterSet_BtnClick() {
         return;
     QPrinter printer(QPrinter::HighResolution);
     preparePrinter(printer);
-    printer.setPaperSource(PrinterSourceFromBin(m_report->paperSource));
+    printer.setPaperSource(printerSourceFromBin(m_report->paperSource));
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("プリンタ設定"));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
@@ -640,7 +640,7 @@ void TPrevForm::PrinterSet_BtnClick() {
     if (dialog.exec() != QDialog::Accepted || !m_report)
         return;
     m_report->printerName = printer.printerName();
-    m_report->paperSource = BinFromPrinterSource(printer.paperSource());
+    m_report->paperSource = binFromPrinterSource(printer.paperSource());
     NowPrinterIndex = int(QPrinterInfo::availablePrinterNames().indexOf(printer.printerName()));
     startGeneration();
     rebuildPaperList();
@@ -706,7 +706,7 @@ void TPrevForm::sbPDFClick() {
 
 void TPrevForm::print_kenClick() {
     try {
-        WriteIniInt(Ini::QR_LABEL::Section, Ini::QR_LABEL::print_ken, print_ken->isChecked() ? 1 : 0);
+        writeIniInt(Ini::QR_LABEL::Section, Ini::QR_LABEL::print_ken, print_ken->isChecked() ? 1 : 0);
     } catch (const std::exception& error) {
         MessageBox::critical(this, QString::fromUtf8(error.what()));
         return;
@@ -718,10 +718,10 @@ TPrevForm* PrevForm() {
     return s_prevForm;
 }
 
-TPrevForm* PrevFormInstance() {
+TPrevForm* prevFormInstance() {
     if (!s_prevForm) {
         s_prevForm = new TPrevForm;
-        RegisterSharedDialog(s_prevForm);
+        registerSharedDialog(s_prevForm);
     }
     return s_prevForm;
 }

@@ -134,4 +134,4 @@ private:
 // The one preview window, or nullptr before the first print command.
 TPrevForm* PrevForm();
 // Creates it on first use.
-TPrevForm* PrevFormInstance();
+TPrevForm* prevFormInstance();

@@ -77,19 +77,19 @@ bool readNumber(const QJsonObject& object, const char* key, double low, double h
 // PDF text maps each glyph back to the lowest character that shows it. Fonts that draw a kanji and its
 // radical (一 U+4E00, ⼀ U+2F00) or "／" and "∕" with one glyph make a PDF read "⼀" and "∕"; the BIZ UD
 // fonts give each its own glyph, so they come first.
-QString ReportMinchoFamily() {
+QString reportMinchoFamily() {
     static const QString family = firstInstalled({QStringLiteral("BIZ UDMincho"), QStringLiteral("Noto Serif CJK JP"),
                                                   QStringLiteral("IPAMincho"), QStringLiteral("Noto Serif CJK")});
     return family;
 }
 
-QString ReportGothicFamily() {
+QString reportGothicFamily() {
     static const QString family = firstInstalled({QStringLiteral("BIZ UDGothic"), QStringLiteral("Noto Sans CJK JP"),
                                                   QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK")});
     return family;
 }
 
-QString ReportLineNumber(qsizetype index) {
+QString reportLineNumber(qsizetype index) {
     return QString::asprintf("%.2lld", static_cast<long long>(index)) + QLatin1Char(' ');
 }
 
@@ -152,12 +152,12 @@ void TQRStringsForm::generate() {
 void TQRStringsForm::layOutRows() {
     m_rows.clear();
     m_rows.reserve(lines.size());
-    const QFontMetricsF metrics(reportFont(ReportMinchoFamily(), 11));
+    const QFontMetricsF metrics(reportFont(reportMinchoFamily(), 11));
     const double width = (paperSizeMM().width() - layout.leftMargin - layout.rightMargin) * kUnitsPerMM;
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const QString& line = lines.at(index);
         // Following rows start under the text, so the row's room is the same for all of them.
-        const double room = width - metrics.horizontalAdvance(ReportLineNumber(index));
+        const double room = width - metrics.horizontalAdvance(reportLineNumber(index));
         if (metrics.horizontalAdvance(line) <= room) {
             m_rows.append({index, 0, line.size()});
             continue;
@@ -215,7 +215,7 @@ void TQRStringsForm::paintPage(QPainter& painter, int page) const {
 
     painter.save();
     painter.setPen(Qt::black);
-    const QFont mincho = reportFont(ReportMinchoFamily(), 11);
+    const QFont mincho = reportFont(reportMinchoFamily(), 11);
     // Every page says which of how many it is.
     painter.setFont(mincho);
     painter.drawText(unitsRect(left, y, width / 2, kLabelRowMM), Qt::AlignLeft | Qt::AlignVCenter,
@@ -223,7 +223,7 @@ void TQRStringsForm::paintPage(QPainter& painter, int page) const {
     painter.drawText(unitsRect(left + width / 2, y, width / 2, kLabelRowMM), Qt::AlignRight | Qt::AlignVCenter,
                      m_printedAt.toString(QStringLiteral("yyyy/MM/dd H:mm:ss")));
     if (page == 0) {
-        const QFont gothic = reportFont(ReportGothicFamily(), 16);
+        const QFont gothic = reportFont(reportGothicFamily(), 16);
         painter.setFont(gothic);
         const QRectF titleRect = unitsRect(left, y + kLabelRowMM, width, kTitleRowMM);
         const QString shown = QFontMetricsF(gothic).elidedText(title, Qt::ElideRight, titleRect.width());
@@ -239,7 +239,7 @@ void TQRStringsForm::paintPage(QPainter& painter, int page) const {
     const qsizetype end = std::min(m_rows.size(), firstRow + rowCount);
     for (qsizetype i = firstRow; i < end; ++i) {
         const Row& row = m_rows.at(i);
-        const QString number = ReportLineNumber(row.line);
+        const QString number = reportLineNumber(row.line);
         const QString part = lines.at(row.line).mid(row.start, row.length);
         const double indent = row.start == 0 ? 0 : metrics.horizontalAdvance(number) / kUnitsPerMM;
         // Rows were measured to fit; no clipping, so rounding never shaves a glyph.
@@ -302,7 +302,7 @@ bool TQRStringsForm::printTo(QPrinter& printer, int first, int last, int copies)
     printer.setFullPage(true);
     keepTextThroughPostScript(printer);
     printer.setPageLayout(pageLayout());
-    printer.setPaperSource(PrinterSourceFromBin(paperSource));
+    printer.setPaperSource(printerSourceFromBin(paperSource));
     int drawnCopies = 1;
     if (printer.outputFormat() == QPrinter::NativeFormat && printer.supportsMultipleCopies()) {
         printer.setCopyCount(std::max(1, copies));

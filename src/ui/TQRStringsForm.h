@@ -89,9 +89,9 @@ private:
 };
 
 // The number of a line as the report prints it in front of the line: "%.2d" and a space.
-QString ReportLineNumber(qsizetype index);
+QString reportLineNumber(qsizetype index);
 
 // Fonts of the printed report: a Mincho-style serif and a Gothic-style sans, chosen among fonts whose
 // character map gives every glyph one character, so a PDF's text reads back as printed.
-QString ReportMinchoFamily();
-QString ReportGothicFamily();
+QString reportMinchoFamily();
+QString reportGothicFamily();

@@ -3,7 +3,7 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-QString UiFontFamily() {
+QString uiFontFamily() {
     static const QString family = [] {
         const QStringList families = QFontDatabase::families();
         for (const QString& candidate : {QStringLiteral("Meiryo"), QStringLiteral("メイリオ")}) {
@@ -15,8 +15,8 @@ QString UiFontFamily() {
     return family;
 }
 
-QFont UiFont(int pixelHeight) {
-    QFont font(UiFontFamily());
+QFont uiFont(int pixelHeight) {
+    QFont font(uiFontFamily());
     font.setPixelSize(pixelHeight);
     return font;
 }

@@ -4,6 +4,6 @@
 #include <QString>
 
 // The family every window uses: Meiryo where installed, else Noto Sans CJK JP.
-QString UiFontFamily();
+QString uiFontFamily();
 // A font of that family with the given pixel height (the designed heights are pixel heights).
-QFont UiFont(int pixelHeight);
+QFont uiFont(int pixelHeight);

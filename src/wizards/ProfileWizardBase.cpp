@@ -299,7 +299,7 @@ QString ProfileWizardBase::statusText() const {
 
 // The status text may hold the name of a file under the pointer: one line, never turned around.
 void ProfileWizardBase::setStatusText(const QString& text) {
-    m_statusPanel1->setText(ShownName(text));
+    m_statusPanel1->setText(shownName(text));
 }
 
 void ProfileWizardBase::Prior_BtnClick() {
@@ -439,13 +439,13 @@ bool ProfileWizardBase::checkName() {
     const QString name = BkName_Edit->text();
     if (name.isEmpty())
         return fail(WizardText::kNameEmpty);
-    if (!IsStorableProfileName(name))
+    if (!isStorableProfileName(name))
         return fail(WizardText::nameNotStorable(name));
     // Two profiles whose names differ only in letter case would be one profile to every lookup: a run or a
     // delete of one would reach the other. An edit may keep its own name in another case.
     const QString edited = editedProfileName();
     const bool ownName = !edited.isEmpty() && name.compare(edited, Qt::CaseInsensitive) == 0;
-    if (!ownName && IndexOfProfile(name) >= 0)
+    if (!ownName && indexOfProfile(name) >= 0)
         return fail(WizardText::nameTaken(name));
     return true;
 }
@@ -458,7 +458,7 @@ QString ProfileWizardBase::editedProfileName() const {
     return ProfileNames.value(Now_Pro);
 }
 
-bool ProfileWizardBase::storeProfile(const QString& name, const QString& definition) {
+bool ProfileWizardBase::storeEditedProfile(const QString& name, const QString& definition) {
     const ProfileMode mode = profileMode();
     const QStringList list = mode == ProfileMode::Directory ? OutDir_Memo->lines() : FromFiles_Memo->lines();
     const QString edited = editedProfileName();
@@ -467,10 +467,10 @@ bool ProfileWizardBase::storeProfile(const QString& name, const QString& definit
     try {
         // The table as it is on disk now, so that what another program copy stored meanwhile stays; the edited
         // profile is found by its name (one deleted meanwhile is stored anew).
-        LoadProfileTable();
+        loadProfileTable();
         if (!checkName())
             return false;
-        StoreProfile(edited.isEmpty() ? -1 : IndexOfProfile(edited), name, definition, mode, list);
+        storeProfile(edited.isEmpty() ? -1 : indexOfProfile(edited), name, definition, mode, list);
     } catch (const AppError& error) {
         ProfileNames = shownNames;
         ProfileDefinitions = shownDefinitions;

@@ -90,7 +90,7 @@ protected:
     bool checkSourceFiles();
     bool checkName();
     // Stores the profile (the table and its list section); a refused write is shown and nothing changes.
-    bool storeProfile(const QString& name, const QString& definition);
+    bool storeEditedProfile(const QString& name, const QString& definition);
     bool fail(const QString& message);
     // The stored name of the profile being edited; empty for a new one.
     QString editedProfileName() const;

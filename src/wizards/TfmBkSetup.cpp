@@ -46,7 +46,7 @@ TfmBkSetup::TfmBkSetup(QWidget* parent)
 // Program end: the window stores its place.
 TfmBkSetup::~TfmBkSetup() {
     try {
-        SaveWindowPosition(this);
+        saveWindowPosition(this);
     } catch (const AppError&) {
         // A settings file that cannot be written must not stop the program from closing.
     }
@@ -186,18 +186,18 @@ bool TfmBkSetup::checkTargetPage() {
     if (target == FromDir_Edit->text())
         return fail(WizardText::kSameDirectoryOnPage);
     // A backup inside its own source would be copied into itself by every run.
-    if (sourceMode() == 0 && !TargetInsideSource(FromDir_Edit->text(), target).isEmpty())
+    if (sourceMode() == 0 && !targetInsideSource(FromDir_Edit->text(), target).isEmpty())
         return fail(kTextTargetInsideSource);
     if (!QFileInfo(target).isDir()) {
-        if (MessageBox::question(this, TargetMissingQuestion(ShownName(target))) == QMessageBox::Yes &&
+        if (MessageBox::question(this, targetMissingQuestion(shownName(target))) == QMessageBox::Yes &&
             !QDir().mkpath(target))
-            MessageBox::critical(this, ShownName(target) + kTextCannotCreateSuffix);
+            MessageBox::critical(this, shownName(target) + kTextCannotCreateSuffix);
     }
     return QFileInfo(target).isDir();
 }
 
 QString TfmBkSetup::composeDefinition() const {
-    return ComposeProfileDefinition(ProfileKind::OnPremises, profileMode(), FromDir_Edit->text(), ToDir_Edit->text(),
+    return composeProfileDefinition(ProfileKind::OnPremises, profileMode(), FromDir_Edit->text(), ToDir_Edit->text(),
                                     QString(), Ext_Edit->text(), group_ComboBox->currentText(), groupItems());
 }
 
@@ -209,7 +209,7 @@ void TfmBkSetup::sbOKClick() {
             fail(WizardText::kSameDirectory);
             return;
         }
-        if (!TargetInsideSource(FromDir_Edit->text(), ToDir_Edit->text()).isEmpty()) {
+        if (!targetInsideSource(FromDir_Edit->text(), ToDir_Edit->text()).isEmpty()) {
             fail(kTextTargetInsideSource);
             return;
         }
@@ -227,7 +227,7 @@ void TfmBkSetup::sbOKClick() {
     }
     if (!checkName())
         return;
-    if (!storeProfile(BkName_Edit->text(), composeDefinition()))
+    if (!storeEditedProfile(BkName_Edit->text(), composeDefinition()))
         return;
     accept();
 }

@@ -48,7 +48,7 @@ TfmBkSetupS3::TfmBkSetupS3(QWidget* parent)
 // Program end: the window stores its place.
 TfmBkSetupS3::~TfmBkSetupS3() {
     try {
-        SaveWindowPosition(this);
+        saveWindowPosition(this);
     } catch (const AppError&) {
         // A settings file that cannot be written must not stop the program from closing.
     }
@@ -269,7 +269,7 @@ void TfmBkSetupS3::lvObjectsDblClick() {
             return;
         if (properties->Size > kPictureFetchLimit) {
             MessageBox::information(this, QStringLiteral("%1\r\nファイルサイズ=%2 は大きすぎて表示できません")
-                                              .arg(ShownName(key))
+                                              .arg(shownName(key))
                                               .arg(properties->Size));
             return;
         }
@@ -281,7 +281,7 @@ void TfmBkSetupS3::lvObjectsDblClick() {
 
 void TfmBkSetupS3::FileListBox1Click(const QString& path) {
     m_sourceFile = path;
-    lbl_source_File->setText(ShownName(path));
+    lbl_source_File->setText(shownName(path));
 }
 
 void TfmBkSetupS3::sb_uploadClick() {
@@ -306,7 +306,7 @@ void TfmBkSetupS3::sb_uploadClick() {
         });
         if (!stored)
             MessageBox::critical(
-                this, refusalText(QStringLiteral("オブジェクト %1 をアップロードできません").arg(ShownName(key)),
+                this, refusalText(QStringLiteral("オブジェクト %1 をアップロードできません").arg(shownName(key)),
                                   info.StatusMessage));
     });
     lvBucketsDblClick();
@@ -348,7 +348,7 @@ bool TfmBkSetupS3::checkTargetPage() {
 }
 
 QString TfmBkSetupS3::composeDefinition() const {
-    return ComposeProfileDefinition(ProfileKind::Cloud, profileMode(), FromDir_Edit->text(), lbl_BucketName->text(),
+    return composeProfileDefinition(ProfileKind::Cloud, profileMode(), FromDir_Edit->text(), lbl_BucketName->text(),
                                     lbl_FolderName->text(), Ext_Edit->text(), QString(), {});
 }
 
@@ -362,7 +362,7 @@ void TfmBkSetupS3::sbOKClick() {
     }
     if (!checkName())
         return;
-    if (!storeProfile(BkName_Edit->text(), composeDefinition()))
+    if (!storeEditedProfile(BkName_Edit->text(), composeDefinition()))
         return;
     accept();
 }

@@ -77,7 +77,7 @@ MemoEdit::MemoEdit(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 QStringList MemoEdit::lines() const {
-    return MemoLines(toPlainText());
+    return memoLines(toPlainText());
 }
 
 void MemoEdit::setLines(const QStringList& lines) {

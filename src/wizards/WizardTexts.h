@@ -29,14 +29,14 @@ inline const QString kNameEmpty = QStringLiteral("バックアッププロファ
 
 // "バックアッププロファイル名 ＝ <name>\r\nは既に登録済みです｡\r\nほかの名前を付けてください"
 inline QString nameTaken(const QString& name) {
-    return QStringLiteral("バックアッププロファイル名 ＝ ") + ShownName(name) + QStringLiteral("\r\n") +
+    return QStringLiteral("バックアッププロファイル名 ＝ ") + shownName(name) + QStringLiteral("\r\n") +
            QStringLiteral("は既に登録済みです｡") + QStringLiteral("\r\n") +
            QStringLiteral("ほかの名前を付けてください");
 }
 
 // A name that would not read back under the same settings section and key.
 inline QString nameNotStorable(const QString& name) {
-    return QStringLiteral("バックアッププロファイル名 ＝ ") + ShownName(name) + QStringLiteral("\r\n") +
+    return QStringLiteral("バックアッププロファイル名 ＝ ") + shownName(name) + QStringLiteral("\r\n") +
            QStringLiteral("には「=」「[」「]」と前後の空白は使えません｡") + QStringLiteral("\r\n") +
            QStringLiteral("ほかの名前を付けてください");
 }

@@ -45,12 +45,12 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         MessageBox::setTestMode(true);
         FileDialog::setTestMode(true);
-        InitDefaultPlacementRect(1920, 1080);
+        initDefaultPlacementRect(1920, 1080);
     }
 
     // Profile D backs src up into bk, where x.txt has its copy and y.txt has none.
     void init() {
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
         QFile::remove(SettingsFile);
         m_data = std::make_unique<QTemporaryDir>();
         MessageBox::clearAnswers();

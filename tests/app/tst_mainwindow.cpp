@@ -112,12 +112,12 @@ void TestMainWindow::initTestCase() {
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
     MessageBox::setTestMode(true);
-    InitDefaultPlacementRect(1920, 1080);
+    initDefaultPlacementRect(1920, 1080);
 }
 
 // Every test starts from a program that has never run: no settings file, a fresh window.
 void TestMainWindow::init() {
-    QVERIFY(ResolveSettingsPaths());
+    QVERIFY(resolveSettingsPaths());
     QFile::remove(SettingsFile);
     m_data = std::make_unique<QTemporaryDir>();
     MessageBox::clearAnswers();
@@ -146,7 +146,7 @@ QStringList TestMainWindow::storeProfiles(const QList<std::pair<QString, std::pa
     for (const auto& [name, dirs] : profiles) {
         names.append(name);
         const QString group = groups.value(names.size() - 1);
-        definitions.append(ComposeProfileDefinition(ProfileKind::OnPremises, ProfileMode::Directory, dirs.first,
+        definitions.append(composeProfileDefinition(ProfileKind::OnPremises, ProfileMode::Directory, dirs.first,
                                                     dirs.second, QString(), QString(), group, groupNames));
     }
     WriteIdNameList(QStringLiteral("File_Action"), 200, definitions, names);
@@ -185,8 +185,8 @@ void TestMainWindow::firstStartWithoutSettingsFile() {
     QCOMPARE(m_window->objectName(), QStringLiteral("fmFileSave"));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Hozamo"));
     QCOMPARE(m_window->ckl_ActionName->count(), 0);
-    QVERIFY(PopupMenuItems(m_window->Copy_Popup).isEmpty());
-    QVERIFY(PopupMenuItems(m_window->Group_Popup).isEmpty());
+    QVERIFY(popupMenuItems(m_window->Copy_Popup).isEmpty());
+    QVERIFY(popupMenuItems(m_window->Group_Popup).isEmpty());
     QVERIFY(!m_window->sb_Menu->isEnabled());
     QVERIFY(!m_window->sb_Info->isEnabled());
     QVERIFY(!m_window->sb_Err->isEnabled());
@@ -256,8 +256,8 @@ void TestMainWindow::firstStartWithoutSettingsFile() {
     QCOMPARE(closed.count(), 1);
     m_window.reset();
     QVERIFY(QFile::exists(SettingsFile));
-    QCOMPARE(ReadIniInt(kSection, QStringLiteral("LAST_INDEX")), -1);
-    QCOMPARE(ReadIniString(QStringLiteral("LAST_Position"), QStringLiteral("fmFileSave")).split(u',').size(), 4);
+    QCOMPARE(readIniInt(kSection, QStringLiteral("LAST_INDEX")), -1);
+    QCOMPARE(readIniString(QStringLiteral("LAST_Position"), QStringLiteral("fmFileSave")).split(u',').size(), 4);
 }
 
 void TestMainWindow::lastIndexIsClamped_data() {
@@ -273,13 +273,13 @@ void TestMainWindow::lastIndexIsClamped() {
     QFETCH(int, stored);
     QFETCH(int, selected);
     storeProfiles({{"A", {path("a"), path("ta")}}, {"B", {path("b"), path("tb")}}, {"C", {path("c"), path("tc")}}});
-    WriteIniInt(kSection, QStringLiteral("LAST_INDEX"), stored);
+    writeIniInt(kSection, QStringLiteral("LAST_INDEX"), stored);
     WriteIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("C"), QStringLiteral("2024/05/06 07:08:09"));
     restart();
     QCOMPARE(m_window->SelectedIndex(), selected);
     QCOMPARE(m_window->SaveButtonCaption(), selected < 0 ? QString() : listNames().at(selected));
     QVERIFY(m_window->sb_Menu->isEnabled());
-    QCOMPARE(PopupMenuItems(m_window->Copy_Popup).size(), 3);
+    QCOMPARE(popupMenuItems(m_window->Copy_Popup).size(), 3);
     if (selected == 2)
         QCOMPARE(
             m_window->statusText(),
@@ -333,7 +333,7 @@ void TestMainWindow::dragThenDeleteDeletesTheDraggedProfile() {
     QCOMPARE(listNames(), (QStringList{"B", "C", "D"}));
     QStringList ids;
     QStringList names;
-    ReadIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+    readIdNameList(QStringLiteral("File_Action"), 200, ids, names);
     QCOMPARE(names, (QStringList{"B", "C", "D"}));
     QCOMPARE(ids, (QStringList{definitions[1], definitions[2], definitions[3]}));
 }
@@ -352,13 +352,13 @@ void TestMainWindow::saveOrderSurvivesRestart() {
     m_window->ckl_ActionNameDragDrop(list, list->visualItemRect(list->item(3)).center());
     QCOMPARE(listNames(), (QStringList{"B", "C", "D", "A", "E"}));
     m_window->item_save_viewe->trigger();
-    QCOMPARE(ReadIniString(kSection, QStringLiteral("SAVE_ALL")), QStringLiteral("C,A"));
+    QCOMPARE(readIniString(kSection, QStringLiteral("SAVE_ALL")), QStringLiteral("C,A"));
     QStringList ids;
     QStringList names;
-    ReadIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+    readIdNameList(QStringLiteral("File_Action"), 200, ids, names);
     QCOMPARE(names, (QStringList{"B", "C", "D", "A", "E"}));
     TDirBuckupInfo info;
-    QVERIFY(ParseProfileDefinition(QStringLiteral("A"), names, ids, info));
+    QVERIFY(parseProfileDefinition(QStringLiteral("A"), names, ids, info));
     QCOMPARE(info.FromDir, path("a"));
 
     restart();
@@ -415,7 +415,7 @@ void TestMainWindow::runFromSaveButtonAndPopups() {
     QVERIFY(m_window->sb_Info->isEnabled());
     QVERIFY(!m_window->sb_Err->isEnabled());
     QVERIFY(QFile::exists(path("dst1/sub/b.txt")));
-    QVERIFY(!ReadIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("One")).isEmpty());
+    QVERIFY(!readIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("One")).isEmpty());
     QVERIFY(TProcessDlg::Instance() && !TProcessDlg::Instance()->isVisible());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
@@ -429,7 +429,7 @@ void TestMainWindow::runFromSaveButtonAndPopups() {
     QVERIFY(MessageBox::shownTexts().isEmpty());
 
     // A profile chosen in the run menu becomes the button's profile and runs.
-    const QList<QAction*> items = PopupMenuItems(m_window->Copy_Popup);
+    const QList<QAction*> items = popupMenuItems(m_window->Copy_Popup);
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[1]->objectName(), QStringLiteral("Val1"));
     items[1]->trigger();
@@ -439,11 +439,11 @@ void TestMainWindow::runFromSaveButtonAndPopups() {
 
     // A group run: every member runs, and the members become the checked profiles.
     writeFile(path("src1/new.txt"), "n");
-    const QList<QAction*> groups = PopupMenuItems(m_window->Group_Popup);
+    const QList<QAction*> groups = popupMenuItems(m_window->Group_Popup);
     QCOMPARE(groups.size(), 1);
     groups[0]->trigger();
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Hozamo < 1 ファイルを更新>"));
-    QCOMPARE(ReadIniString(kSection, QStringLiteral("SAVE_ALL")), QStringLiteral("One,Two"));
+    QCOMPARE(readIniString(kSection, QStringLiteral("SAVE_ALL")), QStringLiteral("One,Two"));
     QCOMPARE(m_window->SaveButtonCaption(), QStringLiteral("One"));
 }
 
@@ -462,7 +462,7 @@ void TestMainWindow::secondCommandIsRefusedDuringARun() {
     QTimer::singleShot(0, m_window.get(), [&] {
         sawRun = m_window->orchestrator().IsRunning();
         QTest::mouseClick(m_window->sb_onpremis, Qt::LeftButton);
-        const QList<QAction*> items = PopupMenuItems(m_window->Copy_Popup);
+        const QList<QAction*> items = popupMenuItems(m_window->Copy_Popup);
         if (items.size() > 1)
             items[1]->trigger();
         closed = m_window->close();
@@ -512,13 +512,13 @@ void TestMainWindow::copyModeCaptionsAndColours() {
     // The mode at exit is stored, but every start begins fast.
     m_window->COPY_MODE_ALL->trigger();
     restart();
-    QCOMPARE(ReadIniInt(kSection, QStringLiteral("COPY_MODE")), 1);
+    QCOMPARE(readIniInt(kSection, QStringLiteral("COPY_MODE")), 1);
     QCOMPARE(m_window->GetCopyMode(), RunWindowState::CopyMode::Fast);
 }
 
 void TestMainWindow::abortRecoveryIsWrittenAndMarkedAtLoad() {
     m_window->temp_10M->trigger();
-    QCOMPARE(ReadIniInt(kSection, QStringLiteral("BACKUP_TEMP_SIZE")), 10000000);
+    QCOMPARE(readIniInt(kSection, QStringLiteral("BACKUP_TEMP_SIZE")), 10000000);
     QCOMPARE(m_window->BackupTempSize(), 10000000);
     // The mark moves only at the next load.
     QVERIFY(m_window->temp_Non->font().bold());
@@ -528,7 +528,7 @@ void TestMainWindow::abortRecoveryIsWrittenAndMarkedAtLoad() {
     QCOMPARE(m_window->BackupTempSize(), 10000000);
 
     // A value of no item marks none.
-    WriteIniInt(kSection, QStringLiteral("BACKUP_TEMP_SIZE"), 12345);
+    writeIniInt(kSection, QStringLiteral("BACKUP_TEMP_SIZE"), 12345);
     restart();
     for (QAction* item : m_window->Item_BackTemp->actions())
         QVERIFY2(!item->font().bold(), qPrintable(item->objectName()));
@@ -574,7 +574,7 @@ void TestMainWindow::groupEditorStoresAndRebuildsTheMenu() {
     storeProfiles({{"One", {path("s"), path("t")}}}, {QStringLiteral("G1")});
     WriteNameList(QStringLiteral("J_Group_NameList"), 0, {QStringLiteral("G1"), QStringLiteral("G2")});
     restart();
-    QCOMPARE(PopupMenuItems(m_window->Group_Popup).size(), 2);
+    QCOMPARE(popupMenuItems(m_window->Group_Popup).size(), 2);
     // In the editor: delete G1, select G2, confirm.
     QTimer::singleShot(0, m_window.get(), [] {
         QWidget* editor = QApplication::activeModalWidget();
@@ -590,7 +590,7 @@ void TestMainWindow::groupEditorStoresAndRebuildsTheMenu() {
     QStringList stored;
     ReadNameList(QStringLiteral("J_Group_NameList"), 0, stored);
     QCOMPARE(stored, QStringList{QStringLiteral("G2")});
-    const QList<QAction*> groups = PopupMenuItems(m_window->Group_Popup);
+    const QList<QAction*> groups = popupMenuItems(m_window->Group_Popup);
     QCOMPARE(groups.size(), 1);
     // The profile still carries the old group: running the new one finds no member.
     MessageBox::clearShownTexts();
@@ -633,7 +633,7 @@ void TestMainWindow::settingsFolderThatCannotBeCreated() {
     QVERIFY(MessageBox::shownTexts().first().endsWith(QStringLiteral("プログラムを中止します")));
     m_window.reset(); // closing writes nothing and shows nothing more
     QCOMPARE(MessageBox::shownTexts().size(), 1);
-    QVERIFY(ResolveSettingsPaths());
+    QVERIFY(resolveSettingsPaths());
 }
 
 void TestMainWindow::cloudProfilesWithoutCredentials() {
@@ -641,9 +641,9 @@ void TestMainWindow::cloudProfilesWithoutCredentials() {
     storeProfiles({{"Local", {path("src"), path("dst")}}});
     QStringList names;
     QStringList ids;
-    ReadIdNameList(QStringLiteral("File_Action"), 200, ids, names);
+    readIdNameList(QStringLiteral("File_Action"), 200, ids, names);
     names.append(QStringLiteral("Photos_S3"));
-    ids.append(ComposeProfileDefinition(ProfileKind::Cloud, ProfileMode::Directory, path("src"),
+    ids.append(composeProfileDefinition(ProfileKind::Cloud, ProfileMode::Directory, path("src"),
                                         QStringLiteral("bucket"), QString(), QString(), QString(), {}));
     WriteIdNameList(QStringLiteral("File_Action"), 200, ids, names);
     restart();
@@ -671,7 +671,7 @@ void TestMainWindow::desktopBehaviour() {
         QStringLiteral("経理部_月次決算_2026年度_") + QString(40, u'x') + QStringLiteral("_最終版");
     storeProfiles(
         {{"A", {path("a"), path("ta")}}, {"B", {path("b"), path("tb")}}, {longName, {path("c"), path("tc")}}});
-    WriteIniInt(kSection, QStringLiteral("LAST_INDEX"), 1);
+    writeIniInt(kSection, QStringLiteral("LAST_INDEX"), 1);
     restart();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -707,7 +707,7 @@ void TestMainWindow::desktopBehaviour() {
 
     // Closing stores the profile that stayed selected.
     m_window.reset();
-    QCOMPARE(ReadIniInt(kSection, QStringLiteral("LAST_INDEX")), 1);
+    QCOMPARE(readIniInt(kSection, QStringLiteral("LAST_INDEX")), 1);
     m_window = std::make_unique<TfmFileSave>();
 }
 
@@ -737,10 +737,10 @@ void TestMainWindow::listFollowsTheSettingsFile() {
     QTRY_COMPARE(listNames(), (QStringList{"A", "B", "C"}));
     QCOMPARE(listChecks(), (QList<bool>{false, true, false}));
     QCOMPARE(m_window->SelectedIndex(), 1);
-    QCOMPARE(PopupMenuItems(m_window->Copy_Popup).size(), 3);
+    QCOMPARE(popupMenuItems(m_window->Copy_Popup).size(), 3);
     // A write of this window's own does not reload: the marks are the user's still.
     m_window->ckl_ActionName->item(0)->setCheckState(Qt::Checked);
-    WriteIniInt(kSection, QStringLiteral("BACKUP_TEMP_SIZE"), 0);
+    writeIniInt(kSection, QStringLiteral("BACKUP_TEMP_SIZE"), 0);
     QTest::qWait(400);
     QCOMPARE(listChecks(), (QList<bool>{true, true, false}));
 }
@@ -797,10 +797,10 @@ void TestMainWindow::namesAreShownHarmlessly() {
     QCOMPARE(static_cast<QStyledItemDelegate*>(m_window->ckl_ActionName->itemDelegateForIndex(index))
                  ->displayText(index.data(), QLocale()),
              shown);
-    const QList<QAction*> items = PopupMenuItems(m_window->Copy_Popup);
+    const QList<QAction*> items = popupMenuItems(m_window->Copy_Popup);
     QCOMPARE(items.size(), 1);
     QCOMPARE(items.first()->text(), shown);
-    QCOMPARE(PopupItemCaption(items.first()), name);
+    QCOMPARE(popupItemCaption(items.first()), name);
     QCOMPARE(m_window->SaveButtonCaption(), name);
     QCOMPARE(m_window->Save_Btn->text(), shown);
 

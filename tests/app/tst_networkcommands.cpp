@@ -19,7 +19,7 @@ class TestNetworkCommands : public QObject {
 private slots:
     void initTestCase() {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
         MessageBox::setTestMode(true);
         FileDialog::setTestMode(true);
     }
@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(FileDialog::shownTitles(), QStringList{QStringLiteral("ネットワークリソースにログオンしてください")});
     }
 
-    void cleanupTestCase() { DestroySharedDialogs(); }
+    void cleanupTestCase() { destroySharedDialogs(); }
 };
 
 QTEST_MAIN(TestNetworkCommands)

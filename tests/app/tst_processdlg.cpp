@@ -58,8 +58,8 @@ private:
 void TestProcessDlg::initTestCase() {
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
-    QVERIFY(ResolveSettingsPaths());
-    InitDefaultPlacementRect(1920, 1080);
+    QVERIFY(resolveSettingsPaths());
+    initDefaultPlacementRect(1920, 1080);
 }
 
 void TestProcessDlg::cleanup() {
@@ -77,9 +77,9 @@ void TestProcessDlg::updateBeforeFirstShowDoesNothing() {
 
 void TestProcessDlg::layoutAndTexts() {
     // A screen on which the designed size fits into the default rectangle.
-    InitDefaultPlacementRect(2560, 1440);
+    initDefaultPlacementRect(2560, 1440);
     TProcessDlg::ShowProgress(QStringLiteral("バックアップ"), 4);
-    InitDefaultPlacementRect(1920, 1080);
+    initDefaultPlacementRect(1920, 1080);
     TProcessDlg* dlg = TProcessDlg::Instance();
     QVERIFY(dlg);
     QCOMPARE(dlg->objectName(), QStringLiteral("ProcessDlg"));
@@ -341,7 +341,7 @@ void TestProcessDlg::positionIsSavedAndRestored() {
     QCOMPARE(dlg->OKBtn->size(), QSize(173, 39));
     QVERIFY(dlg->Panel1->geometry().bottom() < dlg->height());
     TProcessDlg::DestroyInstance();
-    const QStringList saved = ReadIniString(QStringLiteral("LAST_Position"), QStringLiteral("ProcessDlg")).split(u',');
+    const QStringList saved = readIniString(QStringLiteral("LAST_Position"), QStringLiteral("ProcessDlg")).split(u',');
     QCOMPARE(saved.size(), 4);
 
     WriteIniString(QStringLiteral("LAST_Position"), QStringLiteral("ProcessDlg"), QStringLiteral("40,30,633,528"));
@@ -425,7 +425,7 @@ void TestProcessDlg::hostQuestionsAnswerWithArrowCursor() {
     QCOMPARE(int(got), answer);
     QCOMPARE(MessageBox::shownTexts(), QStringList{QStringLiteral("質問\n二行目")});
     // The hourglass of the run comes back after the answer.
-    QVERIFY(IsBusyCursorShown());
+    QVERIFY(isBusyCursorShown());
     host.SetBusyCursor(false);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
@@ -437,7 +437,7 @@ void TestProcessDlg::applicationSetUp() {
     // Qt's Japanese translations: the standard buttons of a message box.
     QVERIFY(QCoreApplication::translate("QPlatformTheme", "&Yes").contains(QStringLiteral("はい")));
     QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel").contains(QStringLiteral("キャンセル")));
-    QCOMPARE(QApplication::font().family(), UiFontFamily());
+    QCOMPARE(QApplication::font().family(), uiFontFamily());
     const QSize screen = QGuiApplication::primaryScreen()->size();
     QCOMPARE(DefaultPlacementRect.right, screen.width() - 20);
     QCOMPARE(DefaultPlacementRect.bottom, screen.height() - 60);
@@ -448,7 +448,7 @@ void TestProcessDlg::applicationSetUp() {
 void TestProcessDlg::staysAboveTheMainForm() {
     QWidget mainForm;
     mainForm.setObjectName(QStringLiteral("fmTest"));
-    SetMainForm(&mainForm);
+    setMainForm(&mainForm);
     mainForm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&mainForm));
     TProcessDlg::ShowProgress(QStringLiteral("c"), 4);
@@ -458,7 +458,7 @@ void TestProcessDlg::staysAboveTheMainForm() {
     QVERIFY(!dlg->isModal());
     QCOMPARE(dlg->parentWidget(), nullptr);
     TProcessDlg::DestroyInstance();
-    SetMainForm(nullptr);
+    setMainForm(nullptr);
 }
 
 QTEST_MAIN(TestProcessDlg)

@@ -41,7 +41,7 @@ private:
 
 void TestRunHistory::initTestCase() {
     MessageBox::setTestMode(true);
-    InitDefaultPlacementRect(1920, 1080);
+    initDefaultPlacementRect(1920, 1080);
     checkProgram();
 }
 
@@ -49,7 +49,7 @@ void TestRunHistory::initTestCase() {
 void TestRunHistory::init() {
     makeProgramHome();
     shareProgramHome();
-    QVERIFY(ResolveSettingsPaths());
+    QVERIFY(resolveSettingsPaths());
     MessageBox::clearShownTexts();
 }
 
@@ -63,7 +63,7 @@ void TestRunHistory::storeProfiles(const QStringList& names) {
     for (const QString& name : names)
         QVERIFY(QDir().mkpath(path(QStringLiteral("dst-") + name))); // a run never makes a missing target root
     for (const QString& name : names)
-        definitions.append(ComposeProfileDefinition(
+        definitions.append(composeProfileDefinition(
             ProfileKind::OnPremises, ProfileMode::Directory, path(QStringLiteral("src-") + name),
             path(QStringLiteral("dst-") + name), QString(), QString(), QString(), {}));
     WriteIdNameList(QStringLiteral("File_Action"), 200, definitions, names);

@@ -106,7 +106,7 @@ private:
 void TestRunOrchestrator::initTestCase() {
     QVERIFY(m_config.isValid());
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-    QVERIFY(ResolveSettingsPaths());
+    QVERIFY(resolveSettingsPaths());
 }
 
 void TestRunOrchestrator::init() {
@@ -135,7 +135,7 @@ void TestRunOrchestrator::writeFile(const QString& relative, qint64 size) {
 
 QString TestRunOrchestrator::directoryProfile(const QString& from, const QString& to, const QString& group) {
     QDir().mkpath(path(from));
-    return ComposeProfileDefinition(ProfileKind::OnPremises, ProfileMode::Directory, path(from), path(to), {}, {},
+    return composeProfileDefinition(ProfileKind::OnPremises, ProfileMode::Directory, path(from), path(to), {}, {},
                                     group, group.isEmpty() ? QStringList() : QStringList{group});
 }
 
@@ -150,9 +150,9 @@ void TestRunOrchestrator::setProfiles(const QList<Profile>& profiles) {
             checked << p.name;
     }
     WriteIdNameList(QStringLiteral("File_Action"), 200, definitions, names);
-    SaveCheckedProfiles(checked);
-    WriteIniInt(QStringLiteral("fmFileSave"), QStringLiteral("LAST_INDEX"), -1); // nothing selected
-    LoadProfileTable();
+    saveCheckedProfiles(checked);
+    writeIniInt(QStringLiteral("fmFileSave"), QStringLiteral("LAST_INDEX"), -1); // nothing selected
+    loadProfileTable();
     QCOMPARE(ProfileNames, names);
     m_window.Load(RunWindowState::CopyMode::Fast);
 }
@@ -187,11 +187,11 @@ void TestRunOrchestrator::checkedProfilesAccumulateAndMoveOnlyCopyingTimes() {
     QVERIFY(m_window.captions.contains(QStringLiteral("現在B を検索中です")));
     QVERIFY(!m_window.captions.contains(QStringLiteral("現在C を検索中です")));
 
-    const QString timeA = ReadIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A"));
+    const QString timeA = readIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A"));
     QVERIFY(!timeA.isEmpty());
-    const QDateTime stored = ParseBackupTime(timeA);
+    const QDateTime stored = parseBackupTime(timeA);
     QVERIFY(stored >= before.addSecs(-1) && stored <= QDateTime::currentDateTime());
-    QVERIFY(ReadIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("B")).isEmpty());
+    QVERIFY(readIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("B")).isEmpty());
 
     // The selection and Save_Btn come back to what they were.
     QCOMPARE(m_window.SelectedIndex(), 2);
@@ -216,7 +216,7 @@ void TestRunOrchestrator::checkedRunsOnlyTheRequestedKind() {
     QFETCH(bool, localCopied);
     QFETCH(int, frees);
     writeFile(QStringLiteral("a/one.txt"));
-    const QString cloud = ComposeProfileDefinition(ProfileKind::Cloud, ProfileMode::Directory,
+    const QString cloud = composeProfileDefinition(ProfileKind::Cloud, ProfileMode::Directory,
                                                    path(QStringLiteral("a")), QStringLiteral("bucket"), {}, {}, {}, {});
     setProfiles({{QStringLiteral("S_S3"), cloud, true},
                  {QStringLiteral("A"), directoryProfile(QStringLiteral("a"), QStringLiteral("bk_a")), true}});
@@ -248,7 +248,7 @@ void TestRunOrchestrator::nothingToRunShowsTheMessage() {
     QFETCH(bool, checkCloud);
     QFETCH(QString, message);
     writeFile(QStringLiteral("a/one.txt"));
-    const QString cloud = ComposeProfileDefinition(ProfileKind::Cloud, ProfileMode::Directory,
+    const QString cloud = composeProfileDefinition(ProfileKind::Cloud, ProfileMode::Directory,
                                                    path(QStringLiteral("a")), QStringLiteral("bucket"), {}, {}, {}, {});
     setProfiles({{QStringLiteral("A"), directoryProfile(QStringLiteral("a"), QStringLiteral("bk_a"), "G1"), checkA},
                  {QStringLiteral("S_S3"), cloud, checkCloud}});
@@ -261,7 +261,7 @@ void TestRunOrchestrator::nothingToRunShowsTheMessage() {
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("bk_a"))));
     QCOMPARE(m_window.Caption(), QStringLiteral("Hozamo"));
     QCOMPARE(m_window.StatusText(), QString());
-    QVERIFY(ReadIniString(QStringLiteral("fmFileSave"), QStringLiteral("SAVE_ALL")).isEmpty());
+    QVERIFY(readIniString(QStringLiteral("fmFileSave"), QStringLiteral("SAVE_ALL")).isEmpty());
 }
 
 void TestRunOrchestrator::copyModeChoosesTheDateFilter_data() {
@@ -285,7 +285,7 @@ void TestRunOrchestrator::copyModeChoosesTheDateFilter() {
     setProfiles({{QStringLiteral("A"), directoryProfile(QStringLiteral("a"), QStringLiteral("bk_a")), false}});
     const bool ahead = stored == QStringLiteral("future") && !fullScan;
     if (stored == QStringLiteral("future"))
-        stored = FormatBackupTime(QDateTime::currentDateTime().addSecs(3600));
+        stored = formatBackupTime(QDateTime::currentDateTime().addSecs(3600));
     if (!stored.isEmpty())
         WriteIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A"), stored);
     m_window.Load(fullScan ? RunWindowState::CopyMode::FullScan : RunWindowState::CopyMode::Fast);
@@ -303,9 +303,9 @@ void TestRunOrchestrator::copyModeChoosesTheDateFilter() {
     QCOMPARE(m_window.statuses, (QStringList{before, copies ? QStringLiteral("1ファイルを更新しました")
                                                             : QStringLiteral("0ファイルを更新しました")}));
     // The time moves (to the start of the run) only when something was copied.
-    const QString now = ReadIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A"));
+    const QString now = readIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A"));
     if (copies)
-        QVERIFY(qAbs(ParseBackupTime(now).secsTo(QDateTime::currentDateTime())) < 60);
+        QVERIFY(qAbs(parseBackupTime(now).secsTo(QDateTime::currentDateTime())) < 60);
     else
         QCOMPARE(now, stored);
 }
@@ -322,7 +322,7 @@ void TestRunOrchestrator::storedInstantOutlivesAZoneChange() {
     writeFile(QStringLiteral("a/one.txt"));
     setProfiles({{QStringLiteral("A"), directoryProfile(QStringLiteral("a"), QStringLiteral("bk_a")), false}});
     // Read in another zone, the local text names a moment still to come; the instant lies an hour back.
-    const QString text = FormatBackupTime(QDateTime::currentDateTime().addSecs(3600));
+    const QString text = formatBackupTime(QDateTime::currentDateTime().addSecs(3600));
     const QString instant = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
     WriteIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A"), text);
     WriteIniString(QStringLiteral("LAST_UpDateTime_UTC"), QStringLiteral("A"),
@@ -335,10 +335,10 @@ void TestRunOrchestrator::storedInstantOutlivesAZoneChange() {
     QCOMPARE(m_window.statuses.first(), textMatches ? states : QString());
     QCOMPARE(filesIn(QStringLiteral("bk_a")), QStringList{QStringLiteral("one.txt")});
     // The run stores both again, naming one moment.
-    const QString stored = ReadIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A"));
-    const QString utc = ReadIniString(QStringLiteral("LAST_UpDateTime_UTC"), QStringLiteral("A"));
+    const QString stored = readIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A"));
+    const QString utc = readIniString(QStringLiteral("LAST_UpDateTime_UTC"), QStringLiteral("A"));
     QCOMPARE(utc.section(u',', 1), stored);
-    QCOMPARE(QDateTime::fromString(utc.section(u',', 0, 0), Qt::ISODate), ParseBackupTime(stored));
+    QCOMPARE(QDateTime::fromString(utc.section(u',', 0, 0), Qt::ISODate), parseBackupTime(stored));
 }
 
 // A target root that is not there (an unmounted share) is made only when the user agrees; else the profile
@@ -367,7 +367,7 @@ void TestRunOrchestrator::missingTargetRootIsAsked() {
     QCOMPARE(m_run->qErrFiles, made ? QStringList()
                                     : QStringList{QStringLiteral("コピー先のディレクトリ= ") + root +
                                                   QStringLiteral(" がないため、バックアップしませんでした")});
-    QCOMPARE(ReadIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A")).isEmpty(), !made);
+    QCOMPARE(readIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A")).isEmpty(), !made);
 }
 
 void TestRunOrchestrator::singleRunStatusTexts_data() {
@@ -409,7 +409,7 @@ void TestRunOrchestrator::failedFileKeepsTheOldTime() {
     const QString small = path(QStringLiteral("src/small.txt"));
     writeFile(QStringLiteral("src/big.bin"), 12'000'000);
     writeFile(QStringLiteral("src/small.txt"));
-    const QString definition = ComposeProfileDefinition(ProfileKind::OnPremises, ProfileMode::FileList, {},
+    const QString definition = composeProfileDefinition(ProfileKind::OnPremises, ProfileMode::FileList, {},
                                                         path(QStringLiteral("bk")), {}, {}, {}, {});
     setProfiles({{QStringLiteral("F"), definition, true}});
     WriteNameList(QStringLiteral("F_FILESDIR"), 200, {big, small});
@@ -425,7 +425,7 @@ void TestRunOrchestrator::failedFileKeepsTheOldTime() {
     QVERIFY(m_window.ErrEnabled());
     QVERIFY(m_window.InfoEnabled());
     QCOMPARE(m_window.Caption(), QStringLiteral("Hozamo < 1 ファイルを更新>"));
-    QCOMPARE(ReadIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("F")), old);
+    QCOMPARE(readIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("F")), old);
 }
 
 void TestRunOrchestrator::cancelledRunKeepsTheOldTime() {
@@ -440,15 +440,15 @@ void TestRunOrchestrator::cancelledRunKeepsTheOldTime() {
     QVERIFY(m_run->RunProfileFromMenu(QStringLiteral("A")));
     QCOMPARE(m_run->qCopyFiles.size(), 1);
     QVERIFY(m_run->qErrFiles.isEmpty());
-    QCOMPARE(ReadIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A")), old);
+    QCOMPARE(readIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A")), old);
 
     // The next fast run takes the files the cancelled one never reached, and then the time moves.
     QVERIFY(m_run->RunProfileFromMenu(QStringLiteral("A")));
     QCOMPARE(m_run->qCopyFiles.size(), 3);
     QCOMPARE(filesIn(QStringLiteral("bk")), (QStringList{QStringLiteral("1.txt"), QStringLiteral("2.txt"),
                                                          QStringLiteral("3.txt"), QStringLiteral("4.txt")}));
-    const QString now = ReadIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A"));
-    QVERIFY(qAbs(ParseBackupTime(now).secsTo(QDateTime::currentDateTime())) < 60);
+    const QString now = readIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A"));
+    QVERIFY(qAbs(parseBackupTime(now).secsTo(QDateTime::currentDateTime())) < 60);
 }
 
 void TestRunOrchestrator::groupRunWritesSaveAllInDisplayOrder() {
@@ -466,7 +466,7 @@ void TestRunOrchestrator::groupRunWritesSaveAllInDisplayOrder() {
     m_window.SetSaveButtonCaption(QStringLiteral("A"));
 
     QVERIFY(m_run->RunGroupFromMenu(QStringLiteral("G1")));
-    QCOMPARE(ReadIniString(QStringLiteral("fmFileSave"), QStringLiteral("SAVE_ALL")), QStringLiteral("C,B"));
+    QCOMPARE(readIniString(QStringLiteral("fmFileSave"), QStringLiteral("SAVE_ALL")), QStringLiteral("C,B"));
     QCOMPARE(m_run->qCopyFiles, (QStringList{path(QStringLiteral("c/c.txt")), path(QStringLiteral("b/b.txt"))}));
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("bk_d"))));
     QCOMPARE(m_window.Caption(), QStringLiteral("Hozamo < 2 ファイルを更新>"));
@@ -498,8 +498,8 @@ void TestRunOrchestrator::unreadableStoredTimeEndsTheCommand() {
         // Nothing ran or was written; the command's later profiles did not run.
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("bk_a"))));
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("bk_b"))));
-        QCOMPARE(ReadIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A")), QStringLiteral("garbage"));
-        QVERIFY(ReadIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("B")).isEmpty());
+        QCOMPARE(readIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("A")), QStringLiteral("garbage"));
+        QVERIFY(readIniString(QStringLiteral("LAST_UpDateTime"), QStringLiteral("B")).isEmpty());
         QVERIFY(!m_host.busy);
         QVERIFY(!m_host.windowVisible);
         QVERIFY(!m_run->IsRunning());
@@ -551,7 +551,7 @@ void TestRunOrchestrator::cloudConnectionAroundCloudProfiles() {
     QFETCH(bool, connectSucceeds);
     QFETCH(int, connects);
     QFETCH(bool, ran);
-    const QString cloud = ComposeProfileDefinition(ProfileKind::Cloud, ProfileMode::Directory,
+    const QString cloud = composeProfileDefinition(ProfileKind::Cloud, ProfileMode::Directory,
                                                    path(QStringLiteral("a")), QStringLiteral("bucket"), {}, {}, {}, {});
     setProfiles({{QStringLiteral("S_S3"), cloud, false}});
     m_cloud.service = connected;

@@ -64,7 +64,7 @@ void TestSchedules::initTestCase() {
     // A runtime folder of our own: no user manager in it, as in a container or a session without one.
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
     MessageBox::setTestMode(true);
-    InitDefaultPlacementRect(1920, 1080);
+    initDefaultPlacementRect(1920, 1080);
     checkProgram();
 }
 
@@ -302,7 +302,7 @@ void TestSchedules::dialogWritesChangesAndRemoves() {
     QVERIFY(!QFileInfo::exists(unitPath(Schedule::Target::Profile, QStringLiteral("Photos"), ".timer")));
 
     // The profile list's menu opens it.
-    QVERIFY(ResolveSettingsPaths());
+    QVERIFY(resolveSettingsPaths());
     TfmFileSave window;
     auto* item = window.Edit_Popup->findChild<QAction*>(QStringLiteral("ScheduleItem"));
     QVERIFY(item);

@@ -80,6 +80,6 @@ int main(int argc, char** argv) {
     }
     window.reset();
     TProcessDlg::DestroyInstance();
-    DestroySharedDialogs();
+    destroySharedDialogs();
     return status;
 }

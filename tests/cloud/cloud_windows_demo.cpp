@@ -109,12 +109,12 @@ int main(int argc, char** argv) {
     PrepareGuiApplication(app);
     const QStringList args = app.arguments();
     const QString mode = args.value(1);
-    if (!ResolveSettingsPaths()) {
+    if (!resolveSettingsPaths()) {
         err << "settings folder missing" << Qt::endl;
         return 2;
     }
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        InitDefaultPlacementRect(screen->geometry().width(), screen->geometry().height());
+        initDefaultPlacementRect(screen->geometry().width(), screen->geometry().height());
     TdmAws dataModule;
     try {
         if (mode == QLatin1String("seed")) {

@@ -132,7 +132,7 @@ private slots:
         QVERIFY(m_config.isValid() && m_root.isValid());
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
         qputenv("XDG_STATE_HOME", (m_config.path() + QStringLiteral("/state")).toLocal8Bit());
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
         m_s3 = std::make_unique<S3StorageService>(S3TestServer::connection());
     }
 
@@ -488,7 +488,7 @@ private slots:
         QVERIFY(QFile::link(looping, looping));
         RecordingHost host;
         host.answers << RunHost::Answer::Yes;
-        const Result r = run(host, profile(), {}, 0, {MakeCandidateEntry(looping, 1), MakeCandidateEntry(good, 1)});
+        const Result r = run(host, profile(), {}, 0, {makeCandidateEntry(looping, 1), makeCandidateEntry(good, 1)});
         QCOMPARE(host.questions.size(), 1);
         QCOMPARE(r.copied, QStringList{good});
         QCOMPARE(r.failed, QStringList{QStringLiteral("ファイル= ") + looping +

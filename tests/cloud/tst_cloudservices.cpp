@@ -185,7 +185,7 @@ private slots:
     void initTestCase() {
         REQUIRE_S3_SERVER();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
         const QString key = m_keys.filePath(QStringLiteral("key.pem"));
         const QString der = m_keys.filePath(QStringLiteral("public.der"));
         QVERIFY2(openssl({QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("ed25519"),

@@ -128,8 +128,8 @@ private slots:
         REQUIRE_S3_SERVER();
         QVERIFY(m_config.isValid());
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-        QVERIFY(ResolveSettingsPaths());
-        InitDefaultPlacementRect(1920, 1080);
+        QVERIFY(resolveSettingsPaths());
+        initDefaultPlacementRect(1920, 1080);
         MessageBox::setTestMode(true);
         FileDialog::setTestMode(true);
         m_s3 = std::make_unique<S3StorageService>(S3TestServer::connection());
@@ -557,7 +557,7 @@ private slots:
         QSignalSpy closed(&window, &TfmFileSave::closed);
         // As at program end: the shared windows go once the main window has closed.
         QPointer<TfmS3data> viewer = TfmS3data::instance();
-        connect(&window, &TfmFileSave::closed, this, [] { DestroySharedDialogs(); });
+        connect(&window, &TfmFileSave::closed, this, [] { destroySharedDialogs(); });
         viewer->show();
         viewer->VIEW_PUCKET_DATA(QStringLiteral("bucket"), QString(), false);
         QTRY_VERIFY(!viewer->isListing());

@@ -27,7 +27,7 @@ private slots:
         REQUIRE_S3_SERVER();
         QVERIFY(m_config.isValid() && m_files.isValid());
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
     }
 
     void init() {

@@ -29,7 +29,7 @@ QStringList fullScan(const TDirBuckupInfo& profile, bool fileList, const QString
     QStringList candidates, copied, excluded, failed;
     if (fileList) {
         for (const QString& path : listed)
-            candidates << MakeCandidateEntry(path, QFileInfo(path).size());
+            candidates << makeCandidateEntry(path, QFileInfo(path).size());
         RunFileListBackup(host, 0, profile, QDateTime(), candidates, copied, excluded, failed);
     } else {
         RunDirectoryBackup(host, 0, profile, QDateTime(), candidates, copied, excluded, failed);

@@ -86,7 +86,7 @@ struct Loop {
         }
     }
     int run(CopyTransfer& transfer) {
-        return RunCopyLoop(host, transfer, candidates, 4 * paths.size(), copied, failed);
+        return runCopyLoop(host, transfer, candidates, 4 * paths.size(), copied, failed);
     }
 };
 

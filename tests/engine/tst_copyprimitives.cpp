@@ -66,7 +66,7 @@ private slots:
     void bufferTable() {
         QFETCH(qint64, size);
         QFETCH(qint64, buffer);
-        QCOMPARE(CopyBufferSize(size), buffer);
+        QCOMPARE(copyBufferSize(size), buffer);
     }
 
     void bufferedCopyKeepsContentAndExactTime() {
@@ -177,7 +177,7 @@ private slots:
         write(r + "/s.sh", "#!/bin/sh\n", {1500000000, 987654321});
         QFile::setPermissions(r + "/s.sh", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup);
         write(r + "/t.sh", "older");
-        CopyWholeFile(r + "/s.sh", r + "/t.sh");
+        copyWholeFile(r + "/s.sh", r + "/t.sh");
         QCOMPARE(read(r + "/t.sh"), QByteArray("#!/bin/sh\n"));
         QVERIFY(timeOf(r + "/t.sh") == (Stamp{1500000000, 987654321}));
         struct stat st;
@@ -186,12 +186,12 @@ private slots:
         QCOMPARE(leftoverTemps(r), QStringList());
 
         // Errors carry the system's message and leave nothing behind.
-        QCOMPARE(CopyWholeFile(r + "/missing", r + "/x"), CopyOutcome::SourceMissing); // the caller reports it
+        QCOMPARE(copyWholeFile(r + "/missing", r + "/x"), CopyOutcome::SourceMissing); // the caller reports it
         QVERIFY(!exists(r + "/x"));
-        QVERIFY_THROWS_EXCEPTION(AppError, CopyWholeFile(r, r + "/x"));
+        QVERIFY_THROWS_EXCEPTION(AppError, copyWholeFile(r, r + "/x"));
         QFile::setPermissions(r + "/t.sh", QFile::ReadOwner);
         try {
-            CopyWholeFile(r + "/s.sh", r + "/t.sh");
+            copyWholeFile(r + "/s.sh", r + "/t.sh");
             QFAIL("a read-only copy was replaced");
         } catch (const AppError& e) {
             QVERIFY2(e.text().endsWith("\r\n" + r + "/t.sh"), qPrintable(e.text()));
@@ -290,7 +290,7 @@ private slots:
         QDir().mkpath(r + "/dst");
         RecordingHost host;
         host.ShowProgress(QString(), 4);
-        QCOMPARE(CopyWholeFile(r + "/sparse.img", r + "/dst/whole.img", false, &host), CopyOutcome::Copied);
+        QCOMPARE(copyWholeFile(r + "/sparse.img", r + "/dst/whole.img", false, &host), CopyOutcome::Copied);
         QVERIFY(CopyFileBuffered(host, r + "/sparse.img", r + "/dst", size));
         QCOMPARE(host.positions.last(), 100);
         for (const QString name : {"whole.img", "sparse.img"}) {
@@ -306,28 +306,28 @@ private slots:
         const QString r = tmp.path();
         write(r + "/a.txt", "txt v1");
         write(r + "/a.doc", "doc v1");
-        SetAsideTarget(r + "/a.txt");
+        setAsideTarget(r + "/a.txt");
         QVERIFY(!exists(r + "/a.txt"));
         QCOMPARE(read(r + "/a.~TMP"), QByteArray("txt v1"));
         // With a.txt missing, the set-aside copy may be its only one: setting it aside again keeps it.
-        SetAsideTarget(r + "/a.txt");
+        setAsideTarget(r + "/a.txt");
         QCOMPARE(read(r + "/a.~TMP"), QByteArray("txt v1"));
         // a.doc shares the set-aside name: protecting it replaces the copy of a.txt.
-        SetAsideTarget(r + "/a.doc");
+        setAsideTarget(r + "/a.doc");
         QCOMPARE(read(r + "/a.~TMP"), QByteArray("doc v1"));
 
-        PutBackTarget(r + "/a.doc");
+        putBackTarget(r + "/a.doc");
         QCOMPARE(read(r + "/a.doc"), QByteArray("doc v1"));
         QVERIFY(!exists(r + "/a.~TMP"));
 
         // A copy under the name is whole: put back leaves it and the set-aside copy alone.
         write(r + "/b.txt", "b new");
         write(r + "/b.~TMP", "b old");
-        PutBackTarget(r + "/b.txt");
+        putBackTarget(r + "/b.txt");
         QCOMPARE(read(r + "/b.txt"), QByteArray("b new"));
         QCOMPARE(read(r + "/b.~TMP"), QByteArray("b old"));
         // Nothing to set aside: no error, no file.
-        SetAsideTarget(r + "/none.bin");
+        setAsideTarget(r + "/none.bin");
         QVERIFY(!exists(r + "/none.~TMP"));
     }
 
@@ -347,7 +347,7 @@ private slots:
         RecordingHost host;
         const auto copy = [&] {
             return buffered ? CopyFileBuffered(host, src + "/a.bin", dst, 11, true)
-                            : CopyWholeFile(src + "/a.bin", dst + "/a.bin", true) == CopyOutcome::Copied;
+                            : copyWholeFile(src + "/a.bin", dst + "/a.bin", true) == CopyOutcome::Copied;
         };
         for (int kill = 0; kill < 2; ++kill) {
             const pid_t child = ::fork();
@@ -421,7 +421,7 @@ private slots:
             if (buffered)
                 CopyFileBuffered(host, tmp.path() + "/big.bin", small, 1 << 20, setAside);
             else
-                CopyWholeFile(tmp.path() + "/big.bin", small + "/big.bin", setAside);
+                copyWholeFile(tmp.path() + "/big.bin", small + "/big.bin", setAside);
             QFAIL("no error");
         } catch (const AppError& e) {
             QVERIFY2(e.text().startsWith(small + "/big.binに書き込めません\r\nディスクの空き容量が不足しています（"),
@@ -438,7 +438,7 @@ private slots:
         write(r + "/a.txt", "x");
         QDir().mkpath(r + "/a.~TMP/blocker"); // a non-empty folder under the set-aside name
         try {
-            SetAsideTarget(r + "/a.txt");
+            setAsideTarget(r + "/a.txt");
             QFAIL("no error");
         } catch (const AppError& e) {
             QCOMPARE(e.text(), r + "/a.txtを\r\n" + r + "/a.~TMPへ変更できません");
@@ -447,7 +447,7 @@ private slots:
         write(r + "/c.~TMP", "previous");
         QDir().mkpath(r + "/c.txt/blocker");
         try {
-            PutBackTarget(r + "/c.txt");
+            putBackTarget(r + "/c.txt");
             QFAIL("no error");
         } catch (const AppError& e) {
             QCOMPARE(e.text(), r + "/c.~TMPを\r\n" + r + "/c.txtへ書き戻すことができません");

@@ -79,7 +79,7 @@ class TestCopySafety : public QObject {
 private slots:
     void initTestCase() {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
     }
 
     // A file rewritten between the copy's reads: copied again until it holds still, else reported, and the copy

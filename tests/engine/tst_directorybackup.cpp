@@ -234,7 +234,7 @@ private slots:
         writeSized(src + "/big.dat", realSize, {1700000000, 0});
         write(dst + "/big.dat", "previous", {1600000000, 0});
         Run run;
-        run.candidates << MakeCandidateEntry(src + "/big.dat", entrySize);
+        run.candidates << makeCandidateEntry(src + "/big.dat", entrySize);
         QCOMPARE(run(Profile(src, dst), tempSize), 1);
         QCOMPARE(QFileInfo(dst + "/big.dat").size(), realSize);
         QCOMPARE(read(dst + "/big.~TMP"), setAside ? QByteArray("previous") : QByteArray("<missing>"));
@@ -263,7 +263,7 @@ private slots:
         QDir().mkpath(src + "/a.txt.d");
         Run run;
         // A folder listed as a file cannot be copied: the run ends, the previous copy is back in place.
-        run.candidates << MakeCandidateEntry(src + "/a.txt.d", 5);
+        run.candidates << makeCandidateEntry(src + "/a.txt.d", 5);
         run.host.answers << RunHost::Answer::Yes;
         QVERIFY(QFile::rename(dst + "/a.txt", dst + "/a.txt.d"));
         QVERIFY_THROWS_EXCEPTION(AppError, run(Profile(src, dst), 1));
@@ -304,7 +304,7 @@ private slots:
         write(src + "/good.txt", "g");
         QVERIFY(QFile::link(src + "/loop", src + "/loop"));
         Run run;
-        run.candidates << MakeCandidateEntry(src + "/loop", 0) << MakeCandidateEntry(src + "/good.txt", 1);
+        run.candidates << makeCandidateEntry(src + "/loop", 0) << makeCandidateEntry(src + "/good.txt", 1);
         run.host.answers << answer;
         QCOMPARE(run(Profile(src, dst)), copied);
         QCOMPARE(run.host.askedTexts().size(), 1);

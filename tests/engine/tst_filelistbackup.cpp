@@ -41,7 +41,7 @@ class TestFileListBackup : public QObject {
 private slots:
     void initTestCase() {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
     }
 
     void listedFilesGoFlatIntoTarget() {

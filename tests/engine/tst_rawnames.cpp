@@ -63,7 +63,7 @@ class TestRawNames : public QObject {
 private slots:
     void initTestCase() {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
     }
 
     void directoryRunKeepsTheBytes() {

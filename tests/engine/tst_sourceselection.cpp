@@ -19,7 +19,7 @@ class TestSourceSelection : public QObject {
     static CopyDecision decide(RunHost& host, const QString& source, const QString& target,
                                SourceDates* dates = nullptr) {
         Candidate c{source};
-        return DecideCopy(host, c, ReadCopyStatus(target), {}, dates);
+        return DecideCopy(host, c, readCopyStatus(target), {}, dates);
     }
     static CopyDecision decideAgainst(RunHost& host, const QString& source, const QDateTime& objectTime) {
         Candidate c{source};
@@ -29,7 +29,7 @@ class TestSourceSelection : public QObject {
     static QStringList paths(const QStringList& entries) {
         QStringList out;
         for (const QString& e : entries)
-            out << CandidatePath(e);
+            out << candidatePath(e);
         return out;
     }
 
@@ -82,7 +82,7 @@ private slots:
         // The link counts with the size of the file it points to.
         QString path;
         qint64 size = 0;
-        ParseCandidateEntry(out.last(), path, size);
+        parseCandidateEntry(out.last(), path, size);
         QCOMPARE(size, 5);
     }
 
@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(paths(out), QStringList({r + "/.hidden", r + "/with space.txt"}));
         QString path;
         qint64 size = 0;
-        ParseCandidateEntry(out.first(), path, size);
+        parseCandidateEntry(out.first(), path, size);
         QCOMPARE(size, 3);
     }
 
@@ -147,10 +147,10 @@ private slots:
         QFETCH(QString, path);
         QFETCH(qint64, size);
         QFETCH(QString, entry);
-        QCOMPARE(MakeCandidateEntry(path, size), entry);
+        QCOMPARE(makeCandidateEntry(path, size), entry);
         QString p;
         qint64 s = -1;
-        ParseCandidateEntry(entry, p, s);
+        parseCandidateEntry(entry, p, s);
         QCOMPARE(p, path);
         QCOMPARE(s, size);
     }
@@ -158,10 +158,10 @@ private slots:
     void badSizeCountsAsZero() {
         QString p;
         qint64 s = -1;
-        ParseCandidateEntry(QStringLiteral("/a,notanumber"), p, s);
+        parseCandidateEntry(QStringLiteral("/a,notanumber"), p, s);
         QCOMPARE(p, QStringLiteral("/a"));
         QCOMPARE(s, 0);
-        ParseCandidateEntry(QStringLiteral("/a"), p, s);
+        parseCandidateEntry(QStringLiteral("/a"), p, s);
         QCOMPARE(s, 0);
     }
 
@@ -179,7 +179,7 @@ private slots:
     void keywords() {
         QFETCH(QString, text);
         QFETCH(QStringList, keywords);
-        QCOMPARE(ParseExclusionKeywords(text), keywords);
+        QCOMPARE(parseExclusionKeywords(text), keywords);
     }
 
     void exclusionMatching_data() {
@@ -210,8 +210,8 @@ private slots:
         QFETCH(QStringList, dirs);
         QFETCH(bool, byKeyword);
         QFETCH(bool, byDirectory);
-        QCOMPARE(IsExcludedByKeyword(UpperCaseAscii(path), ParseExclusionKeywords(jogaiExt)), byKeyword);
-        QCOMPARE(IsExcludedByDirectory(path, dirs), byDirectory);
+        QCOMPARE(isExcludedByKeyword(upperCaseAscii(path), parseExclusionKeywords(jogaiExt)), byKeyword);
+        QCOMPARE(isExcludedByDirectory(path, dirs), byDirectory);
     }
 
     void decideComparesExactTimes() {
@@ -262,7 +262,7 @@ private slots:
         QFETCH(qint64, step);
         QFETCH(CopyDecision, decision);
         RecordingHost host;
-        const FileTimeNs sourceTime = FileTimeFromParts(1700000000, 500);
+        const FileTimeNs sourceTime = fileTimeFromParts(1700000000, 500);
         Candidate c{QStringLiteral("/walked/a.txt"), sourceSize, sourceTime, sourceTime};
         CopyStatus copy;
         copy.state = CopyStatus::State::Present;

@@ -78,7 +78,7 @@ private:
 QStringList paths(const QStringList& entries) {
     QStringList out;
     for (const QString& e : entries)
-        out << CandidatePath(e);
+        out << candidatePath(e);
     return out;
 }
 
@@ -115,7 +115,7 @@ class TestWalkProblems : public QObject {
 private slots:
     void initTestCase() {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
     }
 
     void walkReportsPathsTooLong() {
@@ -173,8 +173,8 @@ private slots:
         CollectListedFiles({r + "/missing.txt", r + "/ok.txt", r + "/pipe", tooLong}, out, QDateTime(), &problems);
         QCOMPARE(paths(out), QStringList{r + "/ok.txt"});
         QCOMPARE(problems.size(), size_t(3));
-        const QStringList texts{WalkProblemText(problems[0]), WalkProblemText(problems[1]),
-                                WalkProblemText(problems[2])};
+        const QStringList texts{walkProblemText(problems[0]), walkProblemText(problems[1]),
+                                walkProblemText(problems[2])};
         QCOMPARE(texts, (QStringList{"ファイル= " + r + "/missing.txt ありません",
                                      "ファイル= " + r + "/pipe は通常のファイルではありません",
                                      "ファイル= " + tooLong + " はパスが長すぎるため読み取れません"}));

@@ -63,12 +63,12 @@ private slots:
                 if (buffered)
                     CopyFileBuffered(host, r + "/src/big.bin", r + "/dst", 12'000'000);
                 else
-                    CopyWholeFile(r + "/src/big.bin", r + "/dst/big.bin");
+                    copyWholeFile(r + "/src/big.bin", r + "/dst/big.bin");
             } catch (const AppError& error) {
                 text = error.text();
             }
         }
-        QCOMPARE(text, WriteFailureText(r + "/dst/big.bin", EFBIG));
+        QCOMPARE(text, writeFailureText(r + "/dst/big.bin", EFBIG));
         QCOMPARE(read(r + "/dst/big.bin"), QByteArray("previous copy"));
         QCOMPARE(leftoverTemps(r + "/dst"), QStringList());
     }
@@ -92,7 +92,7 @@ private slots:
                 text = error.text();
             }
         }
-        QCOMPARE(text, WriteFailureText(r + "/dst/b.bin", EFBIG));
+        QCOMPARE(text, writeFailureText(r + "/dst/b.bin", EFBIG));
         QCOMPARE(copied, QStringList{r + "/src/a.txt"});
         QVERIFY(!host.windowVisible);
     }

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     TDirBuckupInfo info;
     const QString name = QStringLiteral("Profile");
-    if (ParseProfileDefinition(name, {QStringLiteral("other"), name}, {QString(), text}, info))
+    if (parseProfileDefinition(name, {QStringLiteral("other"), name}, {QString(), text}, info))
         FUZZ_CHECK(info.ActionName == name, "the parsed profile carries its name");
     else
         FUZZ_CHECK(info.FromDir.isEmpty() && info.ToDir.isEmpty() && info.BucketName.isEmpty(),
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parts.size() < 5)
         return 0;
     for (const QString& part : parts) {
-        if (ContainsDefinitionMarker(part))
+        if (containsDefinitionMarker(part))
             return 0;
     }
     const QString& source = parts[0];
@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const ProfileKind kind : {ProfileKind::OnPremises, ProfileKind::Cloud}) {
         if (kind == ProfileKind::Cloud && target.isEmpty())
             continue; // a cloud profile always names its bucket
-        const QString d = ComposeProfileDefinition(kind, mode, source, target, folder, keywords, group, {group});
+        const QString d = composeProfileDefinition(kind, mode, source, target, folder, keywords, group, {group});
         TDirBuckupInfo back;
-        FUZZ_CHECK(ParseProfileDefinition(name, {name}, {d}, back), "a composed definition parses");
+        FUZZ_CHECK(parseProfileDefinition(name, {name}, {d}, back), "a composed definition parses");
         FUZZ_CHECK(back.FromDir == source, "source");
         FUZZ_CHECK(back.Storage == kind, "kind");
         FUZZ_CHECK(profileModeOf(back) == mode, "mode");

@@ -34,7 +34,7 @@ class TestNetworkInfo : public QObject {
 
 private slots:
     void parsesNetworkMountsOnly() {
-        const QList<NetworkMount> mounts = ParseNetworkMounts(kMounts);
+        const QList<NetworkMount> mounts = parseNetworkMounts(kMounts);
         QCOMPARE(mounts.size(), 6);
         QCOMPARE(mounts[0].remoteName, QStringLiteral("//fileserver/backup"));
         QCOMPARE(mounts[1].mountPoint, QStringLiteral("/mnt/my photos"));
@@ -89,7 +89,7 @@ private slots:
         QVERIFY(error.startsWith(QStringLiteral("/nonexistent/mounts: ")));
     }
 
-    void macText_data() {
+    void macTextOfBytes_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
         QTest::newRow("six bytes") << QByteArray::fromHex("001a2b3c4d5e") << QStringLiteral("00-1A-2B-3C-4D-5E");
@@ -97,13 +97,13 @@ private slots:
                                      << QStringLiteral("01-02-03-04-05-06-07-08");
         QTest::newRow("none") << QByteArray() << QString();
     }
-    void macText() {
+    void macTextOfBytes() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-        QCOMPARE(MacText(bytes), text);
+        QCOMPARE(macText(bytes), text);
     }
 
-    void arpTableLookup_data() {
+    void arpTableEntries_data() {
         QTest::addColumn<QString>("ip");
         QTest::addColumn<QString>("mac");
         // clang-format off
@@ -115,10 +115,10 @@ private slots:
         QTest::newRow("prefix of a listed address") << "192.0.2" << "";
         // clang-format on
     }
-    void arpTableLookup() {
+    void arpTableEntries() {
         QFETCH(QString, ip);
         QFETCH(QString, mac);
-        QCOMPARE(MacText(ArpTableLookup(kArp, ip)), mac);
+        QCOMPARE(macText(arpTableLookup(kArp, ip)), mac);
     }
 
     void macForBadAddressesIsRefused_data() {
@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(mac, QStringLiteral("unchanged"));
     }
 
-    void chooseLocalIdentity_data() {
+    void localIdentityChoice_data() {
         const QList<InterfaceAddress> interfaces{{"lo", "127.0.0.1", QByteArray(6, '\0'), true},
                                                  {"eth0", "192.0.2.2", QByteArray::fromHex("02fc00000006"), false},
                                                  {"eth1", "198.51.100.4", {}, false}};
@@ -151,27 +151,27 @@ private slots:
         QTest::newRow("no interface but loopback")
             << QStringList{"127.0.0.1"} << QList<InterfaceAddress>{interfaces.first()} << "";
     }
-    void chooseLocalIdentity() {
+    void localIdentityChoice() {
         QFETCH(QStringList, resolved);
         QFETCH(QList<InterfaceAddress>, local);
         QFETCH(QString, ip);
-        const LocalIdentity identity = ChooseLocalIdentity(QStringLiteral("vm"), QString(), resolved, local);
+        const LocalIdentity identity = chooseLocalIdentity(QStringLiteral("vm"), QString(), resolved, local);
         QCOMPARE(identity.hostName, QStringLiteral("vm"));
         QCOMPARE(identity.ip, ip);
     }
 
     void identityLines() {
-        QCOMPARE(NetworkIdentityLines(
+        QCOMPARE(networkIdentityLines(
                      {QStringLiteral("vm.example"), QStringLiteral("192.0.2.2"), QStringLiteral("02-FC-00-00-00-06")}),
                  QStringList({QStringLiteral("HOSTNAME = vm.example"), QStringLiteral("Local IP = 192.0.2.2"),
                               QStringLiteral("MACAdress = 02-FC-00-00-00-06")}));
-        QCOMPARE(NetworkIdentityLines({}), QStringList({QStringLiteral("HOSTNAME = "), QStringLiteral("Local IP = "),
+        QCOMPARE(networkIdentityLines({}), QStringList({QStringLiteral("HOSTNAME = "), QStringLiteral("Local IP = "),
                                                         QStringLiteral("MACAdress = ")}));
     }
 
     // This machine: the address is never a loopback one, and a MAC, when known, has the six-byte form.
     void thisMachine() {
-        const LocalIdentity identity = ResolveLocalIdentity();
+        const LocalIdentity identity = resolveLocalIdentity();
         QVERIFY(!identity.hostName.isEmpty());
         QVERIFY(!identity.ip.startsWith(QStringLiteral("127.")));
         if (!identity.mac.isEmpty())
@@ -180,13 +180,13 @@ private slots:
                 qPrintable(identity.mac));
         QCOMPARE(GetLocalMacAddress(), identity.mac);
         // A local interface address gives its own interface's hardware address.
-        for (const InterfaceAddress& local : LocalInterfaceAddresses()) {
+        for (const InterfaceAddress& local : localInterfaceAddresses()) {
             QString mac;
             const bool found = GetMacAddressForIp(local.ip, mac);
             QCOMPARE(found, !local.loopback && local.hardwareAddress.size() >= 4 &&
                                 local.hardwareAddress.left(4) != QByteArray(4, '\0'));
             if (found)
-                QCOMPARE(mac, MacText(local.hardwareAddress));
+                QCOMPARE(mac, macText(local.hardwareAddress));
         }
     }
 };

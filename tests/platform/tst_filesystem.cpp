@@ -280,7 +280,7 @@ private slots:
     }
 
 private:
-    static FileTimeNs FileTime(qint64 seconds, qint64 nanoseconds) { return FileTimeFromParts(seconds, nanoseconds); }
+    static FileTimeNs FileTime(qint64 seconds, qint64 nanoseconds) { return fileTimeFromParts(seconds, nanoseconds); }
 };
 
 QTEST_GUILESS_MAIN(TestFileSystem)

@@ -11,7 +11,7 @@ private slots:
     void writers_data() {
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("lines"); // CommaTextOfLines where it differs, else empty
+        QTest::addColumn<QString>("lines"); // commaTextOfLines where it differs, else empty
         // clang-format off
         QTest::newRow("plain") << QStringList{"a", "b"} << "a,b" << "";
         QTest::newRow("space") << QStringList{"/a b"} << "\"/a b\"" << "";
@@ -30,14 +30,14 @@ private slots:
         QFETCH(QStringList, items);
         QFETCH(QString, text);
         QFETCH(QString, lines);
-        QCOMPARE(CommaText(items), text);
+        QCOMPARE(commaText(items), text);
         const QString ofLines = lines.isEmpty() ? text : lines;
-        QCOMPARE(CommaTextOfLines(items), ofLines);
+        QCOMPARE(commaTextOfLines(items), ofLines);
         // What the saved-line form writes reads back as the same items.
-        QCOMPARE(SplitCommaText(ofLines), items);
+        QCOMPARE(splitCommaText(ofLines), items);
     }
 
-    void unquoted() { QCOMPARE(UnquotedCommaText({"C:\\a b.txt", "x\"y", ""}), QStringLiteral("C:\\a b.txt,x\"y,")); }
+    void unquoted() { QCOMPARE(unquotedCommaText({"C:\\a b.txt", "x\"y", ""}), QStringLiteral("C:\\a b.txt,x\"y,")); }
 
     void reader_data() {
         QTest::addColumn<QString>("text");
@@ -57,7 +57,7 @@ private slots:
     void reader() {
         QFETCH(QString, text);
         QFETCH(QStringList, items);
-        QCOMPARE(SplitCommaText(text), items);
+        QCOMPARE(splitCommaText(text), items);
     }
 };
 

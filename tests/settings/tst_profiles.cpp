@@ -20,7 +20,7 @@ private:
 
     static TDirBuckupInfo parseOne(const QString& definition, bool* ok = nullptr) {
         TDirBuckupInfo info;
-        const bool parsed = ParseProfileDefinition("p", {"p"}, {definition}, info);
+        const bool parsed = parseProfileDefinition("p", {"p"}, {definition}, info);
         if (ok)
             *ok = parsed;
         return info;
@@ -29,7 +29,7 @@ private:
 private slots:
     void initTestCase() {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
     }
     void init() {
         QFile::remove(SettingsFile);
@@ -101,7 +101,7 @@ private slots:
         QFETCH(QString, definition);
 
         const QStringList groups{"DAILY", "Weekly"};
-        const QString composed = ComposeProfileDefinition(kind, mode, source, target, folder, keywords, group, groups);
+        const QString composed = composeProfileDefinition(kind, mode, source, target, folder, keywords, group, groups);
         QCOMPARE(composed, definition);
 
         bool ok = false;
@@ -121,7 +121,7 @@ private slots:
 
     void groupOnlyWhenListed() {
         const auto compose = [](const QString& group) {
-            return ComposeProfileDefinition(ProfileKind::OnPremises, ProfileMode::Directory, "/s", "/t", "", "", group,
+            return composeProfileDefinition(ProfileKind::OnPremises, ProfileMode::Directory, "/s", "/t", "", "", group,
                                             {"ABC", "Other"});
         };
         QCOMPARE(compose("abc"), QString("FROM_DIR=/s>TO_DIR=/t>GROUP=abc"));
@@ -167,14 +167,14 @@ private slots:
         const QStringList defs{"FROM_DIR=/1", "FROM_DIR=/2", "FROM_DIR=/3"};
         TDirBuckupInfo info;
         QStringList exclusions{"stale"};
-        QVERIFY(ParseProfileDefinition("alpha", names, defs, info, &exclusions));
+        QVERIFY(parseProfileDefinition("alpha", names, defs, info, &exclusions));
         QCOMPARE(info.FromDir, QString("/1"));
         QCOMPARE(info.ActionName, QString("alpha"));
         QVERIFY(exclusions.isEmpty());
 
         exclusions = {"stale"};
         info.FromDir = "stale";
-        QVERIFY(!ParseProfileDefinition("Gamma", names, defs, info, &exclusions));
+        QVERIFY(!parseProfileDefinition("Gamma", names, defs, info, &exclusions));
         QVERIFY(info.FromDir.isEmpty());
         QVERIFY(exclusions.isEmpty());
     }
@@ -189,11 +189,11 @@ private slots:
 
         TDirBuckupInfo info;
         QStringList exclusions;
-        QVERIFY(ParseProfileDefinition("DOCS", {"Docs"}, {"FROM_DIR=/s>TO_DIR=/t"}, info, &exclusions));
+        QVERIFY(parseProfileDefinition("DOCS", {"Docs"}, {"FROM_DIR=/s>TO_DIR=/t"}, info, &exclusions));
         QCOMPARE(exclusions, dirs.mid(0, 100));
         QVERIFY(info.JOGAI_DIR.startsWith("/d1,\"/with space\",\"/q\"\"uote,comma\",/d4,"));
         QVERIFY(info.JOGAI_DIR.endsWith(",/d100"));
-        QCOMPARE(SplitCommaText(info.JOGAI_DIR), exclusions);
+        QCOMPARE(splitCommaText(info.JOGAI_DIR), exclusions);
     }
 
     void bucketFolders() {
@@ -211,18 +211,18 @@ private slots:
 
     void storeAndLoadProfileTable() {
         IniFile(SettingsFile).writeNameList("J_Group_NameList", 0, {"Daily", "Weekly"});
-        StoreProfile(-1, "Docs", "FROM_DIR=/docs>TO_DIR=/bk", ProfileMode::Directory, {"/docs/tmp"});
-        StoreProfile(-1, "List", "FROM_DIR=FROM_FILE>TO_DIR=/bk", ProfileMode::FileList, {"/a.txt", "/b.txt"});
-        StoreProfile(0, "Docs", "FROM_DIR=/docs2>TO_DIR=/bk", ProfileMode::Directory, {});
+        storeProfile(-1, "Docs", "FROM_DIR=/docs>TO_DIR=/bk", ProfileMode::Directory, {"/docs/tmp"});
+        storeProfile(-1, "List", "FROM_DIR=FROM_FILE>TO_DIR=/bk", ProfileMode::FileList, {"/a.txt", "/b.txt"});
+        storeProfile(0, "Docs", "FROM_DIR=/docs2>TO_DIR=/bk", ProfileMode::Directory, {});
 
         ProfileNames.clear();
         ProfileDefinitions.clear();
-        LoadProfileTable();
+        loadProfileTable();
         QCOMPARE(ProfileNames, QStringList({"Docs", "List"}));
         QCOMPARE(ProfileDefinitions, QStringList({"FROM_DIR=/docs2>TO_DIR=/bk", "FROM_DIR=FROM_FILE>TO_DIR=/bk"}));
         QCOMPARE(GroupNames, QStringList({"Daily", "Weekly"}));
-        QCOMPARE(IndexOfProfile("LIST"), 1);
-        QCOMPARE(IndexOfProfile("none"), -1);
+        QCOMPARE(indexOfProfile("LIST"), 1);
+        QCOMPARE(indexOfProfile("none"), -1);
 
         QStringList files;
         ReadNameList("List_FILESDIR", 100, files);
@@ -230,7 +230,7 @@ private slots:
         QStringList dirs{"stale"};
         ReadNameList("Docs_OUTDIR", 100, dirs);
         QVERIFY(dirs.isEmpty());
-        QCOMPARE(ReadIniInt("Docs_OUTDIR", "MAX"), 0);
+        QCOMPARE(readIniInt("Docs_OUTDIR", "MAX"), 0);
     }
 
     void storableNames_data() {
@@ -250,14 +250,14 @@ private slots:
     }
     void storableNames() {
         QFETCH(QString, name);
-        QTEST(IsStorableProfileName(name), "storable");
+        QTEST(isStorableProfileName(name), "storable");
     }
 
     void definitionMarkers() {
-        QVERIFY(ContainsDefinitionMarker("grp>EXT=x"));
-        QVERIFY(ContainsDefinitionMarker("FROM_DIR=x"));
-        QVERIFY(!ContainsDefinitionMarker("/a>b=c"));
-        QVERIFY(!ContainsDefinitionMarker(">ext=lower"));
+        QVERIFY(containsDefinitionMarker("grp>EXT=x"));
+        QVERIFY(containsDefinitionMarker("FROM_DIR=x"));
+        QVERIFY(!containsDefinitionMarker("/a>b=c"));
+        QVERIFY(!containsDefinitionMarker(">ext=lower"));
     }
 };
 

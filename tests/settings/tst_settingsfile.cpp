@@ -31,7 +31,7 @@ private:
 private slots:
     void initTestCase() {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
     }
     void init() { QFile::remove(SettingsFile); }
 
@@ -45,7 +45,7 @@ private slots:
         QVERIFY(QFileInfo(TempFolder).isDir());
         // A later load after the folder was removed creates it again.
         QVERIFY(QDir(m_config.path() + "/Mirudo").removeRecursively());
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
         QVERIFY(QFileInfo(TempFolder).isDir());
     }
 
@@ -55,22 +55,22 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly)); // a file where the folder should be
         file.close();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocked.path()));
-        const bool resolved = ResolveSettingsPaths();
+        const bool resolved = resolveSettingsPaths();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         QVERIFY(!resolved);
-        QCOMPARE(SettingsFolderErrorText(), "INIフォルダー" + blocked.path() +
+        QCOMPARE(settingsFolderErrorText(), "INIフォルダー" + blocked.path() +
                                                 "/Mirudo/tst_settingsfile>\r\nの作成に失敗しました(x.x)\r\n"
                                                 "プログラムを中止します");
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
     }
 
     void stringAndIntHelpers() {
         QVERIFY(WriteIniString("fmFileSave", "SAVE_ALL", "a,b"));
-        QVERIFY(WriteIniInt("fmFileSave", "LAST_INDEX", -1));
-        QCOMPARE(ReadIniString("FMFILESAVE", "save_all"), QString("a,b"));
-        QCOMPARE(ReadIniInt("fmFileSave", "LAST_INDEX"), -1);
-        QCOMPARE(ReadIniInt("fmFileSave", "COPY_MODE"), 0);
-        QCOMPARE(ReadIniString("fmFileSave", "nothing"), QString());
+        QVERIFY(writeIniInt("fmFileSave", "LAST_INDEX", -1));
+        QCOMPARE(readIniString("FMFILESAVE", "save_all"), QString("a,b"));
+        QCOMPARE(readIniInt("fmFileSave", "LAST_INDEX"), -1);
+        QCOMPARE(readIniInt("fmFileSave", "COPY_MODE"), 0);
+        QCOMPARE(readIniString("fmFileSave", "nothing"), QString());
         QCOMPARE(ReadIniFileString(SettingsFile, "fmFileSave", "SAVE_ALL"), QString("a,b"));
         QCOMPARE(fileBytes(), QByteArray("[fmFileSave]\nSAVE_ALL=a,b\nLAST_INDEX=-1\n"));
     }
@@ -150,20 +150,20 @@ private slots:
         setFileBytes("[File_Action]\nMAX=4\nID_01=d1\nNAME_01=p1\nID_02=\nNAME_02=p2\nID_03=d3\n"
                      "ID_04=d4\nNAME_04=p4\n");
         QStringList ids{"stale"}, names{"stale"};
-        ReadIdNameList("File_Action", 0, ids, names);
+        readIdNameList("File_Action", 0, ids, names);
         QCOMPARE(ids, QStringList({"d1", "d3", "d4"}));
         QCOMPARE(names, QStringList({"p1", "", "p4"}));
-        ReadIdNameList("File_Action", 2, ids, names);
+        readIdNameList("File_Action", 2, ids, names);
         QCOMPARE(ids, QStringList({"d1"}));
 
         WriteIdNameList("File_Action", 200, {"x1", "x2"}, {"n1", "n2"});
         QCOMPARE(fileBytes(), QByteArray("[File_Action]\nMAX=2\nID_01=x1\nNAME_01=n1\nID_02=x2\nNAME_02=n2\n"));
         WriteIdNameList("File_Action", 200, {}, {});
-        ReadIdNameList("File_Action", 200, ids, names);
+        readIdNameList("File_Action", 200, ids, names);
         QVERIFY(ids.isEmpty() && names.isEmpty());
     }
 
-    void digitsToInt_data() {
+    void digitsReadAsNumber_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("expected");
         QTest::newRow("12a3") << "12a3" << 123;
@@ -176,13 +176,13 @@ private slots:
         QTest::newRow("too large") << "99999999999" << 0;
         QTest::newRow("full-width digits dropped") << "１2" << 2;
     }
-    void digitsToInt() {
+    void digitsReadAsNumber() {
         QFETCH(QString, text);
         QFETCH(int, expected);
-        QCOMPARE(DigitsToInt(text), expected);
+        QCOMPARE(digitsToInt(text), expected);
     }
 
-    void placeWindow_data() {
+    void windowPlacement_data() {
         QTest::addColumn<QString>("saved");
         QTest::addColumn<WindowGeometry>("current");
         QTest::addColumn<WindowGeometry>("expected");
@@ -199,27 +199,27 @@ private slots:
         QTest::newRow("exactly fits") << "" << WindowGeometry{300, 200, 1895, 1020}
                                       << WindowGeometry{300, 0, 1895, 1020};
     }
-    void placeWindow() {
+    void windowPlacement() {
         QFETCH(QString, saved);
         QFETCH(WindowGeometry, current);
         QFETCH(WindowGeometry, expected);
-        InitDefaultPlacementRect(1920, 1080);
-        QCOMPARE(PlaceWindow(saved, current, DefaultPlacementRect), expected);
+        initDefaultPlacementRect(1920, 1080);
+        QCOMPARE(placeWindow(saved, current, DefaultPlacementRect), expected);
     }
 
     void emptyRectLimitsNothing() {
         const WindowGeometry large{300, 200, 2000, 1100};
-        QCOMPARE(PlaceWindow("", large, PlacementRect{}), (WindowGeometry{300, 0, 2000, 1100}));
+        QCOMPARE(placeWindow("", large, PlacementRect{}), (WindowGeometry{300, 0, 2000, 1100}));
     }
 
     void placementRects() {
-        InitDefaultPlacementRect(1920, 1080);
+        initDefaultPlacementRect(1920, 1080);
         QCOMPARE(DefaultPlacementRect.left, 5);
         QCOMPARE(DefaultPlacementRect.top, 0);
         QCOMPARE(DefaultPlacementRect.right, 1900);
         QCOMPARE(DefaultPlacementRect.bottom, 1020);
-        InitDefaultPlacementRect(1367, 769);
-        const PlacementRect half = HalfPlacementRect();
+        initDefaultPlacementRect(1367, 769);
+        const PlacementRect half = halfPlacementRect();
         QCOMPARE(half.left, 5);
         QCOMPARE(half.top, 0);
         QCOMPARE(half.right, 673);
@@ -237,18 +237,18 @@ private slots:
     void backupTimeRoundTrip() {
         QFETCH(QDateTime, time);
         QFETCH(QString, text);
-        QCOMPARE(FormatBackupTime(time), text);
-        QCOMPARE(ParseBackupTime(text), time);
+        QCOMPARE(formatBackupTime(time), text);
+        QCOMPARE(parseBackupTime(text), time);
         // Milliseconds are not kept; the text reads back as the same second.
         const QDateTime withMs = time.addMSecs(999);
-        QCOMPARE(ParseBackupTime(FormatBackupTime(withMs)), time);
-        WriteIniString("LAST_UpDateTime", "p", FormatBackupTime(time));
-        QCOMPARE(ParseBackupTime(ReadIniString("LAST_UpDateTime", "p")), time);
+        QCOMPARE(parseBackupTime(formatBackupTime(withMs)), time);
+        WriteIniString("LAST_UpDateTime", "p", formatBackupTime(time));
+        QCOMPARE(parseBackupTime(readIniString("LAST_UpDateTime", "p")), time);
     }
 
     void backupTimeOlderTexts() {
-        QCOMPARE(ParseBackupTime("2024/3/5 9:07:08"), QDateTime(QDate(2024, 3, 5), QTime(9, 7, 8)));
-        QCOMPARE(ParseBackupTime(" 2024/3/5 "), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+        QCOMPARE(parseBackupTime("2024/3/5 9:07:08"), QDateTime(QDate(2024, 3, 5), QTime(9, 7, 8)));
+        QCOMPARE(parseBackupTime(" 2024/3/5 "), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
     }
 
     void unreadableBackupTime_data() {
@@ -261,7 +261,7 @@ private slots:
     void unreadableBackupTime() {
         QFETCH(QString, text);
         try {
-            ParseBackupTime(text);
+            parseBackupTime(text);
             QFAIL("no error");
         } catch (const AppError& e) {
             QCOMPARE(e.text(), "'" + text + "' は日付または時刻ではありません");

@@ -25,7 +25,7 @@ private:
 private slots:
     void initTestCase() {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
     }
     void init() { QFile::remove(SettingsFile); }
 
@@ -62,10 +62,10 @@ private slots:
             w->show();
             QVERIFY(QTest::qWaitForWindowExposed(w.get()));
             w->move(60, 70);
-            SaveWindowPosition(w.get());
+            saveWindowPosition(w.get());
             const QRect outer = w->frameGeometry();
             QCOMPARE(
-                ReadIniString("LAST_POSITION", "errlistdlg"),
+                readIniString("LAST_POSITION", "errlistdlg"),
                 QStringLiteral("%1,%2,%3,%4").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height()));
         }
         WriteIniString("LAST_Position", "ErrListDlg", "60,70,720,510");
@@ -79,7 +79,7 @@ private slots:
     void windowWithoutNameIsLeftAlone() {
         auto w = window("", QRect(300, 200, 640, 480));
         RestoreWindowPosition(w.get(), m_rect);
-        SaveWindowPosition(w.get());
+        saveWindowPosition(w.get());
         QCOMPARE(w->geometry(), QRect(300, 200, 640, 480));
         QVERIFY(!QFile::exists(SettingsFile));
     }

@@ -43,12 +43,12 @@ void messageList() {
 // are not text (shown with a replacement character).
 void failedList() {
     const QStringList lines{
-        WalkProblemText(
+        walkProblemText(
             {WalkProblem::Kind::Folder, QStringLiteral("/home/taro/共有/経理部"), platform::accessDeniedError()}),
-        WalkProblemText({WalkProblem::Kind::File,
+        walkProblemText({WalkProblem::Kind::File,
                          QStringLiteral("/home/taro/文書/") + QString(60, u'長') + QStringLiteral(".txt"),
                          platform::nameTooLongError()}),
-        WalkProblemText({WalkProblem::Kind::Missing, QStringLiteral("/home/taro/文書/予定表.xlsx"), 0}),
+        walkProblemText({WalkProblem::Kind::Missing, QStringLiteral("/home/taro/文書/予定表.xlsx"), 0}),
         QStringLiteral("/home/taro/写真/") + platform::decodeFileName("caf\xe9 \x83\x65\x83\x58\x83\x67.jpg"),
     };
     ShowMessageList(QStringLiteral("更新に失敗したファイルの一覧"), platform::displayNames(lines));
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication app(argc, argv);
     PrepareGuiApplication(app);
-    ResolveSettingsPaths();
+    resolveSettingsPaths();
     const QString scene = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (!scenes().contains(scene)) {
         QTextStream(stdout) << scenes().keys().join(QLatin1Char('\n')) << '\n';

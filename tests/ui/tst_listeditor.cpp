@@ -48,7 +48,7 @@ class TestListEditor : public QObject {
 private slots:
     void initTestCase() {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
     }
 
     void widthFollowsCaptionAndItems_data() {
@@ -211,9 +211,9 @@ private slots:
         whenOpen([&](TList_Dlg*) {});
         QStringList destination;
         EditNameListInto(QStringLiteral("グループ"), QPoint(70, 80), {QStringLiteral("a")}, destination);
-        DestroySharedDialogs();
-        QVERIFY(!ListEditorDialog());
-        QVERIFY(ReadIniString(QStringLiteral("LAST_Position"), QStringLiteral("List_Dlg")).startsWith("70,80,200,"));
+        destroySharedDialogs();
+        QVERIFY(!listEditorDialog());
+        QVERIFY(readIniString(QStringLiteral("LAST_Position"), QStringLiteral("List_Dlg")).startsWith("70,80,200,"));
     }
 };
 

@@ -19,8 +19,8 @@ class TestListHelpers : public QObject {
 
     static QList<int> columnSizes(const QMenu& menu) {
         QList<int> sizes;
-        for (QAction* item : PopupMenuItems(&menu)) {
-            const int column = PopupItemColumn(item);
+        for (QAction* item : popupMenuItems(&menu)) {
+            const int column = popupItemColumn(item);
             while (sizes.size() <= column)
                 sizes.append(0);
             ++sizes[column];
@@ -45,9 +45,9 @@ private slots:
         QFETCH(QList<int>, sizes);
         QMenu menu;
         QStringList chosen;
-        BuildPopupMenu(columnLength, &menu, names(count), [&](QAction* a) { chosen << PopupItemCaption(a); });
+        BuildPopupMenu(columnLength, &menu, names(count), [&](QAction* a) { chosen << popupItemCaption(a); });
         QCOMPARE(columnSizes(menu), sizes);
-        const QList<QAction*> items = PopupMenuItems(&menu);
+        const QList<QAction*> items = popupMenuItems(&menu);
         QCOMPARE(items.size(), count);
         for (int j = 0; j < count; ++j) {
             QCOMPARE(items[j]->objectName(), QStringLiteral("Val%1").arg(j));
@@ -102,7 +102,7 @@ private slots:
         QString chosen;
         BuildPopupMenu(30, &menu, {QStringLiteral("R&D"), QStringLiteral("経理")},
                        [&](const QString& caption) { chosen = caption; });
-        const QList<QAction*> items = PopupMenuItems(&menu);
+        const QList<QAction*> items = popupMenuItems(&menu);
         QCOMPARE(items.size(), 2);
         QCOMPARE(menu.actions().size(), 2);
         QVERIFY(!menu.findChild<QPushButton*>());
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(chosen, QStringLiteral("R&D"));
         BuildPopupMenu(20, &menu, {}, PopupHandler{});
         QVERIFY(menu.actions().isEmpty());
-        QVERIFY(PopupMenuItems(&menu).isEmpty());
+        QVERIFY(popupMenuItems(&menu).isEmpty());
     }
 
     void moveCheckListItemKeepsMarks_data() {

@@ -52,7 +52,7 @@ class TestListPrinting : public QObject {
 
     // Shows the report and waits until its pages exist.
     static TPrevForm* showReport(TQRStringsForm& report) {
-        TPrevForm* form = PrevFormInstance();
+        TPrevForm* form = prevFormInstance();
         form->preview(&report);
         if (!QTest::qWaitFor([form] { return form->generationFinished(); }))
             return nullptr;
@@ -157,7 +157,7 @@ class TestListPrinting : public QObject {
 private slots:
     void initTestCase() {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
         MessageBox::setTestMode(true);
         FileDialog::setTestMode(true);
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
@@ -211,29 +211,29 @@ private slots:
     void paperNames() {
         QFETCH(QString, name);
         QFETCH(int, expected);
-        const std::optional<QPageSize> size = PaperSizeFromName(name, QPageSize(QPageSize::Executive));
+        const std::optional<QPageSize> size = paperSizeFromName(name, QPageSize(QPageSize::Executive));
         QCOMPARE(size ? int(size->id()) : -1, expected);
     }
 
     void binMenuMapsOntoPrinterSources() {
         QStringList captions;
-        for (const BinMenuEntry& entry : BinMenuEntries())
+        for (const BinMenuEntry& entry : binMenuEntries())
             captions << QString::fromLatin1(entry.caption);
         QCOMPARE(captions, QStringList({"First", "Upper", "Lower", "Middle", "Manual", "Auto", "Cassette", "Last"}));
-        QCOMPARE(PrinterSourceFromBin(BinManual), QPrinter::Manual);
-        QCOMPARE(PrinterSourceFromBin(BinAuto), QPrinter::Auto);
-        QCOMPARE(PrinterSourceFromBin(BinCassette), QPrinter::Cassette);
-        for (const BinMenuEntry& entry : BinMenuEntries()) {
+        QCOMPARE(printerSourceFromBin(BinManual), QPrinter::Manual);
+        QCOMPARE(printerSourceFromBin(BinAuto), QPrinter::Auto);
+        QCOMPARE(printerSourceFromBin(BinCassette), QPrinter::Cassette);
+        for (const BinMenuEntry& entry : binMenuEntries()) {
             if (entry.bin != BinUpper)
-                QCOMPARE(BinFromPrinterSource(PrinterSourceFromBin(entry.bin)), entry.bin);
+                QCOMPARE(binFromPrinterSource(printerSourceFromBin(entry.bin)), entry.bin);
         }
     }
 
     void windowControls() {
         WriteIniString(Ini::PRINTER::Section, Ini::PRINTER::Setting_Dlg, QStringLiteral("OFF"));
-        WriteIniInt(Ini::QR_LABEL::Section, Ini::QR_LABEL::print_ken, 2);
+        writeIniInt(Ini::QR_LABEL::Section, Ini::QR_LABEL::print_ken, 2);
         delete PrevForm();
-        TPrevForm* form = PrevFormInstance();
+        TPrevForm* form = prevFormInstance();
         QCOMPARE(form->objectName(), QStringLiteral("PrevForm"));
         QCOMPARE(form->windowTitle(), QStringLiteral("レポート"));
         QVERIFY(!form->Print_Dlg->isChecked());
@@ -293,13 +293,13 @@ private slots:
 
         // The label option is stored at once; the printer-dialog option when the preview closes.
         form->print_ken->trigger();
-        QCOMPARE(ReadIniString(Ini::QR_LABEL::Section, Ini::QR_LABEL::print_ken), QStringLiteral("0"));
+        QCOMPARE(readIniString(Ini::QR_LABEL::Section, Ini::QR_LABEL::print_ken), QStringLiteral("0"));
         QCOMPARE(MessageBox::shownTexts().value(0), QStringLiteral("県名の印字設定は次回から有効になります"));
         form->Print_Dlg->trigger();
         QVERIFY(form->Setting_Panel->isHidden());
         form->close();
         QVERIFY(!form->isVisible());
-        QCOMPARE(ReadIniString(Ini::PRINTER::Section, Ini::PRINTER::Setting_Dlg), QStringLiteral("ON"));
+        QCOMPARE(readIniString(Ini::PRINTER::Section, Ini::PRINTER::Setting_Dlg), QStringLiteral("ON"));
     }
 
     void threeLinesPrintNumbered() {
@@ -494,7 +494,7 @@ private slots:
         QFETCH(bool, staysOpen);
         TQRStringsForm& report = newReport();
         report.lines = numberedLines(5);
-        TPrevForm* form = PrevFormInstance();
+        TPrevForm* form = prevFormInstance();
         form->preview(&report);
         MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
         form->close();

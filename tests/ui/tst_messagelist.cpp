@@ -35,7 +35,7 @@ class TestMessageList : public QObject {
 private slots:
     void initTestCase() {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
         MessageBox::setTestMode(true);
         FileDialog::setTestMode(true);
     }
@@ -167,14 +167,14 @@ private slots:
         ShowMessageList(QStringLiteral("t"), paths);
         dialog()->setGeometry(30, 40, 700, 300);
         const QRect outer = dialog()->frameGeometry();
-        DestroySharedDialogs();
+        destroySharedDialogs();
         QVERIFY(!MessageListDialog());
-        QCOMPARE(ReadIniString(QStringLiteral("LAST_Position"), QStringLiteral("ErrListDlg")),
+        QCOMPARE(readIniString(QStringLiteral("LAST_Position"), QStringLiteral("ErrListDlg")),
                  QStringLiteral("%1,%2,%3,%4").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height()));
         ShowMessageList(QStringLiteral("again"), paths);
         QVERIFY(QTest::qWaitForWindowExposed(dialog()));
         QTRY_COMPARE(dialog()->frameGeometry(), outer);
-        DestroySharedDialogs();
+        destroySharedDialogs();
     }
 };
 

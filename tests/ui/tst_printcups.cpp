@@ -98,7 +98,7 @@ private slots:
         qputenv("CUPS_SERVER", QFile::encodeName(socket));
         m_printer = readFile(m_state + QStringLiteral("/printer"));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
         MessageBox::setTestMode(true);
         FileDialog::setTestMode(true);
     }
@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(QPrinterInfo::defaultPrinterName(), m_printer);
         WriteIniString(Ini::PRINTER::Section, Ini::PRINTER::Setting_Dlg, QStringLiteral("OFF"));
         // The preview window reads the setting when it is made: one kept from an earlier test is made again.
-        DestroySharedDialogs();
+        destroySharedDialogs();
         const QStringList before = spooledPdfs();
         // Kanji that share a glyph with a radical, kana of both widths, full-width symbols, and a line
         // longer than the page is wide.
@@ -194,7 +194,7 @@ private slots:
         QFETCH(int, expected);
         TQRStringsForm report;
         report.lines = QStringList({QStringLiteral("/srv/share/alpha.txt")});
-        TPrevForm* form = PrevFormInstance();
+        TPrevForm* form = prevFormInstance();
         form->preview(&report);
         QVERIFY(QTest::qWaitFor([form] { return form->generationFinished(); }));
         QAction* item = nullptr;

@@ -51,7 +51,7 @@ private slots:
         QCOMPARE(text, QStringLiteral("1.234,50"));
     }
 
-    void folderDialogPosition_data() {
+    void folderDialogPlacement_data() {
         QTest::addColumn<int>("x");
         QTest::addColumn<int>("y");
         QTest::addColumn<QPoint>("expected");
@@ -62,14 +62,14 @@ private slots:
         QTest::newRow("bottom-right corner") << 1900 << 1070 << QPoint(1520, 780);
         QTest::newRow("negative") << -50 << -50 << QPoint(0, 0);
     }
-    void folderDialogPosition() {
+    void folderDialogPlacement() {
         QFETCH(int, x);
         QFETCH(int, y);
         QFETCH(QPoint, expected);
-        QCOMPARE(FolderDialogPosition(QRect(0, 0, 1920, 1080), QSize(400, 300), x, y), expected);
+        QCOMPARE(folderDialogPosition(QRect(0, 0, 1920, 1080), QSize(400, 300), x, y), expected);
     }
 
-    void dialogNameFilters_data() {
+    void nameFiltersOfDialogs_data() {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("empty") << QString() << QStringList{QStringLiteral("すべてのファイル (*)")};
@@ -79,10 +79,10 @@ private slots:
             << QStringLiteral("レポート|*.REP;*.QRP|全て|*.*")
             << QStringList{QStringLiteral("レポート (*.REP *.QRP)"), QStringLiteral("全て (*.*)")};
     }
-    void dialogNameFilters() {
+    void nameFiltersOfDialogs() {
         QFETCH(QString, filter);
         QFETCH(QStringList, expected);
-        QCOMPARE(DialogNameFilters(filter), expected);
+        QCOMPARE(dialogNameFilters(filter), expected);
     }
 
     void toggleListItem_data() {
@@ -115,7 +115,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QStringList, items);
         QFETCH(int, pixels);
-        QCOMPARE(NameListEditorChars(caption, items) * 10, pixels);
+        QCOMPARE(nameListEditorChars(caption, items) * 10, pixels);
     }
 
     void listEditorHeight_data() {
@@ -134,10 +134,10 @@ private slots:
         QFETCH(double, points);
         QFETCH(int, top);
         QFETCH(int, expected);
-        QCOMPARE(NameListEditorHeight(count, points, 96, top, 1080), expected);
+        QCOMPARE(nameListEditorHeight(count, points, 96, top, 1080), expected);
     }
 
-    void memoLines_data() {
+    void memoTextAsLines_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("empty") << QString() << QStringList{};
@@ -145,16 +145,16 @@ private slots:
         QTest::newRow("one break") << QStringLiteral("\n") << QStringList{""};
         QTest::newRow("inner empty line") << QStringLiteral("a\n\nb") << QStringList{"a", "", "b"};
     }
-    void memoLines() {
+    void memoTextAsLines() {
         QFETCH(QString, text);
         QFETCH(QStringList, lines);
-        QCOMPARE(MemoLines(text), lines);
+        QCOMPARE(memoLines(text), lines);
     }
 
     // Names in windows: one line, control characters escaped as the command line shows them, direction
     // characters escaped so they cannot turn the text around them; the program's own line breaks stay in
     // messages.
-    void shownNames_data() {
+    void namesAsShown_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
@@ -179,14 +179,14 @@ private slots:
         QTest::newRow("a byte that is not UTF-8")
             << QString(QChar(0xDC82)) << QString(QChar(0xFFFD)) << QString(QChar(0xDC82));
     }
-    void shownNames() {
+    void namesAsShown() {
         QFETCH(QString, text);
         QFETCH(QString, name);
         QFETCH(QString, message);
-        QCOMPARE(ShownName(text), name);
-        QCOMPARE(ShownMessage(text), message);
+        QCOMPARE(shownName(text), name);
+        QCOMPARE(shownMessage(text), message);
         // Shown twice, the same: an escape is never escaped again.
-        QCOMPARE(ShownName(ShownName(text)), name);
+        QCOMPARE(shownName(shownName(text)), name);
     }
 };
 

@@ -50,7 +50,7 @@ private slots:
 
     // Every test starts from a program without settings, with one profile "既存" and the groups ABC and 日次.
     void init() {
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
         QFile::remove(SettingsFile);
         QDir(SettingsFile).removeRecursively();
         m_data = std::make_unique<QTemporaryDir>();
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(ProfileDefinitions.last(), definition);
         TDirBuckupInfo info;
         QStringList excluded;
-        QVERIFY(ParseProfileDefinition(name, ProfileNames, ProfileDefinitions, info, &excluded));
+        QVERIFY(parseProfileDefinition(name, ProfileNames, ProfileDefinitions, info, &excluded));
         QCOMPARE(info.FromDir, path("src"));
         QCOMPARE(info.JOGAI_EXT, QStringLiteral(".tmp,~$"));
         QCOMPARE(info.GROUP_NAME, QStringLiteral("日次"));
@@ -401,8 +401,8 @@ private slots:
         TfmBkSetup* w = m_wizard.get();
         // Both start from Daily's fields, as a new profile after an edit does.
         TDirBuckupInfo info;
-        QVERIFY(ParseProfileDefinition(QStringLiteral("Daily"), ProfileNames, ProfileDefinitions, info));
-        w->fillForEdit(IndexOfProfile(QStringLiteral("Daily")), info, {});
+        QVERIFY(parseProfileDefinition(QStringLiteral("Daily"), ProfileNames, ProfileDefinitions, info));
+        w->fillForEdit(indexOfProfile(QStringLiteral("Daily")), info, {});
         if (edited.isEmpty())
             w->Now_Pro = -1;
         w->ToDir_Edit->setText(path("dst"));

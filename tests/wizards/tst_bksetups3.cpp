@@ -124,14 +124,14 @@ private slots:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         MessageBox::setTestMode(true);
         FileDialog::setTestMode(true);
-        InitDefaultPlacementRect(1920, 1080);
+        initDefaultPlacementRect(1920, 1080);
         m_s3 = std::make_unique<S3StorageService>(S3TestServer::connection());
         m_bucket = S3TestServer::uniqueBucket(QStringLiteral("wizard"));
         QVERIFY(m_s3->CreateBucket(m_bucket));
     }
 
     void init() {
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
         QFile::remove(SettingsFile);
         m_data = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir().mkpath(path("src/skip")));

@@ -66,11 +66,11 @@ private slots:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         MessageBox::setTestMode(true);
         FileDialog::setTestMode(true);
-        InitDefaultPlacementRect(1920, 1080);
+        initDefaultPlacementRect(1920, 1080);
     }
 
     void init() {
-        QVERIFY(ResolveSettingsPaths());
+        QVERIFY(resolveSettingsPaths());
         QFile::remove(SettingsFile);
         m_data = std::make_unique<QTemporaryDir>();
         for (const char* dir : {"src/keep", "src/skip", "dst", "files"})
@@ -126,7 +126,7 @@ private slots:
     void afterOkTheListShowsTheStoredState() {
         start({{QStringLiteral("A"), dirProfile("src", "dst")}, {QStringLiteral("B"), dirProfile("files", "dst")}});
         WriteIniString(QStringLiteral("fmFileSave"), QStringLiteral("SAVE_ALL"), QStringLiteral("B"));
-        WriteIniInt(QStringLiteral("fmFileSave"), QStringLiteral("LAST_INDEX"), 1);
+        writeIniInt(QStringLiteral("fmFileSave"), QStringLiteral("LAST_INDEX"), 1);
         m_window->LoadProfileList();
         // Changed since the last save: not what the list shows after the wizard.
         m_window->ckl_ActionName->item(0)->setCheckState(Qt::Checked);

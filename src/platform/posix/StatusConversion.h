@@ -40,7 +40,7 @@ inline FileType typeOfMode(unsigned mode) {
 }
 
 inline FileTimeNs timeOf(const struct statx_timestamp& t) {
-    return FileTimeFromParts(t.tv_sec, t.tv_nsec);
+    return fileTimeFromParts(t.tv_sec, t.tv_nsec);
 }
 
 inline void fromStatx(const struct statx& sx, FileStatus& out) {
@@ -75,9 +75,9 @@ inline void fromStat(const struct stat& st, FileStatus& out) {
     out.permissions = st.st_mode & 07777;
     out.size = qint64(st.st_size);
     out.allocated = qint64(st.st_blocks) * 512;
-    out.modified = FileTimeFromParts(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-    out.changed = FileTimeFromParts(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
-    out.accessed = FileTimeFromParts(st.st_atim.tv_sec, st.st_atim.tv_nsec);
+    out.modified = fileTimeFromParts(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    out.changed = fileTimeFromParts(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+    out.accessed = fileTimeFromParts(st.st_atim.tv_sec, st.st_atim.tv_nsec);
     out.created = 0;
     out.device = quint64(st.st_dev);
 }

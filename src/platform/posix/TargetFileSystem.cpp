@@ -17,7 +17,7 @@ namespace platform {
 
 namespace {
 
-QByteArray SwapAsciiCase(QByteArray name) {
+QByteArray swapAsciiCase(QByteArray name) {
     for (char& c : name) {
         if (c >= 'a' && c <= 'z')
             c = char(c - 'a' + 'A');
@@ -27,7 +27,7 @@ QByteArray SwapAsciiCase(QByteArray name) {
     return name;
 }
 
-bool HasAsciiLetter(const char* name) {
+bool hasAsciiLetter(const char* name) {
     for (; *name; ++name)
         if ((*name >= 'a' && *name <= 'z') || (*name >= 'A' && *name <= 'Z'))
             return true;
@@ -37,7 +37,7 @@ bool HasAsciiLetter(const char* name) {
 // An entry of the folder looked up under its name with the letter case swapped: found, though no entry of that
 // name is listed, means the file system folds case (inode numbers cannot tell: some FUSE drivers number each
 // lookup anew). -1 when the folder holds no entry to tell by.
-int CaseFoldedByEntry(int folder) {
+int caseFoldedByEntry(int folder) {
     const int listing = ::dup(folder);
     if (listing < 0)
         return -1;
@@ -51,9 +51,9 @@ int CaseFoldedByEntry(int folder) {
         names.insert(QByteArray(entry->d_name));
     ::closedir(dir);
     for (const QByteArray& name : std::as_const(names)) {
-        if (name == "." || name == ".." || !HasAsciiLetter(name.constData()))
+        if (name == "." || name == ".." || !hasAsciiLetter(name.constData()))
             continue;
-        const QByteArray other = SwapAsciiCase(name);
+        const QByteArray other = swapAsciiCase(name);
         if (names.contains(other))
             continue;
         struct stat st;
@@ -69,7 +69,7 @@ bool namesIgnoreCase(const QString& folder) {
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0)
         return false;
-    int folded = CaseFoldedByEntry(handle);
+    int folded = caseFoldedByEntry(handle);
     if (folded < 0) {
         // An empty folder: a probe file, there only for the moment of two calls.
         QByteArray name = QByteArrayLiteral(".hozamo~case~");
@@ -80,7 +80,7 @@ bool namesIgnoreCase(const QString& folder) {
         folded = 0;
         if (probe >= 0) {
             struct stat swapped;
-            folded = ::fstatat(handle, SwapAsciiCase(name).constData(), &swapped, AT_SYMLINK_NOFOLLOW) == 0;
+            folded = ::fstatat(handle, swapAsciiCase(name).constData(), &swapped, AT_SYMLINK_NOFOLLOW) == 0;
             ::unlinkat(handle, name.constData(), 0);
             ::close(probe);
         }

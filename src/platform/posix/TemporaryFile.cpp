@@ -240,7 +240,7 @@ TemporaryFile::StoredTime TemporaryFile::storedTimeIn(const QString& folder) {
     struct stat st;
     if (::stat(probe.m_path.constData(), &st) != 0)
         return {};
-    const FileTimeNs kept = FileTimeFromParts(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    const FileTimeNs kept = fileTimeFromParts(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     // A shift is a whole number of quarter hours (time zones); what is left is the rounding.
     constexpr FileTimeNs kQuarterHour = FileTimeNs(900) * 1000000000;
     const FileTimeNs difference = kept - kProbe;
