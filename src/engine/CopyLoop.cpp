@@ -513,7 +513,6 @@ public:
         if (onWorker(c.size)) {
             job.source = d.source;
             job.dest = d.dest;
-            bool wake = false;
             {
                 std::lock_guard lock(m_mutex);
                 m_busyTargets.insert(d.dest);
@@ -522,10 +521,8 @@ public:
                 ++m_unsettled;
                 if (m_workers.size() < kWorkers && m_workers.size() < m_queue.size() + m_running)
                     m_workers.emplace_back([this] { work(); });
-                wake = m_idle > 0; // a busy worker takes the next job without a wake-up
             }
-            if (wake)
-                m_wake.notify_one();
+            m_wake.notify_one();
             return;
         }
         job.state = copyUntilStill(d.source, d.dest, m_plan, c.size, &m_host, m_statuses.sourceCache());
@@ -653,9 +650,7 @@ private:
         platform::FolderStatCache statuses; // this thread's own
         std::unique_lock lock(m_mutex);
         for (;;) {
-            ++m_idle;
             m_wake.wait(lock, [this] { return m_quit || !m_queue.empty(); });
-            --m_idle;
             if (m_queue.empty())
                 return;
             const int E = m_queue.front();
@@ -683,9 +678,7 @@ private:
             m_busyTargets.remove(dest);
             --m_unsettled;
             ++m_settledCount;
-            // The loop waits for the file at the head of its report, or for all of them.
-            if (m_unsettled == 0 || m_jobs.begin()->first == E)
-                m_settled.notify_all();
+            m_settled.notify_all();
         }
     }
 
@@ -753,7 +746,7 @@ private:
     std::map<int, Job> m_jobs; // started and not reported yet
     std::deque<int> m_queue;
     QSet<QString> m_busyTargets;
-    size_t m_running = 0, m_idle = 0;
+    size_t m_running = 0;
     int m_unsettled = 0;
     quint64 m_settledCount = 0, m_seenSettled = 0;
     bool m_failing = false, m_quit = false, m_stoppedNow = false;
