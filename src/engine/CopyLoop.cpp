@@ -106,7 +106,7 @@ public:
         for (;;) {
             reportSettled();
             if (m_transfer.failing())
-                setStopping(); // an error ends the run once the transfers under way have settled
+                m_stopping = true; // an error ends the run once the transfers under way have settled
             if (m_window.empty() && (m_stopping || m_next == m_total) && m_transfer.idle())
                 break;
             // A cancel seen while the head is still under way keeps the next transfer from starting.
@@ -138,21 +138,14 @@ private:
     void pollCancel() {
         if (m_stopping || m_goingOn || !m_host.CancelRequested())
             return;
-        setStopping();
+        m_stopping = true;
         if (m_next < m_total || !m_window.empty())
             m_host.MarkRunIncomplete(); // files are left unchecked
     }
 
-    void setStopping() {
-        if (m_stopping)
-            return;
-        m_stopping = true;
-        m_transfer.stopping();
-    }
-
     // The files after this one are not looked at: the run is no complete backup.
     void stop() {
-        setStopping();
+        m_stopping = true;
         m_host.MarkRunIncomplete();
     }
 
@@ -225,27 +218,6 @@ private:
                 m_window.pop_front(); // decided, but the run ends before it
                 continue;
             }
-            if (m_stopping && e.started && !e.announced) {
-                // Started ahead of the stop: told only when it reached the target.
-                Result r;
-                try {
-                    r = m_transfer.result(e.E);
-                } catch (...) {
-                    failWith(std::current_exception());
-                    m_window.pop_front();
-                    continue;
-                }
-                if (r.state == State::InFlight)
-                    return;
-                if (r.state != State::Cancelled) {
-                    e.announced = true;
-                    if (!checkEntry(e.E, c.path) || !m_progress.announceCopy(c.path))
-                        stop();
-                    settle(e.E, c, r);
-                }
-                m_window.pop_front();
-                continue;
-            }
             if (!e.announced) {
                 e.announced = true;
                 if (!checkEntry(e.E, c.path) || !m_progress.announceCopy(c.path))
@@ -282,7 +254,6 @@ private:
     void failWith(std::exception_ptr error) {
         if (!m_firstError)
             m_firstError = std::move(error);
-        // Nothing new starts; what started before the error's file is still stored and told.
         m_stopping = true;
     }
 
@@ -406,31 +377,6 @@ CopyTransfer::Result::State copyUntilStill(const QString& source, const QString&
     return State::KeptChanging;
 }
 
-// copyUntilStill for a small file on a worker: the copy that held still is kept unplaced in copy (that of the
-// last try when the source kept changing).
-CopyTransfer::Result::State copyAheadUntilStill(const QString& source, const QString& dest, UnplacedCopy& copy,
-                                                platform::FolderStatCache& statuses) {
-    using State = CopyTransfer::Result::State;
-    constexpr unsigned kWanted = StatusField::Size | StatusField::Modified | StatusField::Changed;
-    for (int attempt = 1; attempt <= kCopyTries; ++attempt) {
-        FileStatus before, after;
-        const platform::ErrorCode error = statuses.status(source, kWanted, before);
-        if (error != 0 && platform::isMissingError(error))
-            return State::Vanished;
-        if (copyWholeFileUnplaced(source, dest, copy) != CopyOutcome::Copied) {
-            copy.file.reset();
-            return State::Vanished;
-        }
-        if (SourceCopiedProbe)
-            SourceCopiedProbe(source, attempt);
-        if (error != 0)
-            return State::Copied;
-        if (statuses.status(source, kWanted, after) == 0 && sameContentStatus(before, after))
-            return State::Copied;
-    }
-    return State::KeptChanging;
-}
-
 // The local runs. Small files of the directory run are copied on worker threads, a few side by side, so the
 // disk is kept busy between one file's open and the next; larger files (progress, cancel, set-aside copies)
 // and the file-list run's copies are made on this thread, one at a time, as the only transfer under way.
@@ -537,27 +483,15 @@ public:
         Result r;
         if (it == m_jobs.end() || !it->second.done)
             return r;
-        // Stopped at once: a copy not yet in place is not stored.
+        r.state = it->second.state;
+        const std::exception_ptr error = it->second.error;
         if (m_stoppedNow)
-            return it->second.error || it->second.copy.file ? r : Result{it->second.state, {}, {}, {}};
-        Job job = std::move(it->second);
+            return error ? Result() : r;
         m_jobs.erase(it);
         lock.unlock();
-        r.state = job.state;
         // Raised in list order, as a copy made on this thread would have raised it.
-        if (job.error) {
-            m_raised = true;
-            std::rethrow_exception(job.error);
-        }
-        if (job.copy.file) {
-            // A copy made ahead reaches the target only now: after a cancel or an error it is dropped, as a
-            // file the run never came to.
-            if (m_raised || m_dropAhead || m_host.CancelRequested()) {
-                r.state = State::Cancelled;
-                return r;
-            }
-            place(job);
-        }
+        if (error)
+            std::rethrow_exception(error);
         return r;
     }
 
@@ -572,8 +506,6 @@ public:
                            [this] { return m_settledCount != m_seenSettled || m_unsettled == 0; });
         m_seenSettled = m_settledCount;
     }
-
-    void stopping() override { m_dropAhead = true; }
 
     void stopNow() override {
         std::lock_guard lock(m_mutex);
@@ -598,7 +530,6 @@ private:
         bool done = false;
         State state = State::InFlight;
         std::exception_ptr error;
-        UnplacedCopy copy; // a worker's copy, put in place when the run reports it
     };
 
     bool smallEnough(qint64 size) const {
@@ -620,28 +551,9 @@ private:
             settleAll();
     }
 
-    // Waits for the copies under way and puts them in place, in list order, up to the first that failed.
     void settleAll() {
         std::unique_lock lock(m_mutex);
         m_settled.wait(lock, [this] { return m_unsettled == 0; });
-        for (auto& [E, job] : m_jobs) {
-            if (job.error)
-                break;
-            if (job.copy.file)
-                place(job);
-        }
-    }
-
-    void place(Job& job) {
-        try {
-            placeUnplacedCopy(job.copy, job.dest);
-        } catch (...) {
-            m_raised = true;
-            throw;
-        }
-        // The copy holds bytes of no one moment: its time must not let the next run take it for up to date.
-        if (job.state == State::KeptChanging)
-            platform::setModifiedTime(job.dest, 0);
     }
 
     bool onWorker(qint64 size) const { return !PreviewScope::active() && smallEnough(size); }
@@ -657,13 +569,13 @@ private:
             m_queue.pop_front();
             Job& job = m_jobs[E]; // std::map: stays in place while others come and go
             const QString source = job.source, dest = job.dest;
-            UnplacedCopy copy;
+            const qint64 size = job.size;
             ++m_running;
             lock.unlock();
             State state = State::Failed;
             std::exception_ptr error;
             try {
-                state = copyAheadUntilStill(source, dest, copy, statuses);
+                state = copyUntilStill(source, dest, m_plan, size, nullptr, statuses);
             } catch (...) {
                 error = std::current_exception();
             }
@@ -671,7 +583,6 @@ private:
             --m_running;
             job.state = state;
             job.error = error;
-            job.copy = std::move(copy);
             job.done = true;
             if (error)
                 m_failing = true;
@@ -750,8 +661,6 @@ private:
     int m_unsettled = 0;
     quint64 m_settledCount = 0, m_seenSettled = 0;
     bool m_failing = false, m_quit = false, m_stoppedNow = false;
-    bool m_dropAhead = false;
-    bool m_raised = false; // an error was raised: no copy made ahead is put in place any more
 };
 
 } // namespace

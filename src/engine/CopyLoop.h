@@ -65,8 +65,6 @@ public:
         (void)E;
         (void)c;
     }
-    // The run ends: what was made ahead and is not yet stored may be dropped (its result: Cancelled).
-    virtual void stopping() {}
     // A second Ctrl-C: stop every transfer at once.
     virtual void stopNow() {}
 };

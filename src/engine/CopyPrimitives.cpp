@@ -208,17 +208,14 @@ bool CopyFileBuffered(RunHost& host, const QString& Source, const QString& Dest,
     return true;
 }
 
-namespace {
-
-// copyWholeFile up to the complete temporary, not yet sealed.
-CopyOutcome copyIntoTemporary(const QString& Source, const QString& Dest, RunHost* host, bool OwnFolder,
-                              std::unique_ptr<platform::TemporaryFile>& outFile, FileStatus& st) {
+CopyOutcome copyWholeFile(const QString& Source, const QString& Dest, bool SetAside, RunHost* host, bool OwnFolder) {
     platform::InputFile in;
     if (const ErrorCode error = in.open(Source)) {
         if (platform::isMissingError(error))
             return CopyOutcome::SourceMissing;
         throwSystemError(error, Source);
     }
+    FileStatus st;
     if (const ErrorCode error = in.status(st))
         throwSystemError(error, Source);
     if (st.type == FileType::Directory)
@@ -226,10 +223,9 @@ CopyOutcome copyIntoTemporary(const QString& Source, const QString& Dest, RunHos
     if (PreviewScope::active())
         return CopyOutcome::Copied;
 
-    outFile = std::make_unique<platform::TemporaryFile>(Dest, st.permissions & 01777,
-                                                        OwnFolder ? platform::TemporaryFile::Ownership::Unlocked
-                                                                  : platform::TemporaryFile::Ownership::Locked);
-    platform::TemporaryFile& out = *outFile;
+    platform::TemporaryFile out(Dest, st.permissions & 01777,
+                                OwnFolder ? platform::TemporaryFile::Ownership::Unlocked
+                                          : platform::TemporaryFile::Ownership::Locked);
     if (!out.isOpen())
         throwSystemError(out.error(), Dest);
 
@@ -264,40 +260,9 @@ CopyOutcome copyIntoTemporary(const QString& Source, const QString& Dest, RunHos
         else if (took > kSlowNs)
             chunk = qMax(chunk / 2, kMinChunk);
     }
-    return CopyOutcome::Copied;
-}
-
-} // namespace
-
-CopyOutcome copyWholeFile(const QString& Source, const QString& Dest, bool SetAside, RunHost* host, bool OwnFolder) {
-    std::unique_ptr<platform::TemporaryFile> out;
-    FileStatus st;
-    const CopyOutcome outcome = copyIntoTemporary(Source, Dest, host, OwnFolder, out, st);
     // A read-only copy is the user's way of keeping it: it is not replaced, unless it is set aside.
-    if (outcome == CopyOutcome::Copied && out)
-        placeCopy(*out, Dest, st, true, SetAside);
-    return outcome;
-}
-
-CopyOutcome copyWholeFileUnplaced(const QString& Source, const QString& Dest, UnplacedCopy& copy) {
-    copy.file.reset();
-    const CopyOutcome outcome = copyIntoTemporary(Source, Dest, nullptr, false, copy.file, copy.source);
-    if (outcome == CopyOutcome::Copied && copy.file) {
-        if (const ErrorCode error = copy.file->seal(copy.source.accessed, copy.source.modified))
-            throwWriteError(error, Dest);
-    }
-    return outcome;
-}
-
-void placeUnplacedCopy(UnplacedCopy& copy, const QString& Dest) {
-    if (!copy.file)
-        return;
-    const std::unique_ptr<platform::TemporaryFile> file = std::move(copy.file);
-    if (const ErrorCode error = file->place(true)) {
-        if (error == platform::isDirectoryError() || error == platform::accessDeniedError())
-            throwSystemError(error, Dest);
-        throwWriteError(error, Dest);
-    }
+    placeCopy(out, Dest, st, true, SetAside);
+    return CopyOutcome::Copied;
 }
 
 QString writeFailureText(const QString& target, platform::ErrorCode error) {

@@ -1,13 +1,8 @@
 #pragma once
 
-#include "platform/FileStatus.h"
-#include "platform/TemporaryFile.h"
-
 #include <QSet>
 #include <QString>
 #include <QtGlobal>
-
-#include <memory>
 
 class RunHost;
 
@@ -71,17 +66,6 @@ enum class CopyOutcome {
 // OwnFolder: Dest's folder is one no other run cleans up (a restore's new folder); its temporary goes unlocked.
 CopyOutcome copyWholeFile(const QString& Source, const QString& Dest, bool SetAside = false, RunHost* host = nullptr,
                           bool OwnFolder = false);
-
-// copyWholeFile without the host and without putting the copy in place: the sealed temporary waits in file
-// (gone again with it) for placeUnplacedCopy, so that copies made ahead on other threads reach the target only
-// when the run comes to them. Nothing is set aside. Safe on any thread.
-struct UnplacedCopy {
-    std::unique_ptr<platform::TemporaryFile> file;
-    platform::FileStatus source;
-};
-CopyOutcome copyWholeFileUnplaced(const QString& Source, const QString& Dest, UnplacedCopy& copy);
-// Renames the copy over Dest (an existing read-only Dest is refused). Throws AppError as copyWholeFile.
-void placeUnplacedCopy(UnplacedCopy& copy, const QString& Dest);
 
 // Tests only: called when a protected copy has set the previous copy aside and has not yet put the new one in
 // place, the moment a crash must not lose anything.
