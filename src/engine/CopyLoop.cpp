@@ -12,17 +12,11 @@
 #include "platform/InterruptSignal.h"
 #include "platform/TargetFileSystem.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
-#include <condition_variable>
 #include <deque>
-#include <map>
-#include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
 
 void (*SourceCopiedProbe)(const QString& source, int attempt) = nullptr;
 
@@ -171,13 +165,7 @@ private:
         Candidate& c = m_candidates[size_t(E)];
         Entry e;
         e.E = E;
-        CopyTransfer::Target target;
-        try {
-            target = m_transfer.target(E, c);
-        } catch (...) {
-            failWith(std::current_exception());
-            return;
-        }
+        CopyTransfer::Target target = m_transfer.target(E, c);
         if (!target.refusal.isEmpty()) {
             e.refusal = std::move(target.refusal);
             e.refusalLine = std::move(target.refusalLine);
@@ -232,29 +220,13 @@ private:
                     return;
                 start(e);
             }
-            Result r;
-            try {
-                r = m_transfer.result(e.E);
-            } catch (...) {
-                // The file is not reported, as when its copy raised the error right away.
-                failWith(std::current_exception());
-                m_window.pop_front();
-                continue;
-            }
+            const Result r = m_transfer.result(e.E);
             if (r.state == State::InFlight)
                 return;
             settle(e.E, c, r);
             pollCancel();
             m_window.pop_front();
         }
-    }
-
-    // An error raised by the transfer itself ends the run once the transfers under way have settled and been
-    // reported.
-    void failWith(std::exception_ptr error) {
-        if (!m_firstError)
-            m_firstError = std::move(error);
-        m_stopping = true;
     }
 
     bool checkEntry(int E, const QString& source) {
@@ -339,47 +311,7 @@ private:
     std::exception_ptr m_firstError;
 };
 
-// One try after another at copying source to dest until the source held still through a copy. host: the copy
-// may show progress and be cancelled (this thread only); statuses: the source's folder read through a handle.
-CopyTransfer::Result::State copyUntilStill(const QString& source, const QString& dest, const LocalCopyPlan& plan,
-                                           qint64 size, RunHost* host, platform::FolderStatCache& statuses) {
-    using State = CopyTransfer::Result::State;
-    const bool protect = isProtected(plan.TempSize, size);
-    constexpr unsigned kWanted = StatusField::Size | StatusField::Modified | StatusField::Changed;
-    for (int attempt = 1; attempt <= kCopyTries; ++attempt) {
-        FileStatus before, after;
-        const platform::ErrorCode error = statuses.status(source, kWanted, before);
-        if (error != 0 && platform::isMissingError(error))
-            return State::Vanished;
-        // Any other error is the copy's to raise.
-        if (plan.fromLength >= 0) {
-            switch (copyWholeFile(source, dest, protect, host)) {
-            case CopyOutcome::Copied:
-                break;
-            case CopyOutcome::SourceMissing:
-                return State::Vanished;
-            case CopyOutcome::Cancelled:
-                return State::Cancelled;
-            }
-        } else if (!CopyFileBuffered(*host, source, plan.ToDir, size, protect)) {
-            return State::Interrupted;
-        }
-        if (SourceCopiedProbe)
-            SourceCopiedProbe(source, attempt);
-        // A status the system would not give (though the file could be read) leaves nothing to compare.
-        if (error != 0)
-            return State::Copied;
-        if (statuses.status(source, kWanted, after) == 0 && sameContentStatus(before, after))
-            return State::Copied;
-    }
-    // The copy holds bytes of no one moment: its time must not let the next run take it for up to date.
-    platform::setModifiedTime(dest, 0);
-    return State::KeptChanging;
-}
-
-// The local runs. Small files of the directory run are copied on worker threads, a few side by side, so the
-// disk is kept busy between one file's open and the next; larger files (progress, cancel, set-aside copies)
-// and the file-list run's copies are made on this thread, one at a time, as the only transfer under way.
+// The local runs: one file at a time, copied on this thread.
 class LocalTransfer final : public CopyTransfer {
 public:
     LocalTransfer(RunHost& host, const LocalCopyPlan& plan)
@@ -387,18 +319,7 @@ public:
           // Names are compared the way the target's file system compares them, learned once.
           m_foldingTarget(platform::namesIgnoreCase(existingFolderOf(plan.ToDir))) {}
 
-    ~LocalTransfer() override {
-        {
-            std::lock_guard lock(m_mutex);
-            m_quit = true;
-            m_queue.clear(); // a run that ended with an error starts nothing more
-        }
-        m_wake.notify_all();
-        for (std::thread& worker : m_workers)
-            worker.join();
-    }
-
-    Target target(int E, Candidate& c) override {
+    Target target(int, Candidate& c) override {
         Target t;
         c.path.assignTo(m_source); // made once for the target and the copy
         targetOf(m_source);
@@ -406,8 +327,6 @@ public:
         if (!t.refusal.isEmpty())
             return t;
         m_folders.ensure(m_folder);
-        if (m_folder != m_lastFolder)
-            folderChanged();
         t.copy = m_statuses.read(c, m_target);
         // Two listed files of one name share one target: the later one is judged against the earlier one's copy
         // by time alone, or every run would copy both.
@@ -415,184 +334,26 @@ public:
             t.copy.size = -1;
         t.kept = m_precision.forFolder(m_folder);
         t.sourceCache = &m_statuses.sourceCache();
-        QString dest = expandFullPath(m_folder);
-        if (!dest.endsWith(QLatin1Char('/')))
-            dest += QLatin1Char('/');
-        dest += fileNameOfPath(m_target);
-        m_decided[E] = {m_source, std::move(dest), c.size};
         return t;
     }
 
-    bool canStart() override {
-        std::lock_guard lock(m_mutex);
-        return m_jobs.size() < kMaxInFlight && !m_failing;
-    }
+    // Each copy has settled before the next file is decided, so the target worked out last is the file's.
+    bool canStart() override { return true; }
 
-    bool mayStart(int E) override {
-        const auto it = m_decided.find(E);
-        if (it == m_decided.end())
-            return true;
-        std::lock_guard lock(m_mutex);
-        // A copy made on this thread waits until every earlier one has been reported: it is the file shown.
-        if (!onWorker(it->second.size))
-            return m_jobs.empty();
-        return !m_busyTargets.contains(it->second.dest);
-    }
-
-    void start(int E, const Candidate& c) override {
-        Decided d;
-        if (const auto it = m_decided.find(E); it != m_decided.end())
-            d = std::move(it->second);
-        // Entries decided before this one and not started were not to be copied.
-        m_decided.erase(m_decided.begin(), m_decided.upper_bound(E));
-        Job job;
-        job.size = c.size;
+    void start(int, const Candidate& c) override {
         // A preview decides every file as the run does and copies none.
         if (PreviewScope::active()) {
-            job.state = Result::State::Copied;
-            job.done = true;
-            std::lock_guard lock(m_mutex);
-            m_jobs[E] = std::move(job);
+            m_last.state = Result::State::Copied;
             return;
         }
         m_statuses.written();
-        if (onWorker(c.size)) {
-            job.source = d.source;
-            job.dest = d.dest;
-            {
-                std::lock_guard lock(m_mutex);
-                m_busyTargets.insert(d.dest);
-                m_jobs[E] = std::move(job);
-                m_queue.push_back(E);
-                ++m_unsettled;
-                if (m_workers.size() < kWorkers && m_workers.size() < m_queue.size() + m_running)
-                    m_workers.emplace_back([this] { work(); });
-            }
-            m_wake.notify_one();
-            return;
-        }
-        job.state = copyUntilStill(d.source, d.dest, m_plan, c.size, &m_host, m_statuses.sourceCache());
-        job.done = true;
-        std::lock_guard lock(m_mutex);
-        m_jobs[E] = std::move(job);
+        m_last.state = copyChecked(c);
     }
 
-    Result result(int E) override {
-        std::unique_lock lock(m_mutex);
-        const auto it = m_jobs.find(E);
-        Result r;
-        if (it == m_jobs.end() || !it->second.done)
-            return r;
-        r.state = it->second.state;
-        const std::exception_ptr error = it->second.error;
-        if (m_stoppedNow)
-            return error ? Result() : r;
-        m_jobs.erase(it);
-        lock.unlock();
-        // Raised in list order, as a copy made on this thread would have raised it.
-        if (error)
-            std::rethrow_exception(error);
-        return r;
-    }
-
-    bool idle() override {
-        std::lock_guard lock(m_mutex);
-        return m_unsettled == 0;
-    }
-
-    void wait(int timeoutMs) override {
-        std::unique_lock lock(m_mutex);
-        m_settled.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                           [this] { return m_settledCount != m_seenSettled || m_unsettled == 0; });
-        m_seenSettled = m_settledCount;
-    }
-
-    void stopNow() override {
-        std::lock_guard lock(m_mutex);
-        m_stoppedNow = true;
-        m_queue.clear();
-    }
+    Result result(int) override { return m_last; }
 
 private:
     using State = Result::State;
-    static constexpr size_t kWorkers = 2;
-    static constexpr size_t kMaxInFlight = 16;
-    // Below this a copy takes no chunks, so it needs neither progress nor a cancel point.
-    static constexpr qint64 kSmallFile = qint64(4) << 20;
-
-    struct Decided {
-        QString source, dest;
-        qint64 size = 0;
-    };
-    struct Job {
-        QString source, dest;
-        qint64 size = 0;
-        bool done = false;
-        State state = State::InFlight;
-        std::exception_ptr error;
-    };
-
-    bool smallEnough(qint64 size) const {
-        return m_plan.fromLength >= 0 && !isProtected(m_plan.TempSize, size) && size >= 0 && size < kSmallFile;
-    }
-    // A folder reached under two names (a link in the target) holds the same copies: a status read through
-    // one name must see every copy made through the other, so the copies under way are waited for.
-    void folderChanged() {
-        m_lastFolder = m_folder;
-        if (m_plan.fromLength < 0)
-            return;
-        QString real = QFileInfo(m_folder).canonicalFilePath();
-        if (real.isEmpty())
-            real = m_folder;
-        const auto known = m_realFolders.constFind(real);
-        if (known == m_realFolders.cend())
-            m_realFolders.insert(real, m_folder);
-        else if (*known != m_folder)
-            settleAll();
-    }
-
-    void settleAll() {
-        std::unique_lock lock(m_mutex);
-        m_settled.wait(lock, [this] { return m_unsettled == 0; });
-    }
-
-    bool onWorker(qint64 size) const { return !PreviewScope::active() && smallEnough(size); }
-
-    void work() {
-        platform::FolderStatCache statuses; // this thread's own
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_quit || !m_queue.empty(); });
-            if (m_queue.empty())
-                return;
-            const int E = m_queue.front();
-            m_queue.pop_front();
-            Job& job = m_jobs[E]; // std::map: stays in place while others come and go
-            const QString source = job.source, dest = job.dest;
-            const qint64 size = job.size;
-            ++m_running;
-            lock.unlock();
-            State state = State::Failed;
-            std::exception_ptr error;
-            try {
-                state = copyUntilStill(source, dest, m_plan, size, nullptr, statuses);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            lock.lock();
-            --m_running;
-            job.state = state;
-            job.error = error;
-            job.done = true;
-            if (error)
-                m_failing = true;
-            m_busyTargets.remove(dest);
-            --m_unsettled;
-            ++m_settledCount;
-            m_settled.notify_all();
-        }
-    }
-
     // The copy's path and folder. The directory run joins by plain concatenation: a FromDir ending in "/"
     // joins the rest straight onto ToDir.
     void targetOf(const QString& source) {
@@ -637,6 +398,44 @@ private:
         return m_flatTargets.size() != before;
     }
 
+    State copyChecked(const Candidate& c) {
+        const bool protect = isProtected(m_plan.TempSize, c.size);
+        QString dest = expandFullPath(m_folder);
+        if (!dest.endsWith(QLatin1Char('/')))
+            dest += QLatin1Char('/');
+        dest += fileNameOfPath(m_target);
+        constexpr unsigned kWanted = StatusField::Size | StatusField::Modified | StatusField::Changed;
+        for (int attempt = 1; attempt <= kCopyTries; ++attempt) {
+            FileStatus before, after;
+            const platform::ErrorCode error = m_statuses.sourceCache().status(m_source, kWanted, before);
+            if (error != 0 && platform::isMissingError(error))
+                return State::Vanished;
+            // Any other error is the copy's to raise.
+            if (m_plan.fromLength >= 0) {
+                switch (copyWholeFile(m_source, dest, protect, &m_host)) {
+                case CopyOutcome::Copied:
+                    break;
+                case CopyOutcome::SourceMissing:
+                    return State::Vanished;
+                case CopyOutcome::Cancelled:
+                    return State::Cancelled;
+                }
+            } else if (!CopyFileBuffered(m_host, m_source, m_plan.ToDir, c.size, protect)) {
+                return State::Interrupted;
+            }
+            if (SourceCopiedProbe)
+                SourceCopiedProbe(m_source, attempt);
+            // A status the system would not give (though the file could be read) leaves nothing to compare.
+            if (error != 0)
+                return State::Copied;
+            if (m_statuses.sourceCache().status(m_source, kWanted, after) == 0 && sameContentStatus(before, after))
+                return State::Copied;
+        }
+        // The copy holds bytes of no one moment: its time must not let the next run take it for up to date.
+        platform::setModifiedTime(dest, 0);
+        return State::KeptChanging;
+    }
+
     RunHost& m_host;
     const LocalCopyPlan& m_plan;
     CopyStatusReader m_statuses;
@@ -646,21 +445,7 @@ private:
     QHash<QString, std::pair<QString, QString>> m_foldedTargets; // folded target: its target and source
     QSet<QString> m_flatTargets;
     QString m_source, m_target, m_folder; // of the file whose target was worked out last
-    std::map<int, Decided> m_decided;     // decided, not started yet
-    QString m_lastFolder;
-    QHash<QString, QString> m_realFolders; // a target folder's real path: the name it was first met under
-
-    // Shared with the workers, under m_mutex.
-    std::mutex m_mutex;
-    std::condition_variable m_wake, m_settled;
-    std::vector<std::thread> m_workers;
-    std::map<int, Job> m_jobs; // started and not reported yet
-    std::deque<int> m_queue;
-    QSet<QString> m_busyTargets;
-    size_t m_running = 0;
-    int m_unsettled = 0;
-    quint64 m_settledCount = 0, m_seenSettled = 0;
-    bool m_failing = false, m_quit = false, m_stoppedNow = false;
+    Result m_last;
 };
 
 } // namespace

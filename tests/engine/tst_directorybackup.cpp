@@ -150,20 +150,15 @@ private slots:
             run.host.cancelAtProcessEvents = 3 + 2;
         else
             run.host.cancelWhenLineContains = "をコピーしました";
-        const int made = run(Profile(src, dst));
+        QCOMPARE(run(Profile(src, dst)), copied);
+        QCOMPARE(run.copied.size(), copied);
+        QCOMPARE(listAll(dst).size(), copied);
         if (phase < 3) {
-            QCOMPARE(made, copied);
             QVERIFY(run.candidates.isEmpty());
             QCOMPARE(run.host.statusText, lastStatus);
         } else {
-            // Small files whose copies were already under way when the cancel came are finished and reported
-            // in order; what the target holds is what is reported.
-            QVERIFY(made >= copied);
-            QVERIFY2(run.host.statusText.startsWith(src + "/" + QString::number(made) + ".txt をコピーしました"),
-                     qPrintable(run.host.statusText));
+            QCOMPARE(run.host.statusText, src + "/1.txt をコピーしました  33.3% [コピー済 1 / 3]");
         }
-        QCOMPARE(run.copied, QStringList({src + "/1.txt", src + "/2.txt", src + "/3.txt"}).mid(0, made));
-        QCOMPARE(listAll(dst).size(), made);
         QCOMPARE(run.host.cancelClicks, 1);
         QVERIFY(!run.host.windowVisible);
     }
