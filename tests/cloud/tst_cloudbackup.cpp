@@ -6,6 +6,7 @@
 #include "engine/SourceSelection.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsPaths.h"
+#include "support/ProbeScope.h"
 #include "support/RecordingHost.h"
 
 #include <QDir>
@@ -19,26 +20,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-
-namespace {
-
-// The copy loop's probe for the length of one test (called on the uploads' threads).
-class ProbeScope {
-public:
-    explicit ProbeScope(std::function<void(const QString&, int)> probe) {
-        s_probe = std::move(probe);
-        SourceCopiedProbe = [](const QString& source, int attempt) { s_probe(source, attempt); };
-    }
-    ~ProbeScope() {
-        SourceCopiedProbe = nullptr;
-        s_probe = nullptr;
-    }
-
-private:
-    static inline std::function<void(const QString&, int)> s_probe;
-};
-
-} // namespace
 
 // The cloud backup run against the loopback S3 server.
 class TestCloudBackup : public QObject {

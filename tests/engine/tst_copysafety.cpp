@@ -4,6 +4,7 @@
 
 #include "EngineFixture.h"
 #include "MountedImage.h"
+#include "support/ProbeScope.h"
 #include "support/RecordingHost.h"
 
 #include "engine/BackupRuns.h"
@@ -52,22 +53,6 @@ struct Run {
         }
         return result;
     }
-};
-
-// The probe of the copy loop for the length of one test.
-class ProbeScope {
-public:
-    explicit ProbeScope(std::function<void(const QString&, int)> probe) {
-        s_probe = std::move(probe);
-        SourceCopiedProbe = [](const QString& source, int attempt) { s_probe(source, attempt); };
-    }
-    ~ProbeScope() {
-        SourceCopiedProbe = nullptr;
-        s_probe = nullptr;
-    }
-
-private:
-    static inline std::function<void(const QString&, int)> s_probe;
 };
 
 } // namespace
