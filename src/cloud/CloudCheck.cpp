@@ -68,14 +68,8 @@ CheckProgress CheckCloudBackup(RunHost& host, S3StorageService& service, const T
     const std::vector<BackupSourceFile> sources = collectBackupSources(profile, exclusions, differences);
     for (size_t i = 0; i < sources.size(); ++i) {
         const BackupSourceFile& file = sources[i];
-        host.ProcessEvents();
-        if (host.CancelRequested()) {
-            progress.cancelled = true;
+        if (!checkNextFile(host, progress, i, sources.size(), file.path))
             break;
-        }
-        host.UpdateProgress(int(qint64(i) * 100 / qint64(sources.size())),
-                            platform::displayName(file.path) + QStringLiteral("を確認中･････ "), QString());
-        ++progress.checked;
         const QString key = CloudObjectKey(profile.BucketDir, file.path);
         const auto found = objects.constFind(key);
         const QString where = profile.BucketName + QLatin1Char('/') + key;
@@ -84,8 +78,7 @@ CheckProgress CheckCloudBackup(RunHost& host, S3StorageService& service, const T
             continue;
         }
         // The service keeps whole seconds.
-        const qint64 sourceSeconds =
-            file.modified >= 0 ? file.modified / 1000000000 : -((-file.modified + 999999999) / 1000000000);
+        const qint64 sourceSeconds = fileTimeSeconds(file.modified);
         if (found->seconds < sourceSeconds) {
             differences.push_back({BackupDifference::Kind::Older, file.path, where});
             continue;

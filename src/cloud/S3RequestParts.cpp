@@ -65,7 +65,7 @@ bool unchangedSince(const QString& path, const platform::FileStatus& before) {
 }
 
 QString mtimeMetadata(FileTimeNs modified) {
-    const qint64 seconds = modified >= 0 ? modified / 1000000000 : -((-modified + 999999999) / 1000000000);
+    const qint64 seconds = fileTimeSeconds(modified);
     const qint64 nanoseconds = modified - seconds * 1000000000;
     return QStringLiteral("mtime=%1.%2").arg(seconds).arg(nanoseconds, 9, 10, QLatin1Char('0'));
 }

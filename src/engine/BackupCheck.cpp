@@ -117,6 +117,18 @@ QByteArray fileMd5(const QString& path, QString* error) {
     return hash.result();
 }
 
+bool checkNextFile(RunHost& host, CheckProgress& progress, size_t index, size_t total, const QString& path) {
+    host.ProcessEvents();
+    if (host.CancelRequested()) {
+        progress.cancelled = true;
+        return false;
+    }
+    host.UpdateProgress(int(qint64(index) * 100 / qint64(total)),
+                        platform::displayName(path) + QStringLiteral("を確認中･････ "), QString());
+    ++progress.checked;
+    return true;
+}
+
 CheckProgress checkFolderBackup(RunHost& host, const TDirBuckupInfo& profile, const QStringList& exclusions,
                                 bool content, std::vector<BackupDifference>& differences) {
     CheckProgress progress;
@@ -130,16 +142,10 @@ CheckProgress checkFolderBackup(RunHost& host, const TDirBuckupInfo& profile, co
     const platform::TemporaryFile::StoredTime stored = platform::TemporaryFile::storedTimeIn(profile.ToDir);
     for (size_t i = 0; i < sources.size(); ++i) {
         const BackupSourceFile& file = sources[i];
-        host.ProcessEvents();
-        if (host.CancelRequested()) {
-            progress.cancelled = true;
+        if (!checkNextFile(host, progress, i, sources.size(), file.path))
             break;
-        }
-        host.UpdateProgress(int(qint64(i) * 100 / qint64(sources.size())),
-                            platform::displayName(file.path) + QStringLiteral("を確認中･････ "), QString());
         const QString target = fileList ? profile.ToDir + QLatin1Char('/') + fileNameOfPath(file.path)
                                         : profile.ToDir + file.path.mid(profile.FromDir.size());
-        ++progress.checked;
         platform::FileStatus st;
         if (const platform::ErrorCode error = platform::readStatus(
                 target, st,

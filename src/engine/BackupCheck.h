@@ -52,5 +52,8 @@ struct CheckProgress {
     int checked = 0;
     bool cancelled = false;
 };
+// Between two files of a check: serves the window, stops on the host's cancel (false, Cancelled set) and
+// otherwise shows the file as the one looked at and counts it.
+bool checkNextFile(RunHost& host, CheckProgress& progress, size_t index, size_t total, const QString& path);
 CheckProgress checkFolderBackup(RunHost& host, const TDirBuckupInfo& profile, const QStringList& exclusions,
                                 bool content, std::vector<BackupDifference>& differences);

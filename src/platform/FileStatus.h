@@ -22,6 +22,11 @@ inline FileTimeNs fileTimeFromParts(qint64 seconds, qint64 nanoseconds) {
     return seconds * 1000000000 + nanoseconds;
 }
 
+// The whole second a time falls in (rounded down, also before 1970).
+inline qint64 fileTimeSeconds(FileTimeNs t) {
+    return t >= 0 ? t / 1000000000 : -((-t + 999999999) / 1000000000);
+}
+
 namespace platform {
 
 enum class FileType : quint8 {
