@@ -8,10 +8,6 @@ namespace {
 
 constexpr qsizetype kBufferLimit = 64 * 1024;
 
-bool isControl(char16_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
-
 } // namespace
 
 ErrorStream::ErrorStream() {
@@ -31,10 +27,7 @@ ErrorStream::~ErrorStream() {
 // Control characters are shown escaped whether or not standard error is a terminal: a log that is read later
 // on one, or piped into a pager, carries names as well.
 void ErrorStream::appendLine(QStringView text) {
-    bool control = false;
-    for (const QChar c : text)
-        control = control || isControl(c.unicode());
-    if (control)
+    if (hasControlCharacters(text))
         appendEncoded(escapeControlCharacters(text, LineBreaks::KeepCrLf));
     else
         appendEncoded(text);

@@ -75,6 +75,13 @@ QStringList shownNames(const QStringList& names) {
     return shown;
 }
 
+bool hasControlCharacters(QStringView text) {
+    for (const QChar c : text)
+        if (isControl(c.unicode()))
+            return true;
+    return false;
+}
+
 bool needsEscapes(QStringView text) {
     for (const QChar c : text) {
         const char16_t u = c.unicode();

@@ -24,6 +24,9 @@ QString escapeDirectionControls(QStringView text);
 QString shownName(QStringView name);
 QStringList shownNames(const QStringList& names);
 
+// Whether the text holds a control character (C0, DEL, C1), line breaks included.
+bool hasControlCharacters(QStringView text);
+
 // Whether shownName or shownLogLines would change the text at all: the common case costs one pass and no copy.
 bool needsEscapes(QStringView text);
 
