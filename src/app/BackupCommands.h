@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+// The command line's exit status, the same for runs, previews, restores and checks (1: failed files, or a
+// check's differences).
+enum ExitStatus { kExitOk = 0, kExitFailedFiles = 1, kExitDifferences = 1, kExitError = 2, kExitCancelled = 3 };
+
 // The commands that read a backup instead of making one: restore and check. The profile table is loaded.
 struct BackupCommandOptions {
     QString profile;             // --restore / --check

@@ -14,8 +14,6 @@
 
 namespace {
 
-enum { kExitOk = 0, kExitDifferences = 1, kExitError = 2, kExitCancelled = 3 };
-
 // One line per difference on standard output: the reason, a tab, the source file, a tab, the backup's side.
 void PrintDifferences(const std::vector<BackupDifference>& differences) {
     QByteArray out;

@@ -27,8 +27,6 @@
 
 namespace {
 
-enum ExitStatus { kExitOk = 0, kExitFailedFiles = 1, kExitError = 2, kExitCancelled = 3 };
-
 enum class Command {
     None,
     Help,

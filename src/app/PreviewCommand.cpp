@@ -8,12 +8,6 @@
 #include "platform/FileStatus.h"
 #include "settings/ProfileDefinition.h"
 
-namespace {
-
-enum { kExitOk = 0, kExitFailedFiles = 1, kExitError = 2, kExitCancelled = 3 };
-
-} // namespace
-
 int RunPreviewCommand(const PreviewOptions& options) {
     CommandLineHost host;
     host.SetNullTerminated(options.nullTerminated);

@@ -8,12 +8,6 @@
 #include "platform/FileNameCodec.h"
 #include "settings/ProfileDefinition.h"
 
-namespace {
-
-enum { kExitOk = 0, kExitFailedFiles = 1, kExitError = 2, kExitCancelled = 3 };
-
-} // namespace
-
 int RunRestoreCommand(const BackupCommandOptions& options) {
     CommandLineHost host;
     host.SetNullTerminated(options.nullTerminated);
